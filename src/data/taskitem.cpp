@@ -1,0 +1,82 @@
+#include "taskitem.h"
+
+#include "json.h"
+#include "text.h"
+#include "uuidtext.h"
+
+namespace {
+bool equivalentOptional(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    if (a.has_value() != b.has_value()) {
+        return false;
+    }
+    return !a || Text::equivalent(*a, *b);
+}
+
+void insertOptionalInstant(QJsonObject &object, const QString &key, const std::optional<Instant> &value)
+{
+    if (value) {
+        object.insert(key, Json::instant(*value, key));
+    }
+}
+}
+
+bool operator==(const TaskItem &a, const TaskItem &b)
+{
+    return Text::equivalent(a.id, b.id) && Text::equivalent(a.title, b.title) && Text::equivalent(a.notes, b.notes)
+        && equivalentOptional(a.folderID, b.folderID) && equivalentOptional(a.parentID, b.parentID) && a.priority == b.priority && a.start == b.start
+        && a.end == b.end && a.allDay == b.allDay && a.completedAt == b.completedAt && a.deletedAt == b.deletedAt && a.createdAt == b.createdAt
+        && a.updatedAt == b.updatedAt && a.order == b.order;
+}
+
+TaskItem TaskItem::decode(const QJsonObject &object, Instant now)
+{
+    TaskItem task;
+    const auto id = Json::optionalString(object, QStringLiteral("id"));
+    task.id = id ? *id : UuidText::generate();
+    task.title = Json::requiredString(object, QStringLiteral("title"));
+    task.notes = Json::optionalString(object, QStringLiteral("notes")).value_or(QString());
+    task.folderID = Json::optionalString(object, QStringLiteral("folderID"));
+    if (!task.folderID) {
+        // Version 1 filed tasks in lists; the "inbox" list means no folder.
+        const auto listID = Json::optionalString(object, QStringLiteral("listID"));
+        if (listID && *listID != QLatin1String("inbox")) {
+            task.folderID = listID;
+        }
+    }
+    task.parentID = Json::optionalString(object, QStringLiteral("parentID"));
+    task.priority = Json::optionalInteger(object, QStringLiteral("priority")).value_or(0);
+    task.start = Json::optionalInstant(object, QStringLiteral("start"));
+    task.end = Json::optionalInstant(object, QStringLiteral("end"));
+    task.allDay = Json::optionalBool(object, QStringLiteral("allDay")).value_or(true);
+    task.completedAt = Json::optionalInstant(object, QStringLiteral("completedAt"));
+    task.deletedAt = Json::optionalInstant(object, QStringLiteral("deletedAt"));
+    task.createdAt = Json::optionalInstant(object, QStringLiteral("createdAt")).value_or(now);
+    task.updatedAt = Json::optionalInstant(object, QStringLiteral("updatedAt")).value_or(now);
+    task.order = Json::optionalDouble(object, QStringLiteral("order")).value_or(now.secondsSince1970());
+    return task;
+}
+
+QJsonObject TaskItem::encode() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), id);
+    object.insert(QStringLiteral("title"), title);
+    object.insert(QStringLiteral("notes"), notes);
+    if (folderID) {
+        object.insert(QStringLiteral("folderID"), *folderID);
+    }
+    if (parentID) {
+        object.insert(QStringLiteral("parentID"), *parentID);
+    }
+    object.insert(QStringLiteral("priority"), priority);
+    insertOptionalInstant(object, QStringLiteral("start"), start);
+    insertOptionalInstant(object, QStringLiteral("end"), end);
+    object.insert(QStringLiteral("allDay"), allDay);
+    insertOptionalInstant(object, QStringLiteral("completedAt"), completedAt);
+    insertOptionalInstant(object, QStringLiteral("deletedAt"), deletedAt);
+    object.insert(QStringLiteral("createdAt"), Json::instant(createdAt, QStringLiteral("createdAt")));
+    object.insert(QStringLiteral("updatedAt"), Json::instant(updatedAt, QStringLiteral("updatedAt")));
+    object.insert(QStringLiteral("order"), Json::finiteNumber(order, QStringLiteral("order")));
+    return object;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "instant.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// One task. Relations go through identifiers; the value is copied freely.
+struct TaskItem
+{
+    QString id;
+    QString title;
+    QString notes;
+    std::optional<QString> folderID;
+    std::optional<QString> parentID;
+    qint64 priority = 0; // 0 none, 1 low, 2 medium, 3 high; wider so a damaged value reaches validation
+    std::optional<Instant> start;
+    std::optional<Instant> end;
+    bool allDay = true;
+    std::optional<Instant> completedAt;
+    std::optional<Instant> deletedAt;
+    Instant createdAt;
+    Instant updatedAt;
+    double order = 0; // manual rank, seconds since 1970 for a new task
+
+    [[nodiscard]] bool isCompleted() const { return completedAt.has_value(); }
+    [[nodiscard]] bool isTrashed() const { return deletedAt.has_value(); }
+    [[nodiscard]] bool isSubtask() const { return parentID.has_value(); }
+
+    // All fourteen fields; texts by canonical equivalence, dates as instants.
+    friend bool operator==(const TaskItem &a, const TaskItem &b);
+
+    // Missing keys take their reading defaults; `now` stands in for "the current time".
+    [[nodiscard]] static TaskItem decode(const QJsonObject &object, Instant now);
+    // Throws EncodingError for a non-finite date or order.
+    [[nodiscard]] QJsonObject encode() const;
+};

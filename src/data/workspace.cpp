@@ -1,0 +1,190 @@
+#include "workspace.h"
+
+#include "dataissue.h"
+#include "json.h"
+#include "text.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+namespace Messages {
+const QString incompatibleVersion = QStringLiteral("备份版本不兼容");
+const QString legacyListsBroken = QStringLiteral("旧版分类数据不完整或标识重复");
+const QString tooMany = QStringLiteral("备份内容超过支持数量");
+const QString folderBroken = QStringLiteral("文件夹名称为空或标识重复");
+const QString taskBroken = QStringLiteral("任务字段或文件夹关联无效");
+const QString endBeforeStart = QStringLiteral("任务结束时间早于开始时间");
+const QString subtaskBroken = QStringLiteral("子任务关联无效");
+}
+
+bool sameOptionalText(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    if (a.has_value() != b.has_value()) {
+        return false;
+    }
+    return !a || Text::equivalent(*a, *b);
+}
+
+template<typename T, typename Decode>
+QList<T> decodeArray(const QJsonObject &object, const QString &key, Decode decode)
+{
+    const QJsonArray array = Json::requiredArray(object, key);
+    QList<T> result;
+    result.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        result.append(decode(Json::objectElement(element, key)));
+    }
+    return result;
+}
+}
+
+Workspace::LegacyList Workspace::LegacyList::decode(const QJsonObject &object)
+{
+    LegacyList list;
+    list.id = Json::requiredString(object, QStringLiteral("id"));
+    list.name = Json::requiredString(object, QStringLiteral("name"));
+    list.color = Json::requiredString(object, QStringLiteral("color"));
+    list.archived = Json::optionalBool(object, QStringLiteral("archived"));
+    return list;
+}
+
+Workspace Workspace::decode(const QJsonObject &object, Instant now)
+{
+    const qint64 version = Json::requiredInteger(object, QStringLiteral("version"));
+    if (version != 1 && version != 2) {
+        throw DataIssue(Messages::incompatibleVersion);
+    }
+    Workspace workspace;
+    workspace.tasks = decodeArray<TaskItem>(object, QStringLiteral("tasks"), [now](const QJsonObject &o) { return TaskItem::decode(o, now); });
+    if (version == 2) {
+        workspace.folders = decodeArray<TaskFolder>(object, QStringLiteral("folders"), &TaskFolder::decode);
+    } else {
+        const auto lists = decodeArray<LegacyList>(object, QStringLiteral("lists"), &LegacyList::decode);
+        QSet<QString> ids;
+        for (const LegacyList &list : lists) {
+            const QString key = Text::key(list.id);
+            if (ids.contains(key)) {
+                throw DataIssue(Messages::legacyListsBroken);
+            }
+            ids.insert(key);
+        }
+        if (!ids.contains(QStringLiteral("inbox"))) {
+            throw DataIssue(Messages::legacyListsBroken);
+        }
+        for (const LegacyList &list : lists) {
+            if (!Text::equivalent(list.id, QStringLiteral("inbox"))) {
+                workspace.folders.append(TaskFolder{list.id, list.name, list.color});
+            }
+        }
+    }
+    workspace.validate();
+    return workspace;
+}
+
+QJsonObject Workspace::encode() const
+{
+    QJsonArray folderArray;
+    for (const TaskFolder &folder : folders) {
+        folderArray.append(folder.encode());
+    }
+    QJsonArray taskArray;
+    for (const TaskItem &task : tasks) {
+        taskArray.append(task.encode());
+    }
+    return QJsonObject{
+        {QStringLiteral("version"), version},
+        {QStringLiteral("folders"), folderArray},
+        {QStringLiteral("tasks"), taskArray},
+    };
+}
+
+const Workspace &Workspace::validate() const
+{
+    if (version != kCurrentVersion) {
+        throw DataIssue(Messages::incompatibleVersion);
+    }
+    if (folders.size() > kMaxFolders || tasks.size() > kMaxTasks) {
+        throw DataIssue(Messages::tooMany);
+    }
+
+    QSet<QString> folderIDs;
+    folderIDs.reserve(folders.size());
+    for (const TaskFolder &folder : folders) {
+        const QString key = Text::key(folder.id);
+        if (folderIDs.contains(key)) {
+            throw DataIssue(Messages::folderBroken);
+        }
+        folderIDs.insert(key);
+    }
+
+    QHash<QString, const TaskItem *> tasksByID;
+    tasksByID.reserve(tasks.size());
+    for (const TaskItem &task : tasks) {
+        const QString key = Text::key(task.id);
+        if (tasksByID.contains(key)) {
+            throw DataIssue(Messages::folderBroken);
+        }
+        tasksByID.insert(key, &task);
+    }
+
+    for (const TaskFolder &folder : folders) {
+        if (folder.id.isEmpty() || Text::isBlank(folder.name)) {
+            throw DataIssue(Messages::folderBroken);
+        }
+    }
+
+    for (const TaskItem &task : tasks) {
+        if (task.id.isEmpty()) {
+            throw DataIssue(Messages::taskBroken);
+        }
+        if (task.folderID && !folderIDs.contains(Text::key(*task.folderID))) {
+            throw DataIssue(Messages::taskBroken);
+        }
+        if (task.priority < 0 || task.priority > 3) {
+            throw DataIssue(Messages::taskBroken);
+        }
+        if (task.end && (!task.start || *task.end < *task.start)) {
+            throw DataIssue(Messages::endBeforeStart);
+        }
+        if (task.parentID) {
+            const TaskItem *parent = tasksByID.value(Text::key(*task.parentID));
+            if (!parent || parent == &task || parent->parentID || !sameOptionalText(parent->folderID, task.folderID)) {
+                throw DataIssue(Messages::subtaskBroken);
+            }
+        }
+    }
+    return *this;
+}
+
+const TaskItem *Workspace::task(const QString &id) const
+{
+    const qsizetype index = taskIndex(id);
+    return index < 0 ? nullptr : &tasks.at(index);
+}
+
+const TaskFolder *Workspace::folder(const QString &id) const
+{
+    const qsizetype index = folderIndex(id);
+    return index < 0 ? nullptr : &folders.at(index);
+}
+
+qsizetype Workspace::taskIndex(const QString &id) const
+{
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        if (Text::equivalent(tasks.at(i).id, id)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+qsizetype Workspace::folderIndex(const QString &id) const
+{
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (Text::equivalent(folders.at(i).id, id)) {
+            return i;
+        }
+    }
+    return -1;
+}

@@ -1,0 +1,6 @@
+#include "fakeclock.h"
+
+FakeClock::FakeClock(Instant now)
+    : m_now(now)
+{
+}
