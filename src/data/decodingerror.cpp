@@ -13,7 +13,7 @@ QString describe(DecodingError::Reason reason, const QString &key)
     }
     return QStringLiteral("数据格式错误：%1").arg(key);
 }
-}
+} // namespace
 
 DecodingError::DecodingError(Reason reason, const QString &key)
     : Error(describe(reason, key))

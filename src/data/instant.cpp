@@ -8,7 +8,7 @@ namespace {
 // 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z as seconds since 1970.
 constexpr double kEarliestSince1970 = -62135596800.0;
 constexpr double kLatestSince1970 = 253402300799.0;
-}
+} // namespace
 
 Instant Instant::fromDateTime(const QDateTime &dateTime)
 {

@@ -98,7 +98,7 @@ std::optional<T> optionalOf(const QJsonObject &object, const QString &key, Conve
     }
     return std::nullopt;
 }
-}
+} // namespace
 
 namespace Json {
 

@@ -1,7 +1,19 @@
 #include "taskfolder.h"
 
 #include "json.h"
+#include "jsonsink.h"
 #include "text.h"
+
+namespace {
+// Every written key, in sorted order.
+template<typename Sink>
+void visitFields(const TaskFolder &folder, Sink &&sink)
+{
+    sink(u"color", folder.color);
+    sink(u"id", folder.id);
+    sink(u"name", folder.name);
+}
+} // namespace
 
 bool operator==(const TaskFolder &a, const TaskFolder &b)
 {
@@ -19,9 +31,14 @@ TaskFolder TaskFolder::decode(const QJsonObject &object)
 
 QJsonObject TaskFolder::encode() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("color"), color},
-    };
+    QJsonObject object;
+    visitFields(*this, JsonObjectSink { object });
+    return object;
+}
+
+void TaskFolder::write(JsonWriter &writer) const
+{
+    writer.beginObject();
+    visitFields(*this, JsonWriterSink { writer });
+    writer.endObject();
 }

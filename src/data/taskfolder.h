@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+class JsonWriter;
+
 // One folder of the workspace.
 struct TaskFolder
 {
@@ -15,4 +17,6 @@ struct TaskFolder
 
     [[nodiscard]] static TaskFolder decode(const QJsonObject &object);
     [[nodiscard]] QJsonObject encode() const;
+    // The same object, streamed with sorted keys.
+    void write(JsonWriter &writer) const;
 };

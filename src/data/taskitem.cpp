@@ -1,6 +1,7 @@
 #include "taskitem.h"
 
 #include "json.h"
+#include "jsonsink.h"
 #include "text.h"
 #include "uuidtext.h"
 
@@ -13,13 +14,39 @@ bool equivalentOptional(const std::optional<QString> &a, const std::optional<QSt
     return !a || Text::equivalent(*a, *b);
 }
 
-void insertOptionalInstant(QJsonObject &object, const QString &key, const std::optional<Instant> &value)
+// Every written key, in sorted order (the streaming writer relies on it); optional fields
+// only when set.
+template<typename Sink>
+void visitFields(const TaskItem &task, Sink &&sink)
 {
-    if (value) {
-        object.insert(key, Json::instant(*value, key));
+    sink(u"allDay", task.allDay);
+    if (task.completedAt) {
+        sink(u"completedAt", *task.completedAt);
     }
+    sink(u"createdAt", task.createdAt);
+    if (task.deletedAt) {
+        sink(u"deletedAt", *task.deletedAt);
+    }
+    if (task.end) {
+        sink(u"end", *task.end);
+    }
+    if (task.folderID) {
+        sink(u"folderID", *task.folderID);
+    }
+    sink(u"id", task.id);
+    sink(u"notes", task.notes);
+    sink(u"order", task.order);
+    if (task.parentID) {
+        sink(u"parentID", *task.parentID);
+    }
+    sink(u"priority", task.priority);
+    if (task.start) {
+        sink(u"start", *task.start);
+    }
+    sink(u"title", task.title);
+    sink(u"updatedAt", task.updatedAt);
 }
-}
+} // namespace
 
 bool operator==(const TaskItem &a, const TaskItem &b)
 {
@@ -60,23 +87,13 @@ TaskItem TaskItem::decode(const QJsonObject &object, Instant now)
 QJsonObject TaskItem::encode() const
 {
     QJsonObject object;
-    object.insert(QStringLiteral("id"), id);
-    object.insert(QStringLiteral("title"), title);
-    object.insert(QStringLiteral("notes"), notes);
-    if (folderID) {
-        object.insert(QStringLiteral("folderID"), *folderID);
-    }
-    if (parentID) {
-        object.insert(QStringLiteral("parentID"), *parentID);
-    }
-    object.insert(QStringLiteral("priority"), priority);
-    insertOptionalInstant(object, QStringLiteral("start"), start);
-    insertOptionalInstant(object, QStringLiteral("end"), end);
-    object.insert(QStringLiteral("allDay"), allDay);
-    insertOptionalInstant(object, QStringLiteral("completedAt"), completedAt);
-    insertOptionalInstant(object, QStringLiteral("deletedAt"), deletedAt);
-    object.insert(QStringLiteral("createdAt"), Json::instant(createdAt, QStringLiteral("createdAt")));
-    object.insert(QStringLiteral("updatedAt"), Json::instant(updatedAt, QStringLiteral("updatedAt")));
-    object.insert(QStringLiteral("order"), Json::finiteNumber(order, QStringLiteral("order")));
+    visitFields(*this, JsonObjectSink { object });
     return object;
+}
+
+void TaskItem::write(JsonWriter &writer) const
+{
+    writer.beginObject();
+    visitFields(*this, JsonWriterSink { writer });
+    writer.endObject();
 }

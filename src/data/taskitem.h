@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class JsonWriter;
+
 // One task. Relations go through identifiers; the value is copied freely.
 struct TaskItem
 {
@@ -36,4 +38,6 @@ struct TaskItem
     [[nodiscard]] static TaskItem decode(const QJsonObject &object, Instant now);
     // Throws EncodingError for a non-finite date or order.
     [[nodiscard]] QJsonObject encode() const;
+    // The same object, streamed with sorted keys.
+    void write(JsonWriter &writer) const;
 };

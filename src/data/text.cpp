@@ -13,7 +13,7 @@ bool needsNormalization(const QString &text)
     }
     return false;
 }
-}
+} // namespace
 
 namespace Text {
 

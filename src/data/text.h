@@ -11,7 +11,10 @@ namespace Text {
 [[nodiscard]] QString key(const QString &text);
 // "Smaller as text": by Unicode scalar value, not by UTF-16 code unit.
 [[nodiscard]] int compareScalar(const QString &a, const QString &b);
-[[nodiscard]] inline bool lessScalar(const QString &a, const QString &b) { return compareScalar(a, b) < 0; }
+[[nodiscard]] inline bool lessScalar(const QString &a, const QString &b)
+{
+    return compareScalar(a, b) < 0;
+}
 // Empty once white space and line breaks are trimmed from both ends.
 [[nodiscard]] bool isBlank(const QString &text);
 // User-perceived characters (grapheme clusters).

@@ -16,7 +16,7 @@ const QString folderBroken = QStringLiteral("文件夹名称为空或标识重�
 const QString taskBroken = QStringLiteral("任务字段或文件夹关联无效");
 const QString endBeforeStart = QStringLiteral("任务结束时间早于开始时间");
 const QString subtaskBroken = QStringLiteral("子任务关联无效");
-}
+} // namespace Messages
 
 bool sameOptionalText(const std::optional<QString> &a, const std::optional<QString> &b)
 {
@@ -37,7 +37,7 @@ QList<T> decodeArray(const QJsonObject &object, const QString &key, Decode decod
     }
     return result;
 }
-}
+} // namespace
 
 Workspace::LegacyList Workspace::LegacyList::decode(const QJsonObject &object)
 {
@@ -74,7 +74,7 @@ Workspace Workspace::decode(const QJsonObject &object, Instant now)
         }
         for (const LegacyList &list : lists) {
             if (!Text::equivalent(list.id, QStringLiteral("inbox"))) {
-                workspace.folders.append(TaskFolder{list.id, list.name, list.color});
+                workspace.folders.append(TaskFolder { list.id, list.name, list.color });
             }
         }
     }
@@ -92,11 +92,38 @@ QJsonObject Workspace::encode() const
     for (const TaskItem &task : tasks) {
         taskArray.append(task.encode());
     }
-    return QJsonObject{
-        {QStringLiteral("version"), version},
-        {QStringLiteral("folders"), folderArray},
-        {QStringLiteral("tasks"), taskArray},
+    return QJsonObject {
+        { QStringLiteral("version"), version },
+        { QStringLiteral("folders"), folderArray },
+        { QStringLiteral("tasks"), taskArray },
     };
+}
+
+void Workspace::writeMembers(JsonWriter &writer) const
+{
+    writer.key(u"folders");
+    writer.beginArray();
+    for (const TaskFolder &folder : folders) {
+        folder.write(writer);
+    }
+    writer.endArray();
+    writer.key(u"tasks");
+    writer.beginArray();
+    for (const TaskItem &task : tasks) {
+        task.write(writer);
+    }
+    writer.endArray();
+    writer.key(u"version");
+    writer.value(version);
+}
+
+QByteArray Workspace::toJson(JsonWriter::Format format) const
+{
+    JsonWriter writer(format);
+    writer.beginObject();
+    writeMembers(writer);
+    writer.endObject();
+    return writer.take();
 }
 
 const Workspace &Workspace::validate() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jsonwriter.h"
 #include "taskfolder.h"
 #include "taskitem.h"
 
@@ -35,6 +36,10 @@ struct Workspace
     [[nodiscard]] static Workspace decode(const QJsonObject &object, Instant now);
     // Always version 2, optional keys left out. Throws EncodingError for non-finite numbers.
     [[nodiscard]] QJsonObject encode() const;
+    // The same document streamed: the members "folders", "tasks" and "version" in sorted order,
+    // inside an object the caller has opened (so it can add keys that sort before them).
+    void writeMembers(JsonWriter &writer) const;
+    [[nodiscard]] QByteArray toJson(JsonWriter::Format format) const;
 
     // The gate every kept workspace passes: returns it unchanged or throws DataIssue naming the
     // first broken rule.

@@ -17,7 +17,7 @@ TaskItem makeTask(const QString &id, const QString &title)
 
 TaskFolder makeFolder(const QString &id, const QString &name, const QString &color)
 {
-    return TaskFolder{id, name, color};
+    return TaskFolder { id, name, color };
 }
 
 Workspace makeWorkspace(const QList<TaskFolder> &folders, const QList<TaskItem> &tasks)
