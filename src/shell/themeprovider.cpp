@@ -86,7 +86,7 @@ QPalette ThemeProvider::lightPalette()
 {
     return makePalette({
         .window = QColor(0xEDEDEF),
-        .inactiveWindow = QColor(0xF5F5F6),
+        .inactiveWindow = QColor(0xF3F3F4),
         .text = QColor(0x1D1D1F),
         .base = QColor(Qt::white),
         .alternateBase = QColor(0xF5F5F7),
@@ -103,8 +103,8 @@ QPalette ThemeProvider::lightPalette()
 QPalette ThemeProvider::darkPalette()
 {
     return makePalette({
-        .window = QColor(0x2A2A2C),
-        .inactiveWindow = QColor(0x232325),
+        .window = QColor(0x2C2C2E),
+        .inactiveWindow = QColor(0x28282A),
         .text = QColor(0xF2F2F7),
         .base = QColor(0x1E1E1E),
         .alternateBase = QColor(0x262628),
