@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QMimeData;
+class QObject;
+
+// Takes the task identifier a drop carries (task rows offer it as text/plain). The text is read
+// at once, since the drop's data dies when the drop event returns; the handler runs later, from
+// the event loop, and only while the context object lives, so it may rebuild the drop target.
+// While VELMO_DATA_DIR is present (even empty) each taken drop writes "[QA] drop <text>".
+// Returns whether the drop is taken: false without data or without text, and then the handler
+// never runs.
+bool loadFirstStringItem(const QMimeData *mimeData, QObject *context, std::function<void(const QString &)> handler);
