@@ -1,0 +1,3 @@
+#include "backupdialogs.h"
+
+BackupDialogs::~BackupDialogs() = default;

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "clock.h"
+#include "localsyncreplica.h"
+#include "plannercalendar.h"
+#include "trashdeletionrequest.h"
+#include "workspace.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BackupDialogs;
+class ContinuousTimer;
+
+// The one observable state object: it owns the workspace, the undo history, the sync replica
+// and the data directory, and alone writes the directory's files (apart from the sync
+// settings). Views read its properties and change the workspace only through its operations.
+// Operations started from the interface never throw: they report through `error` and `status`.
+// Text properties use the empty string for "none" (an id or a message is never empty).
+class Store : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(QString module READ module WRITE setModule NOTIFY moduleChanged)
+    Q_PROPERTY(QString view READ view WRITE setView NOTIFY viewChanged)
+    Q_PROPERTY(QString taskSort READ taskSort WRITE setTaskSort NOTIFY taskSortChanged)
+    Q_PROPERTY(QString taskGrouping READ taskGrouping WRITE setTaskGrouping NOTIFY taskGroupingChanged)
+    Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool showPreferences READ showPreferences WRITE setShowPreferences NOTIFY showPreferencesChanged)
+    Q_PROPERTY(int createSignal READ createSignal WRITE setCreateSignal NOTIFY createSignalChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
+
+public:
+    using CalendarProvider = std::function<PlannerCalendar()>;
+
+    static constexpr qsizetype kHistoryLimit = 40;
+    static constexpr qint64 kBackupSizeLimit = 100'000'000;
+
+    // Loads the data directory at once (launch load). `calendar` gives the planner calendar for
+    // each computation; production passes PlannerCalendar::system.
+    Store(const QString &directory, const Clock &clock, CalendarProvider calendar, QObject *parent = nullptr);
+    ~Store() override;
+
+    // The process's store over DataDirectory::path() and the system clock, built on first use.
+    [[nodiscard]] static Store &shared();
+
+    // --- State ---
+    [[nodiscard]] const Workspace &data() const { return m_data; }
+    [[nodiscard]] const QString &selection() const { return m_selection; }
+    void setSelection(const QString &selection);
+    [[nodiscard]] const QString &module() const { return m_module; }
+    void setModule(const QString &module);
+    [[nodiscard]] const QString &view() const { return m_view; }
+    void setView(const QString &view);
+    [[nodiscard]] const QString &taskSort() const { return m_taskSort; }
+    void setTaskSort(const QString &sort);
+    [[nodiscard]] const QString &taskGrouping() const { return m_taskGrouping; }
+    void setTaskGrouping(const QString &grouping);
+    [[nodiscard]] const QString &error() const { return m_error; }
+    void setError(const QString &error);
+    [[nodiscard]] const QString &status() const { return m_status; }
+    [[nodiscard]] bool showPreferences() const { return m_showPreferences; }
+    void setShowPreferences(bool show);
+    [[nodiscard]] int createSignal() const { return m_createSignal; }
+    void setCreateSignal(int value);
+    [[nodiscard]] const std::optional<TrashDeletionRequest> &trashDeletionRequest() const { return m_trashDeletionRequest; }
+    void setTrashDeletionRequest(const std::optional<TrashDeletionRequest> &request);
+    [[nodiscard]] Instant dateReference() const { return m_dateReference; }
+    void setDateReference(Instant date);
+    [[nodiscard]] bool canUndo() const { return !m_history.isEmpty(); }
+    [[nodiscard]] const QList<Workspace> &history() const { return m_history; }
+    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+    [[nodiscard]] const std::optional<LocalSyncReplica> &syncReplica() const { return m_syncReplica; }
+    [[nodiscard]] const QString &directory() const { return m_directory; }
+
+    [[nodiscard]] const Clock &clock() const { return m_clock; }
+    [[nodiscard]] Instant now() const { return m_clock.now(); }
+    [[nodiscard]] PlannerCalendar calendar() const { return m_calendar(); }
+
+    // --- List preferences ---
+    void saveListPreferences();
+
+    // --- Edit pipeline ---
+    // One edit step: refuse while read-only, apply `change` to a copy, skip a no-op, validate,
+    // push undo history when asked, stamp the replica, publish and save.
+    void mutate(bool recordUndo, const std::function<void(Workspace &)> &change);
+    void commitSave();
+    // Writes "workspace.json" (pretty-printed, sorted keys) atomically. Throws.
+    void writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica) const;
+    // Saves the current state; throws DataIssue while read-only, else the write's error.
+    void save();
+    // The replica after recording old → new (none without a replica). Throws when the change
+    // cannot be stamped within the sync limits.
+    [[nodiscard]] std::optional<LocalSyncReplica> stampReplica(const Workspace &before, const Workspace &after) const;
+    void undo();
+
+    // --- Task edits shared by the operations ---
+    // One edit of the task with `id`: `change` runs on it, `updatedAt` becomes now and a folder
+    // change carries over to its sub-tasks. Panel edits pass recordUndo = false.
+    void updateTask(bool recordUndo, const QString &id, const std::function<void(TaskItem &)> &change);
+    static void applyTaskChange(Workspace &workspace, const QString &id, const std::function<void(TaskItem &)> &change, Instant now);
+
+    // --- Backups ---
+    void exportBackup(BackupDialogs &dialogs);
+    void restoreBackup(BackupDialogs &dialogs);
+    // Throws the validation, encoding or file error; on success the backup is in memory and on disk.
+    void replaceWithBackup(const Workspace &workspace);
+    [[nodiscard]] static QByteArray encodeBackup(const Workspace &workspace);
+    // "yyyyMMdd-HHmmss-SSS" in the local zone, Gregorian, ASCII digits.
+    [[nodiscard]] static QString backupTimestamp(Instant now);
+
+    // --- Day tracking ---
+    // Keeps dateReference on the current day while it runs: wakes at each calendar midnight,
+    // counting through system sleep. `now` gives the current date.
+    void trackDayChange(std::function<Instant()> now);
+    void stopTrackingDayChange();
+
+    // --- Sync bridge ---
+    // Throws SyncIssue(readOnly) or the write error.
+    LocalSyncReplica ensureSyncReplica();
+    // Merges a snapshot received from another device. Throws; memory unchanged on failure.
+    LocalSyncReplica applyRemoteSnapshot(const SyncSnapshot &snapshot);
+    [[nodiscard]] bool isSyncActive() const { return m_syncReplica.has_value(); }
+
+Q_SIGNALS:
+    void dataChanged();
+    void selectionChanged();
+    void moduleChanged();
+    void viewChanged();
+    void taskSortChanged();
+    void taskGroupingChanged();
+    void errorChanged();
+    void statusChanged();
+    void showPreferencesChanged();
+    void createSignalChanged();
+    void trashDeletionRequestChanged();
+    void dateReferenceChanged();
+    void canUndoChanged();
+
+private:
+    // A panel edit made without an undo step, replayed on top of whatever undo restores.
+    struct UnrecordedEdit
+    {
+        qint64 sequence;
+        QString taskID;
+        std::function<void(TaskItem &)> change;
+    };
+
+    void load();
+    void failLoad(const QString &cause);
+    void readListPreferences();
+    void setStatus(const QString &status);
+    void setData(const Workspace &data);
+    void setHistory(QList<Workspace> history, QList<qint64> marks);
+    void reportSaveResult(bool saved, const QString &cause);
+    void scheduleDayWake();
+    void onDayWake();
+    [[nodiscard]] QString filePath(const QString &name) const;
+    [[nodiscard]] Workspace replayUnrecordedEdits(Workspace workspace, qint64 since, Instant now) const;
+
+    const Clock &m_clock;
+    CalendarProvider m_calendar;
+    QString m_directory;
+
+    Workspace m_data;
+    QString m_selection;
+    QString m_module = QStringLiteral("tasks");
+    QString m_view = QStringLiteral("all");
+    QString m_taskSort = QStringLiteral("date");
+    QString m_taskGrouping = QStringLiteral("date");
+    QString m_error;
+    QString m_status;
+    bool m_showPreferences = false;
+    int m_createSignal = 0;
+    std::optional<TrashDeletionRequest> m_trashDeletionRequest;
+    Instant m_dateReference;
+
+    QList<Workspace> m_history;
+    // For each history entry, the sequence number of the next unrecorded edit when it was pushed.
+    QList<qint64> m_historyMarks;
+    QList<UnrecordedEdit> m_unrecordedEdits;
+    qint64 m_nextEditSequence = 0;
+
+    bool m_readOnly = false;
+    // The last save failed and memory is ahead of the file; kept apart from the status text,
+    // which later messages replace.
+    bool m_saveFailed = false;
+    std::optional<LocalSyncReplica> m_syncReplica;
+
+    std::function<Instant()> m_dayNow;
+    ContinuousTimer *m_dayTimer = nullptr;
+};

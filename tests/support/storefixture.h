@@ -1,0 +1,36 @@
+#pragma once
+
+#include "data/store.h"
+#include "fakeclock.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A Store over a fresh temporary data directory, a pinned clock and the Asia/Shanghai calendar.
+class StoreFixture
+{
+public:
+    // 2025-03-05 10:00:00 in Shanghai.
+    static Instant defaultNow();
+
+    explicit StoreFixture(Instant now = defaultNow());
+
+    // Writes `bytes` as a file of the data directory.
+    void writeFile(const QString &name, const QByteArray &bytes) const;
+    [[nodiscard]] QByteArray readFile(const QString &name) const;
+    [[nodiscard]] bool exists(const QString &name) const;
+    [[nodiscard]] QString path(const QString &name = QString()) const;
+    // The names of the directory's files, sorted.
+    [[nodiscard]] QStringList files() const;
+
+    // (Re)builds the store over the directory, as a launch does.
+    Store &open();
+    [[nodiscard]] Store &store() { return *m_store; }
+
+    FakeClock clock;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Store> m_store;
+};
