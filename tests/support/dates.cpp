@@ -8,7 +8,7 @@ namespace Dates {
 Instant iso(const QString &text)
 {
     const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!dateTime.isValid() || dateTime.timeSpec() != Qt::OffsetFromUTC) {
+    if (!dateTime.isValid() || (dateTime.timeSpec() != Qt::OffsetFromUTC && dateTime.timeSpec() != Qt::UTC)) {
         qFatal("Dates::iso needs ISO 8601 text with an offset: %s", qPrintable(text));
     }
     return Instant::fromDateTime(dateTime);
