@@ -93,12 +93,13 @@ std::optional<Instant> PlannerCalendar::dateAt(QDate day, QTime time) const
     const qint64 before = offsetAt(local - kMsecsPerDay);
     const qint64 after = offsetAt(local + kMsecsPerDay);
 
+    // Under the earlier offset first: when the time occurs twice (the offset fell), that is the
+    // first occurrence.
     std::optional<qint64> found;
-    for (const qint64 offset : { before, after }) {
-        const qint64 candidate = local - offset;
-        if (offsetAt(candidate) == offset && (!found || candidate < *found)) {
-            found = candidate;
-        }
+    if (offsetAt(local - before) == before) {
+        found = local - before;
+    } else if (after != before && offsetAt(local - after) == after) {
+        found = local - after;
     }
     if (!found && after > before) {
         // A gap: the clocks jumped over this time. The next existing moment is the change itself,

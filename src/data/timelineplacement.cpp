@@ -48,18 +48,18 @@ QList<TimelinePlacement> TimelinePlacement::layoutDay(const QList<TaskOccurrence
         return Text::lessScalar(a.id, b.id);
     });
 
+    // The current cluster is the tail of the result from clusterBegin on; closing it sets its lane count.
     QList<TimelinePlacement> result;
     result.reserve(qsizetype(sorted.size()));
-    QList<TimelinePlacement> cluster;
+    qsizetype clusterBegin = 0;
     std::vector<double> laneEnds;
     double clusterEnd = -1;
     const auto closeCluster = [&]() {
         const int lanes = std::max(1, int(laneEnds.size()));
-        for (TimelinePlacement &placement : cluster) {
-            placement.lanes = lanes;
-            result.append(placement);
+        for (qsizetype i = clusterBegin; i < result.size(); ++i) {
+            result[i].lanes = lanes;
         }
-        cluster.clear();
+        clusterBegin = result.size();
     };
 
     for (const Entry &entry : sorted) {
@@ -84,7 +84,7 @@ QList<TimelinePlacement> TimelinePlacement::layoutDay(const QList<TaskOccurrence
         } else {
             *freeLane = endMinute;
         }
-        cluster.append(TimelinePlacement { occurrence, startMinute, std::max(endMinute - startMinute, kMinimumMinutes), int(lane), 1 });
+        result.append(TimelinePlacement { occurrence, startMinute, std::max(endMinute - startMinute, kMinimumMinutes), int(lane), 1 });
         clusterEnd = std::max(clusterEnd, endMinute);
     }
     closeCluster();
