@@ -31,18 +31,6 @@ PlannerCalendar calendar(const QByteArray &zoneId)
     return PlannerCalendar(zone);
 }
 
-QString describe(const std::optional<Instant> &instant, const PlannerCalendar &calendar)
-{
-    if (!instant) {
-        return QStringLiteral("none");
-    }
-    const auto dateTime = instant->toDateTime(calendar.timeZone());
-    if (!dateTime) {
-        return QStringLiteral("instant %1").arg(instant->secondsSinceReference(), 0, 'g', 17);
-    }
-    return dateTime->toOffsetFromUtc(dateTime->offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
 } // namespace Dates
 
 char *toString(const Instant &instant)

@@ -16,8 +16,6 @@ namespace Dates {
 [[nodiscard]] std::optional<Instant> isoOrNone(const QString &text);
 // A planner calendar in the named IANA zone ("Asia/Shanghai", "Europe/Berlin"). Aborts on an unknown zone.
 [[nodiscard]] PlannerCalendar calendar(const QByteArray &zoneId);
-// The instant as ISO 8601 with milliseconds in the calendar's zone, or "none", for failure output.
-[[nodiscard]] QString describe(const std::optional<Instant> &instant, const PlannerCalendar &calendar);
 
 } // namespace Dates
 
