@@ -1,13 +1,17 @@
 #pragma once
 
 #include "instant.h"
+#include "tasktimeline.h"
+#include "tasktiming.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 class JsonWriter;
+class PlannerCalendar;
 
 // One task. Relations go through identifiers; the value is copied freely.
 struct TaskItem
@@ -40,4 +44,15 @@ struct TaskItem
     [[nodiscard]] QJsonObject encode() const;
     // The same object, streamed with sorted keys.
     void write(JsonWriter &writer) const;
+
+    // Timing rules; day arithmetic in the given calendar.
+    [[nodiscard]] TaskTiming timing() const;
+    // Writes start, end and allDay only. Throws DataIssue for a range that ends too early.
+    void setTiming(const TaskTiming &timing, const PlannerCalendar &calendar);
+    // Membership of the list named by a view key ("all", "today", "completed", "trash", "folder:<id>").
+    [[nodiscard]] bool matchesView(const QString &view, Instant reference, const PlannerCalendar &calendar) const;
+    // Moved to a target date: `timed` true for a time slot, false for a day, absent to keep the task's mode.
+    [[nodiscard]] TaskItem rescheduled(Instant target, std::optional<bool> timed, const PlannerCalendar &calendar, Instant now) const;
+    [[nodiscard]] bool isOverdue(Instant now, const PlannerCalendar &calendar) const;
+    [[nodiscard]] QList<TaskTimeLine> timeLines(Instant reference, const PlannerCalendar &calendar) const;
 };

@@ -49,4 +49,8 @@ struct Workspace
     [[nodiscard]] const TaskFolder *folder(const QString &id) const;
     [[nodiscard]] qsizetype taskIndex(const QString &id) const;
     [[nodiscard]] qsizetype folderIndex(const QString &id) const;
+
+    // Completes the first task with that id and its sub-tasks outside the trash, or reopens it alone.
+    // A task in the trash or an unknown id changes nothing.
+    void toggleCompletion(const QString &id, Instant now);
 };
