@@ -292,6 +292,7 @@ Workspace SyncSnapshot::materialize(const Workspace &previous) const
     }
     // Parents' folders as they came from the snapshot, before any repair below.
     QHash<QString, std::optional<QString>> topLevelFolders;
+    topLevelFolders.reserve(workspace.tasks.size());
     for (const TaskItem &task : std::as_const(workspace.tasks)) {
         if (!task.parentID) {
             topLevelFolders.insert(Text::key(task.id), task.folderID);
