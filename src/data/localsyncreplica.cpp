@@ -1,0 +1,25 @@
+#include "localsyncreplica.h"
+
+#include "decodingerror.h"
+#include "json.h"
+#include "uuidtext.h"
+
+LocalSyncReplica LocalSyncReplica::decode(const QJsonObject &object)
+{
+    LocalSyncReplica replica;
+    const auto device = UuidText::parse(Json::requiredString(object, QStringLiteral("device")));
+    if (!device) {
+        throw DecodingError(DecodingError::Reason::WrongType, QStringLiteral("device"));
+    }
+    replica.device = *device;
+    replica.snapshot = SyncSnapshot::decode(Json::requiredObject(object, QStringLiteral("snapshot")));
+    return replica;
+}
+
+QJsonObject LocalSyncReplica::encode() const
+{
+    return QJsonObject {
+        { QStringLiteral("device"), UuidText::format(device) },
+        { QStringLiteral("snapshot"), snapshot.encode() },
+    };
+}
