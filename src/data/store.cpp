@@ -6,6 +6,7 @@
 #include "datadirectory.h"
 #include "decodingerror.h"
 #include "filestore.h"
+#include "json.h"
 #include "jsonwriter.h"
 #include "syncissue.h"
 #include "systemclock.h"
