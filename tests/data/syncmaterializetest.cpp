@@ -29,31 +29,31 @@ private Q_SLOTS:
 };
 
 namespace {
-struct TaskSpec
+struct TaskLinks
 {
     QString id;
     std::optional<QString> folderID = {};
     std::optional<QString> parentID = {};
 };
 
-TaskItem makeLinkedTask(const TaskSpec &spec)
+TaskItem makeLinkedTask(const TaskLinks &links)
 {
-    TaskItem task = makeTask(spec.id);
-    task.folderID = spec.folderID;
-    task.parentID = spec.parentID;
+    TaskItem task = makeTask(links.id);
+    task.folderID = links.folderID;
+    task.parentID = links.parentID;
     return task;
 }
 
 // Every task and folder live at one presence, so the order is by id.
-SyncSnapshot snapshotOf(const QStringList &folderIDs, const QList<TaskSpec> &tasks)
+SyncSnapshot snapshotOf(const QStringList &folderIDs, const QList<TaskLinks> &tasks)
 {
     SyncSnapshot snapshot;
     snapshot.clock = 1;
     for (const QString &id : folderIDs) {
         snapshot.folders.insert(id, folderRecord(makeFolder(id), revision(1, deviceX())));
     }
-    for (const TaskSpec &spec : tasks) {
-        snapshot.tasks.insert(spec.id, taskRecord(makeLinkedTask(spec), revision(1, deviceX())));
+    for (const TaskLinks &links : tasks) {
+        snapshot.tasks.insert(links.id, taskRecord(makeLinkedTask(links), revision(1, deviceX())));
     }
     return snapshot;
 }
