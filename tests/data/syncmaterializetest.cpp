@@ -53,7 +53,7 @@ SyncSnapshot snapshotOf(const QStringList &folderIDs, const QList<TaskLinks> &ta
         snapshot.folders.insert(id, folderRecord(makeFolder(id), revision(1, deviceX())));
     }
     for (const TaskLinks &links : tasks) {
-        snapshot.tasks.insert(links.id, taskRecord(makeLinkedTask(spec), revision(1, deviceX())));
+        snapshot.tasks.insert(links.id, taskRecord(makeLinkedTask(links), revision(1, deviceX())));
     }
     return snapshot;
 }
