@@ -44,7 +44,7 @@ void ContinuousTimer::start(double seconds)
         });
         return;
     }
-    itimerspec spec{};
+    itimerspec spec {};
     const auto whole = static_cast<time_t>(std::floor(seconds));
     spec.it_value.tv_sec = whole;
     spec.it_value.tv_nsec = static_cast<long>((seconds - double(whole)) * 1e9);
@@ -58,11 +58,10 @@ void ContinuousTimer::stop()
 {
     m_active = false;
     if (m_fd >= 0) {
-        const itimerspec disarm{};
+        const itimerspec disarm {};
         ::timerfd_settime(m_fd, 0, &disarm, nullptr);
         quint64 expirations = 0;
-        while (::read(m_fd, &expirations, sizeof expirations) > 0) {
-        }
+        while (::read(m_fd, &expirations, sizeof expirations) > 0) { }
     }
 }
 

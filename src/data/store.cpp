@@ -2,8 +2,8 @@
 
 #include "backupdialogs.h"
 #include "continuoustimer.h"
-#include "dataissue.h"
 #include "datadirectory.h"
+#include "dataissue.h"
 #include "decodingerror.h"
 #include "filestore.h"
 #include "json.h"
@@ -35,8 +35,8 @@ const QString kReadOnlyEdit = QStringLiteral("数据读取失败时不能编辑�
 const QString kExportFailedPrefix = QStringLiteral("备份导出失败：");
 const QString kRestoreFailedPrefix = QStringLiteral("恢复失败，当前数据未替换：");
 
-const QStringList kSorts = {QStringLiteral("date"), QStringLiteral("priority"), QStringLiteral("title"), QStringLiteral("manual")};
-const QStringList kGroupings = {QStringLiteral("date"), QStringLiteral("priority"), QStringLiteral("folder"), QStringLiteral("none")};
+const QStringList kSorts = { QStringLiteral("date"), QStringLiteral("priority"), QStringLiteral("title"), QStringLiteral("manual") };
+const QStringList kGroupings = { QStringLiteral("date"), QStringLiteral("priority"), QStringLiteral("folder"), QStringLiteral("none") };
 
 // The content of workspace.json: the workspace's keys plus the replica.
 struct StoredWorkspace
@@ -132,7 +132,7 @@ bool differOnlyInUpdatedAt(const Workspace &a, const Workspace &b)
     }
     return true;
 }
-}
+} // namespace
 
 Store::Store(const QString &directory, const Clock &clock, CalendarProvider calendar, QObject *parent)
     : QObject(parent)
@@ -189,7 +189,7 @@ void Store::load()
             throw DecodingError(DecodingError::Reason::Malformed, parseError.errorString());
         }
         if (isLegacy(generic)) {
-            FileStore::writeAtomically(filePath(QStringLiteral("升级前备份-") + backupTimestamp(now()) + QStringLiteral(".json")), bytes);
+            FileStore::writeAtomically(filePath(QStringLiteral("升级前备份-") + backupTimestamp() + QStringLiteral(".json")), bytes);
             writeWorkspace(stored.workspace, m_syncReplica);
         }
         setData(stored.workspace);
@@ -508,20 +508,20 @@ void Store::updateTask(bool recordUndo, const QString &id, const std::function<v
     if (!folderChanged && !titleChanged && !notesChanged && !priorityChanged) {
         return;
     }
-    m_unrecordedEdits.append(UnrecordedEdit{m_nextEditSequence++, id, [=](TaskItem &task) {
-                                                if (titleChanged) {
-                                                    task.title = edited.title;
-                                                }
-                                                if (notesChanged) {
-                                                    task.notes = edited.notes;
-                                                }
-                                                if (folderChanged) {
-                                                    task.folderID = edited.folderID;
-                                                }
-                                                if (priorityChanged) {
-                                                    task.priority = edited.priority;
-                                                }
-                                            }});
+    m_unrecordedEdits.append(UnrecordedEdit { m_nextEditSequence++, id, [=](TaskItem &task) {
+                                                 if (titleChanged) {
+                                                     task.title = edited.title;
+                                                 }
+                                                 if (notesChanged) {
+                                                     task.notes = edited.notes;
+                                                 }
+                                                 if (folderChanged) {
+                                                     task.folderID = edited.folderID;
+                                                 }
+                                                 if (priorityChanged) {
+                                                     task.priority = edited.priority;
+                                                 }
+                                             } });
 }
 
 void Store::applyTaskChange(Workspace &workspace, const QString &id, const std::function<void(TaskItem &)> &change, Instant now)
@@ -553,11 +553,16 @@ QByteArray Store::encodeBackup(const Workspace &workspace)
     return workspace.toJson(JsonWriter::Format::Indented);
 }
 
-QString Store::backupTimestamp(Instant now)
+QString Store::backupTimestamp(Instant now, const QTimeZone &zone)
 {
-    const auto local = now.toDateTime(QTimeZone::systemTimeZone());
-    const QDateTime stamp = local ? *local : QDateTime::fromMSecsSinceEpoch(0, QTimeZone::systemTimeZone());
+    const auto local = now.toDateTime(zone);
+    const QDateTime stamp = local ? *local : QDateTime::fromMSecsSinceEpoch(0, zone);
     return QLocale::c().toString(stamp, QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+}
+
+QString Store::backupTimestamp() const
+{
+    return backupTimestamp(now(), calendar().timeZone());
 }
 
 void Store::exportBackup(BackupDialogs &dialogs)
@@ -567,7 +572,7 @@ void Store::exportBackup(BackupDialogs &dialogs)
         setError(kExportFailedPrefix + QStringLiteral("本地数据读取失败，没有可导出的数据。"));
         return;
     }
-    const auto location = dialogs.chooseExportLocation(QStringLiteral("Tamsel备份-") + backupTimestamp(now()) + QStringLiteral(".json"));
+    const auto location = dialogs.chooseExportLocation(QStringLiteral("Tamsel备份-") + backupTimestamp() + QStringLiteral(".json"));
     if (!location || location->isEmpty()) {
         return;
     }
@@ -620,8 +625,7 @@ void Store::replaceWithBackup(const Workspace &workspace)
         // Keep the unreadable file: the restore is about to replace it.
         const QString unreadable = filePath(kWorkspaceFile);
         if (QFileInfo::exists(unreadable)) {
-            FileStore::writeAtomically(filePath(QStringLiteral("读取失败备份-") + backupTimestamp(now()) + QStringLiteral(".json")),
-                                       FileStore::read(unreadable));
+            FileStore::writeAtomically(filePath(QStringLiteral("读取失败备份-") + backupTimestamp() + QStringLiteral(".json")), FileStore::read(unreadable));
         }
         // Stamp against what the replica itself holds, not the empty placeholder, so items
         // missing from the backup are deleted on other devices too rather than coming back.
@@ -633,7 +637,7 @@ void Store::replaceWithBackup(const Workspace &workspace)
             }
         }
     } else {
-        FileStore::writeAtomically(filePath(QStringLiteral("恢复前备份-") + backupTimestamp(now()) + QStringLiteral(".json")), encodeBackup(m_data));
+        FileStore::writeAtomically(filePath(QStringLiteral("恢复前备份-") + backupTimestamp() + QStringLiteral(".json")), encodeBackup(m_data));
     }
     const std::optional<LocalSyncReplica> stamped = stampReplica(previous, workspace);
     writeWorkspace(workspace, stamped);
@@ -714,7 +718,7 @@ LocalSyncReplica Store::ensureSyncReplica()
     LocalSyncReplica replica;
     if (created) {
         const QUuid device = QUuid::createUuid();
-        replica = LocalSyncReplica{device, SyncSnapshot::seed(m_data, device)};
+        replica = LocalSyncReplica { device, SyncSnapshot::seed(m_data, device) };
     } else {
         replica = *m_syncReplica;
     }

@@ -112,8 +112,9 @@ public:
     // Throws the validation, encoding or file error; on success the backup is in memory and on disk.
     void replaceWithBackup(const Workspace &workspace);
     [[nodiscard]] static QByteArray encodeBackup(const Workspace &workspace);
-    // "yyyyMMdd-HHmmss-SSS" in the local zone, Gregorian, ASCII digits.
-    [[nodiscard]] static QString backupTimestamp(Instant now);
+    // "yyyyMMdd-HHmmss-SSS" in the zone, Gregorian, ASCII digits: file names must not depend on
+    // the user's calendar or digits.
+    [[nodiscard]] static QString backupTimestamp(Instant now, const QTimeZone &zone);
 
     // --- Day tracking ---
     // Keeps dateReference on the current day while it runs: wakes at each calendar midnight,
@@ -162,6 +163,7 @@ private:
     void scheduleDayWake();
     void onDayWake();
     [[nodiscard]] QString filePath(const QString &name) const;
+    [[nodiscard]] QString backupTimestamp() const;
     [[nodiscard]] Workspace replayUnrecordedEdits(Workspace workspace, qint64 since, Instant now) const;
 
     const Clock &m_clock;

@@ -1,4 +1,6 @@
 #include "builders.h"
+#include "data/dataissue.h"
+#include "data/filestore.h"
 #include "data/syncissue.h"
 #include "data/uuidtext.h"
 #include "fakebackupdialogs.h"
@@ -32,7 +34,8 @@ QJsonObject readObject(const StoreFixture &fixture, const QString &name)
 
 Workspace twoTasks()
 {
-    return makeWorkspace({makeFolder(QStringLiteral("F"), QStringLiteral("工作"))}, {makeTask(QStringLiteral("A"), QStringLiteral("甲")), makeTask(QStringLiteral("B"), QStringLiteral("乙"))});
+    return makeWorkspace({ makeFolder(QStringLiteral("F"), QStringLiteral("工作")) },
+                         { makeTask(QStringLiteral("A"), QStringLiteral("甲")), makeTask(QStringLiteral("B"), QStringLiteral("乙")) });
 }
 
 void rename(Store &store, const QString &id, const QString &title, bool recordUndo = true)
@@ -50,7 +53,7 @@ QStringList filesStartingWith(const StoreFixture &fixture, const QString &prefix
     }
     return result;
 }
-}
+} // namespace
 
 class StoreTest : public QObject
 {
@@ -218,7 +221,7 @@ void StoreTest::replicaCatchUp()
     const Workspace older = twoTasks();
     Workspace newer = older;
     newer.tasks[0].title = QStringLiteral("改过的");
-    const LocalSyncReplica replica{device, SyncSnapshot::seed(older, device)};
+    const LocalSyncReplica replica { device, SyncSnapshot::seed(older, device) };
 
     StoreFixture fixture;
     {
@@ -233,8 +236,8 @@ void StoreTest::replicaCatchUp()
     QVERIFY(!store.isReadOnly());
     QVERIFY(store.data() == newer);
     const SyncRecordMap<TaskItem> &tasks = store.syncReplica()->snapshot.tasks;
-    const auto record = tasks.find(QStringLiteral("A"));
-    QVERIFY(record != tasks.end());
+    const auto *record = tasks.find(QStringLiteral("A"));
+    QVERIFY(record);
     QVERIFY(record->edits.contains(QStringLiteral("title")));
     QCOMPARE(record->value->title, QStringLiteral("改过的"));
     QVERIFY(store.syncReplica()->snapshot.clock > replica.snapshot.clock);
@@ -261,7 +264,8 @@ void StoreTest::listPreferences_data()
     QTest::addColumn<QString>("sort");
     QTest::addColumn<QString>("grouping");
     QTest::addColumn<bool>("rewritten");
-    QTest::newRow("manual and folder") << QByteArray(R"({"sort":"manual","grouping":"folder"})") << QStringLiteral("manual") << QStringLiteral("folder") << true;
+    QTest::newRow("manual and folder") << QByteArray(R"({"sort":"manual","grouping":"folder"})") << QStringLiteral("manual") << QStringLiteral("folder")
+                                       << true;
     QTest::newRow("unknown sort") << QByteArray(R"({"sort":"size","grouping":"none"})") << QStringLiteral("date") << QStringLiteral("none") << true;
     QTest::newRow("unknown sort alone") << QByteArray(R"({"sort":"size","grouping":"date"})") << QStringLiteral("date") << QStringLiteral("date") << false;
     QTest::newRow("missing grouping") << QByteArray(R"({"sort":"title"})") << QStringLiteral("date") << QStringLiteral("date") << false;
@@ -424,7 +428,13 @@ void StoreTest::saveFailureAndRecovery()
     rename(store, QStringLiteral("A"), QStringLiteral("已保存"));
     QCOMPARE(store.status(), kSaved);
     QCOMPARE(store.error(), error); // the alert keeps its text until dismissed
-    QCOMPARE(readObject(fixture, QStringLiteral("workspace.json")).value(QStringLiteral("tasks")).toArray().first().toObject().value(QStringLiteral("title")).toString(),
+    QCOMPARE(readObject(fixture, QStringLiteral("workspace.json"))
+                 .value(QStringLiteral("tasks"))
+                 .toArray()
+                 .first()
+                 .toObject()
+                 .value(QStringLiteral("title"))
+                 .toString(),
              QStringLiteral("已保存"));
 }
 
@@ -526,7 +536,8 @@ void StoreTest::backupTimestampIsAsciiGregorian()
 {
     // TZ is pinned to Asia/Shanghai for the tests.
     const Instant at = Instant::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(9, 7, 3, 45), QTimeZone("Asia/Shanghai")));
-    QCOMPARE(Store::backupTimestamp(at), QStringLiteral("20250305-090703-045"));
+    QCOMPARE(Store::backupTimestamp(at, QTimeZone("Asia/Shanghai")), QStringLiteral("20250305-090703-045"));
+    QCOMPARE(Store::backupTimestamp(at, QTimeZone::utc()), QStringLiteral("20250305-010703-045"));
 }
 
 void StoreTest::exportBackup()
@@ -537,7 +548,7 @@ void StoreTest::exportBackup()
     store.ensureSyncReplica();
     FakeBackupDialogs dialogs;
     store.exportBackup(dialogs); // cancelled
-    QCOMPARE(dialogs.proposedNames, QStringList{QStringLiteral("Tamsel备份-20250305-100000-000.json")});
+    QCOMPARE(dialogs.proposedNames, QStringList { QStringLiteral("Tamsel备份-20250305-100000-000.json") });
     QCOMPARE(store.status(), kSaved);
 
     dialogs.exportLocation = fixture.path(QStringLiteral("export.json"));
@@ -569,7 +580,7 @@ void StoreTest::restoreRefusals_data()
 {
     QTest::addColumn<QByteArray>("backup");
     QTest::addColumn<qint64>("padding"); // bytes of white space appended
-    QTest::addColumn<QString>("error");  // empty: accepted
+    QTest::addColumn<QString>("error"); // empty: accepted
     const QString prefix = QStringLiteral("恢复失败，当前数据未替换：");
     const QByteArray small = R"({"version":2,"folders":[],"tasks":[]})";
     QTest::newRow("exactly 100,000,000 bytes") << small << qint64(100'000'000 - small.size()) << QString();
@@ -619,8 +630,9 @@ void StoreTest::restoreSucceeds()
         store.ensureSyncReplica();
     }
     store.setSelection(QStringLiteral("A"));
-    fixture.writeFile(QStringLiteral("v1.json"),
-                      R"({"version":1,"lists":[{"id":"inbox","name":"i","color":"blue"},{"id":"L","name":"旧","color":"pink"}],"tasks":[{"id":"X","title":"x","listID":"L"},{"id":"Y","title":"y","parentID":"X","listID":"L"},{"id":"Z","title":"z"}]})");
+    fixture.writeFile(
+        QStringLiteral("v1.json"),
+        R"({"version":1,"lists":[{"id":"inbox","name":"i","color":"blue"},{"id":"L","name":"旧","color":"pink"}],"tasks":[{"id":"X","title":"x","listID":"L"},{"id":"Y","title":"y","parentID":"X","listID":"L"},{"id":"Z","title":"z"}]})");
     FakeBackupDialogs dialogs;
     dialogs.restoreFile = fixture.path(QStringLiteral("v1.json"));
 
@@ -648,7 +660,7 @@ void StoreTest::restoreSucceeds()
     QVERIFY(!safetyObject.contains(QStringLiteral("_velmoSync")));
     QVERIFY(Workspace::decode(safetyObject, fixture.clock.now()) == twoTasks());
     if (sync) {
-        QVERIFY(store.syncReplica()->snapshot.tasks.find(QStringLiteral("X")) != store.syncReplica()->snapshot.tasks.end());
+        QVERIFY(store.syncReplica()->snapshot.tasks.find(QStringLiteral("X")));
         QVERIFY(!store.syncReplica()->snapshot.tasks.find(QStringLiteral("A"))->value.has_value());
     }
     store.undo();
@@ -675,30 +687,26 @@ void StoreTest::restoreWhileReadOnly()
 
 void StoreTest::restoreWhileReadOnlyWithReplica()
 {
-    // A file whose workspace is broken but whose replica is sound: the replica is kept and the
-    // restore is stamped against the replica's own content.
+    // A launch that read the replica and then failed (here: the last-launch copy cannot be
+    // written) keeps the replica; the restore is stamped against the replica's own content.
     const QUuid device = *UuidText::parse(QStringLiteral("0A1B2C3D-4E5F-6789-ABCD-EF0123456789"));
     Workspace remote = twoTasks();
     remote.tasks.append(makeTask(QStringLiteral("GONE"), QStringLiteral("不在备份里")));
-    const LocalSyncReplica replica{device, SyncSnapshot::seed(remote, device)};
-    QJsonObject broken = remote.encode();
-    broken.insert(QStringLiteral("_velmoSync"), replica.encode());
-    QJsonArray tasks = broken.value(QStringLiteral("tasks")).toArray();
-    QJsonObject bad = tasks.at(0).toObject();
-    bad.insert(QStringLiteral("priority"), 9);
-    tasks.replace(0, bad);
-    broken.insert(QStringLiteral("tasks"), tasks);
-
     StoreFixture fixture;
-    fixture.writeFile(QStringLiteral("workspace.json"), QJsonDocument(broken).toJson());
+    fixture.open().writeWorkspace(remote, LocalSyncReplica { device, SyncSnapshot::seed(remote, device) });
+    QDir().mkpath(fixture.path(QStringLiteral("last-launch-backup.json")));
     Store &store = fixture.open();
     QVERIFY(store.isReadOnly());
+    QVERIFY(store.data().tasks.isEmpty());
     QVERIFY(store.syncReplica().has_value());
+
     fixture.clock.advance(10);
     store.replaceWithBackup(twoTasks());
-    const auto gone = store.syncReplica()->snapshot.tasks.find(QStringLiteral("GONE"));
-    QVERIFY(gone != store.syncReplica()->snapshot.tasks.end());
-    QVERIFY(!gone->value.has_value()); // deleted everywhere, not resurrected by the next sync
+    const auto *gone = store.syncReplica()->snapshot.tasks.find(QStringLiteral("GONE"));
+    QVERIFY(gone);
+    QVERIFY(!gone->value.has_value()); // deleted everywhere, not brought back by the next sync
+    const auto *kept = store.syncReplica()->snapshot.tasks.find(QStringLiteral("A"));
+    QVERIFY(kept && kept->value.has_value());
 }
 
 void StoreTest::restoreWriteFailureLeavesMemory()
@@ -777,7 +785,8 @@ void StoreTest::bridgeRetriesFailedSave()
     QDir(fixture.path(QStringLiteral("workspace.json"))).removeRecursively();
     store.ensureSyncReplica();
     QCOMPARE(store.status(), kSaved);
-    QVERIFY(readObject(fixture, QStringLiteral("workspace.json")).value(QStringLiteral("tasks")).toArray().first().toObject().value(QStringLiteral("title")) == QStringLiteral("待保存"));
+    QVERIFY(readObject(fixture, QStringLiteral("workspace.json")).value(QStringLiteral("tasks")).toArray().first().toObject().value(QStringLiteral("title"))
+            == QStringLiteral("待保存"));
 }
 
 namespace {
@@ -791,7 +800,7 @@ SyncSnapshot remoteEdit(const Store &store, const std::function<void(Workspace &
     snapshot.recordLocalEdits(store.data(), changed, other, when);
     return snapshot;
 }
-}
+} // namespace
 
 void StoreTest::bridgeRemoteTitleChange()
 {
@@ -801,7 +810,8 @@ void StoreTest::bridgeRemoteTitleChange()
     store.ensureSyncReplica();
     rename(store, QStringLiteral("B"), QStringLiteral("本机"));
     QVERIFY(store.canUndo());
-    const SyncSnapshot remote = remoteEdit(store, [](Workspace &w) { w.tasks[0].title = QStringLiteral("远端"); }, fixture.clock.now().addingSeconds(60));
+    const SyncSnapshot remote = remoteEdit(
+        store, [](Workspace &w) { w.tasks[0].title = QStringLiteral("远端"); }, fixture.clock.now().addingSeconds(60));
     QSignalSpy canUndoSpy(&store, &Store::canUndoChanged);
     store.applyRemoteSnapshot(remote);
     QCOMPARE(store.data().task(QStringLiteral("A"))->title, QStringLiteral("远端"));
@@ -852,7 +862,8 @@ void StoreTest::bridgeRevisionsOnly()
     QVERIFY(store.data() == data);
     QVERIFY(store.canUndo());
     const QJsonObject saved = readObject(fixture, QStringLiteral("workspace.json"));
-    QCOMPARE(saved.value(QStringLiteral("_velmoSync")).toObject().value(QStringLiteral("snapshot")).toObject().value(QStringLiteral("clock")).toInteger(), remote.clock);
+    QCOMPARE(saved.value(QStringLiteral("_velmoSync")).toObject().value(QStringLiteral("snapshot")).toObject().value(QStringLiteral("clock")).toInteger(),
+             remote.clock);
 }
 
 void StoreTest::bridgeRefusedWhileReadOnly()
