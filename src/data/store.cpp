@@ -70,14 +70,14 @@ StoredWorkspace decodeStored(const QByteArray &bytes, Instant now)
     return stored;
 }
 
-QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica)
+QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica, qsizetype sizeHint)
 {
-    JsonWriter writer(JsonWriter::Format::Indented);
+    JsonWriter writer(JsonWriter::Format::Indented, sizeHint + sizeHint / 8);
     writer.beginObject();
     if (replica) {
         // "_velmoSync" sorts before the workspace's own keys.
         writer.key(kReplicaKey);
-        writer.jsonValue(replica->encode());
+        replica->write(writer);
     }
     workspace.writeMembers(writer);
     writer.endObject();
@@ -417,7 +417,9 @@ void Store::reportSaveResult(bool saved, const QString &cause)
 
 void Store::writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica) const
 {
-    FileStore::writeAtomically(filePath(kWorkspaceFile), encodeStored(workspace, replica));
+    const QByteArray bytes = encodeStored(workspace, replica, m_lastWriteSize);
+    m_lastWriteSize = bytes.size();
+    FileStore::writeAtomically(filePath(kWorkspaceFile), bytes);
 }
 
 void Store::save()

@@ -7,6 +7,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace {
 namespace Messages {
 const QString incompatibleVersion = QStringLiteral("备份版本不兼容");
@@ -135,24 +140,28 @@ const Workspace &Workspace::validate() const
         throw DataIssue(Messages::tooMany);
     }
 
-    QSet<QString> folderIDs;
+    // Keys are views into the ids themselves; only ids that can differ from their NFC form
+    // get a normalised copy. Runs on every edit, so it avoids a string per task.
+    std::deque<QString> normalized;
+    const auto keyOf = [&normalized](const QString &id) -> std::u16string_view {
+        const QString &key = Text::needsNormalization(id) ? normalized.emplace_back(id.normalized(QString::NormalizationForm_C)) : id;
+        return std::u16string_view(reinterpret_cast<const char16_t *>(key.constData()), size_t(key.size()));
+    };
+
+    std::unordered_set<std::u16string_view> folderIDs;
     folderIDs.reserve(folders.size());
     for (const TaskFolder &folder : folders) {
-        const QString key = Text::key(folder.id);
-        if (folderIDs.contains(key)) {
+        if (!folderIDs.insert(keyOf(folder.id)).second) {
             throw DataIssue(Messages::folderBroken);
         }
-        folderIDs.insert(key);
     }
 
-    QHash<QString, const TaskItem *> tasksByID;
-    tasksByID.reserve(tasks.size());
+    std::unordered_map<std::u16string_view, const TaskItem *> tasksByID;
+    tasksByID.reserve(size_t(tasks.size()));
     for (const TaskItem &task : tasks) {
-        const QString key = Text::key(task.id);
-        if (tasksByID.contains(key)) {
+        if (!tasksByID.emplace(keyOf(task.id), &task).second) {
             throw DataIssue(Messages::folderBroken);
         }
-        tasksByID.insert(key, &task);
     }
 
     for (const TaskFolder &folder : folders) {
@@ -165,7 +174,7 @@ const Workspace &Workspace::validate() const
         if (task.id.isEmpty()) {
             throw DataIssue(Messages::taskBroken);
         }
-        if (task.folderID && !folderIDs.contains(Text::key(*task.folderID))) {
+        if (task.folderID && !folderIDs.contains(keyOf(*task.folderID))) {
             throw DataIssue(Messages::taskBroken);
         }
         if (task.priority < 0 || task.priority > 3) {
@@ -175,7 +184,8 @@ const Workspace &Workspace::validate() const
             throw DataIssue(Messages::endBeforeStart);
         }
         if (task.parentID) {
-            const TaskItem *parent = tasksByID.value(Text::key(*task.parentID));
+            const auto found = tasksByID.find(keyOf(*task.parentID));
+            const TaskItem *parent = found == tasksByID.end() ? nullptr : found->second;
             if (!parent || parent == &task || parent->parentID || !sameOptionalText(parent->folderID, task.folderID)) {
                 throw DataIssue(Messages::subtaskBroken);
             }
