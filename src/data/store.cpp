@@ -503,7 +503,7 @@ void Store::updateTask(bool recordUndo, const QString &id, const std::function<v
         return;
     }
     const TaskItem edited = *current;
-    const bool folderChanged = old->folderID != edited.folderID;
+    const bool folderChanged = !Text::equivalent(old->folderID, edited.folderID);
     const bool titleChanged = !Text::equivalent(old->title, edited.title);
     const bool notesChanged = !Text::equivalent(old->notes, edited.notes);
     const bool priorityChanged = old->priority != edited.priority;
@@ -538,7 +538,7 @@ void Store::applyTaskChange(Workspace &workspace, const QString &id, const std::
     task.updatedAt = now;
     const std::optional<QString> newFolder = task.folderID;
     const QString taskID = task.id;
-    const bool folderChanged = folder.has_value() != newFolder.has_value() || (folder && !Text::equivalent(*folder, *newFolder));
+    const bool folderChanged = !Text::equivalent(folder, newFolder);
     if (folderChanged) {
         for (TaskItem &other : workspace.tasks) {
             if (other.parentID && Text::equivalent(*other.parentID, taskID)) {

@@ -33,6 +33,14 @@ bool equivalent(const QString &a, const QString &b)
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
+bool equivalent(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    if (a.has_value() != b.has_value()) {
+        return false;
+    }
+    return !a || equivalent(*a, *b);
+}
+
 QString key(const QString &text)
 {
     return needsNormalization(text) ? text.normalized(QString::NormalizationForm_C) : text;

@@ -23,14 +23,6 @@ const QString endBeforeStart = QStringLiteral("任务结束时间早于开始时
 const QString subtaskBroken = QStringLiteral("子任务关联无效");
 } // namespace Messages
 
-bool sameOptionalText(const std::optional<QString> &a, const std::optional<QString> &b)
-{
-    if (a.has_value() != b.has_value()) {
-        return false;
-    }
-    return !a || Text::equivalent(*a, *b);
-}
-
 template<typename T, typename Decode>
 QList<T> decodeArray(const QJsonObject &object, const QString &key, Decode decode)
 {
@@ -186,7 +178,7 @@ const Workspace &Workspace::validate() const
         if (task.parentID) {
             const auto found = tasksByID.find(keyOf(*task.parentID));
             const TaskItem *parent = found == tasksByID.end() ? nullptr : found->second;
-            if (!parent || parent == &task || parent->parentID || !sameOptionalText(parent->folderID, task.folderID)) {
+            if (!parent || parent == &task || parent->parentID || !Text::equivalent(parent->folderID, task.folderID)) {
                 throw DataIssue(Messages::subtaskBroken);
             }
         }
