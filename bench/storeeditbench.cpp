@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-const Instant kNow = Instant::fromSecondsSinceReference(800000000);
 
 PlannerCalendar shanghai()
 {
