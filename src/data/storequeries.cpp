@@ -55,14 +55,34 @@ ListCounts Store::listCounts(Instant date) const
     const TaskListMatcher today(QStringLiteral("today"), date, planner);
     const qsizetype count = m_data.tasks.size();
 
-    // What each task belongs to, and the folder key of its folder row.
+    // Only parents need finding by id: index just the ids that sub-tasks name.
+    QHash<QString, qsizetype> parentIndex;
+    for (const TaskItem &task : m_data.tasks) {
+        if (task.parentID) {
+            parentIndex.insert(Text::key(*task.parentID), -1);
+        }
+    }
+    // Folder rows as small numbers, so the per-task work compares integers.
+    QHash<QString, int> folderSlots;
+    QList<QString> slotKeys;
+    for (const TaskFolder &folder : m_data.folders) {
+        const QString key = Text::key(folder.id);
+        if (!folderSlots.contains(key)) {
+            folderSlots.insert(key, int(slotKeys.size()));
+            slotKeys.append(key);
+        }
+    }
+
     std::vector<unsigned> lists(static_cast<size_t>(count), 0);
-    std::vector<QString> folderKeys(static_cast<size_t>(count));
-    QHash<QString, qsizetype> indexByID;
-    indexByID.reserve(count);
+    std::vector<int> folderOf(static_cast<size_t>(count), -1);
     for (qsizetype i = 0; i < count; ++i) {
         const TaskItem &task = m_data.tasks.at(i);
-        indexByID.insert(Text::key(task.id), i); // ids are unique in a valid workspace
+        if (!parentIndex.isEmpty()) {
+            const auto parent = parentIndex.find(Text::key(task.id));
+            if (parent != parentIndex.end() && *parent < 0) {
+                *parent = i; // the first task with the id, as everywhere else
+            }
+        }
         unsigned bits = 0;
         if (task.isTrashed()) {
             bits = InTrash;
@@ -75,22 +95,30 @@ ListCounts Store::listCounts(Instant date) const
             }
             if (task.folderID) {
                 bits |= InFolder;
-                folderKeys[size_t(i)] = Text::key(*task.folderID);
+                const QString key = Text::key(*task.folderID);
+                auto slot = folderSlots.constFind(key);
+                if (slot == folderSlots.cend()) {
+                    // A folder the workspace does not list (validation refuses it); still counted.
+                    slot = folderSlots.insert(key, int(slotKeys.size()));
+                    slotKeys.append(key);
+                }
+                folderOf[size_t(i)] = *slot;
             }
         }
         lists[size_t(i)] = bits;
     }
 
     ListCounts counts;
+    std::vector<qsizetype> perFolder(static_cast<size_t>(slotKeys.size()), 0);
     for (qsizetype i = 0; i < count; ++i) {
         const TaskItem &task = m_data.tasks.at(i);
         unsigned bits = lists[size_t(i)];
         if (task.parentID) {
-            const auto parent = indexByID.constFind(Text::key(*task.parentID));
-            if (parent != indexByID.cend()) {
-                const unsigned parentBits = lists[size_t(*parent)];
+            const qsizetype parent = parentIndex.value(Text::key(*task.parentID), -1);
+            if (parent >= 0) {
+                const unsigned parentBits = lists[size_t(parent)];
                 bits &= ~(parentBits & ~unsigned(InFolder));
-                if ((bits & InFolder) && (parentBits & InFolder) && folderKeys[size_t(*parent)] == folderKeys[size_t(i)]) {
+                if ((bits & InFolder) && (parentBits & InFolder) && folderOf[size_t(parent)] == folderOf[size_t(i)]) {
                     bits &= ~unsigned(InFolder);
                 }
             }
@@ -100,7 +128,12 @@ ListCounts Store::listCounts(Instant date) const
         counts.completed += (bits & InCompleted) ? 1 : 0;
         counts.trash += (bits & InTrash) ? 1 : 0;
         if (bits & InFolder) {
-            ++counts.folders[folderKeys[size_t(i)]];
+            ++perFolder[size_t(folderOf[size_t(i)])];
+        }
+    }
+    for (qsizetype slot = 0; slot < slotKeys.size(); ++slot) {
+        if (perFolder[size_t(slot)] > 0) {
+            counts.folders.insert(slotKeys.at(slot), perFolder[size_t(slot)]);
         }
     }
     return counts;
