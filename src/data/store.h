@@ -252,6 +252,9 @@ private:
     bool m_saveFailed = false;
     std::optional<LocalSyncReplica> m_syncReplica;
 
+    // Size of the last workspace.json written, to size the next write's buffer.
+    mutable qsizetype m_lastWriteSize = 0;
+
     std::function<Instant()> m_dayNow;
     ContinuousTimer *m_dayTimer = nullptr;
 };
