@@ -10,11 +10,6 @@
 #include <cmath>
 
 namespace {
-bool sameParent(const std::optional<QString> &a, const std::optional<QString> &b)
-{
-    return a.has_value() == b.has_value() && (!a || Text::equivalent(*a, *b));
-}
-
 // Ascending order, then id by scalar value; a NaN order (only a damaged file has one) last, so
 // the comparison stays a strict weak ordering.
 bool manualLess(const TaskItem &a, const TaskItem &b)
@@ -38,7 +33,7 @@ void Store::reorderTask(const QString &movingID, const QString &targetID, bool a
     }
     const TaskItem *targetTask = m_data.task(targetID);
     const TaskItem *movingTask = m_data.task(movingID);
-    if (!targetTask || !movingTask || !sameParent(targetTask->parentID, movingTask->parentID)) {
+    if (!targetTask || !movingTask || !Text::equivalent(targetTask->parentID, movingTask->parentID)) {
         return;
     }
     const std::optional<QString> parentID = targetTask->parentID;
@@ -47,7 +42,7 @@ void Store::reorderTask(const QString &movingID, const QString &targetID, bool a
     // a part of it.
     QList<TaskItem> siblings;
     for (const TaskItem &task : m_data.tasks) {
-        if (sameParent(task.parentID, parentID)) {
+        if (Text::equivalent(task.parentID, parentID)) {
             siblings.append(task);
         }
     }
