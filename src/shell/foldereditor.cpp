@@ -90,16 +90,16 @@ FolderEditor::FolderEditor(Store &store, const std::optional<TaskFolder> &existi
 
 QStringList FolderEditor::paletteKeys()
 {
-    return { QStringLiteral("blue"), QStringLiteral("purple"), QStringLiteral("pink"), QStringLiteral("orange"),
-             QStringLiteral("green"), QStringLiteral("teal"), QStringLiteral("gray") };
+    return { QStringLiteral("blue"),  QStringLiteral("purple"), QStringLiteral("pink"), QStringLiteral("orange"),
+             QStringLiteral("green"), QStringLiteral("teal"),   QStringLiteral("gray") };
 }
 
 QString FolderEditor::colorName(const QString &key)
 {
     static const QHash<QString, QString> names {
-        { QStringLiteral("blue"), QStringLiteral("蓝色") },   { QStringLiteral("purple"), QStringLiteral("紫色") },
-        { QStringLiteral("pink"), QStringLiteral("粉色") },   { QStringLiteral("orange"), QStringLiteral("橙色") },
-        { QStringLiteral("green"), QStringLiteral("绿色") },  { QStringLiteral("teal"), QStringLiteral("青色") },
+        { QStringLiteral("blue"), QStringLiteral("蓝色") },  { QStringLiteral("purple"), QStringLiteral("紫色") },
+        { QStringLiteral("pink"), QStringLiteral("粉色") },  { QStringLiteral("orange"), QStringLiteral("橙色") },
+        { QStringLiteral("green"), QStringLiteral("绿色") }, { QStringLiteral("teal"), QStringLiteral("青色") },
         { QStringLiteral("gray"), QStringLiteral("灰色") },
     };
     return names.value(key, key);

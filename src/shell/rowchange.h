@@ -18,8 +18,7 @@ struct RowChange
         while (change.prefix < shorter && same(before.at(change.prefix), after.at(change.prefix))) {
             ++change.prefix;
         }
-        while (change.suffix < shorter - change.prefix
-               && same(before.at(before.size() - 1 - change.suffix), after.at(after.size() - 1 - change.suffix))) {
+        while (change.suffix < shorter - change.prefix && same(before.at(before.size() - 1 - change.suffix), after.at(after.size() - 1 - change.suffix))) {
             ++change.suffix;
         }
         return change;

@@ -169,7 +169,8 @@ QList<SidebarListModel::Row> SidebarListModel::buildRows() const
     Row divider;
     divider.kind = Kind::Divider;
     rows.append(divider);
-    rows.append(listRow(QStringLiteral("completed"), QStringLiteral("已完成"), QStringLiteral("checkmark.circle.fill"), QStringLiteral("green"), counts.completed));
+    rows.append(
+        listRow(QStringLiteral("completed"), QStringLiteral("已完成"), QStringLiteral("checkmark.circle.fill"), QStringLiteral("green"), counts.completed));
     rows.append(listRow(QStringLiteral("trash"), QStringLiteral("垃圾桶"), QStringLiteral("trash"), QStringLiteral("secondary"), counts.trash));
     return rows;
 }

@@ -13,6 +13,8 @@ SidebarListView::SidebarListView(Store &store, QWidget *parent)
     , m_store(store)
 {
     setAcceptDrops(true);
+    // Drops are delivered to the viewport, which must take them itself.
+    viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DropOnly);
 }
@@ -54,9 +56,7 @@ void SidebarListView::dropEvent(QDropEvent *event)
         return;
     }
     // The move runs from the event loop, after the drag has finished: it rebuilds this list.
-    const bool taken = loadFirstStringItem(event->mimeData(), this, [this, folderID](const QString &taskID) {
-        m_store.moveTaskToFolder(taskID, folderID);
-    });
+    const bool taken = loadFirstStringItem(event->mimeData(), this, [this, folderID](const QString &taskID) { m_store.moveTaskToFolder(taskID, folderID); });
     if (taken) {
         event->acceptProposedAction();
     } else {

@@ -56,7 +56,8 @@ void WorkspaceBrand::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect content = rect().adjusted(kLeft, kTop, -kLeft, -kBottom);
     painter.setPen(accentBlue());
-    SymbolFont::shared().paint(painter, QRectF(content.left(), content.top(), kSymbolSize, content.height()), QStringLiteral("checkmark.square.fill"), kSymbolSize);
+    SymbolFont::shared().paint(painter, QRectF(content.left(), content.top(), kSymbolSize, content.height()), QStringLiteral("checkmark.square.fill"),
+                               kSymbolSize);
 
     const QFont nameFont = pixelFont(font(), 17, QFont::DemiBold);
     const QFont lineFont = pixelFont(font(), 10, QFont::Normal);

@@ -82,8 +82,7 @@ void TaskListView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
     setHovered(indexAt(point).data(TaskListModel::TaskIDRole).toString());
-    if ((event->buttons() & Qt::LeftButton) && !m_pressedTaskID.isEmpty()
-        && (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+    if ((event->buttons() & Qt::LeftButton) && !m_pressedTaskID.isEmpty() && (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
         const QString taskID = m_pressedTaskID;
         m_pressedTaskID.clear();
         // Manual order moves rows by its own drag.
@@ -117,11 +116,14 @@ void TaskListView::activate(const QString &taskID, const QPoint &point)
     const TaskRowDelegate::Geometry parts = m_delegate->geometry(visualRect(index), index);
     const bool trashed = index.data(TaskListModel::TrashedRole).toBool();
     if (parts.status.contains(point) && !trashed) {
-        QMetaObject::invokeMethod(this, [this, taskID] { m_store.toggleCompletion(taskID); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, taskID] { m_store.toggleCompletion(taskID); }, Qt::QueuedConnection);
     } else if (!parts.chevron.isNull() && parts.chevron.contains(point)) {
-        QMetaObject::invokeMethod(this, [this, taskID] { m_model.toggleExpanded(taskID); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, taskID] { m_model.toggleExpanded(taskID); }, Qt::QueuedConnection);
     } else {
-        QMetaObject::invokeMethod(this, [this, taskID] { m_store.setSelection(taskID); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, taskID] { m_store.setSelection(taskID); }, Qt::QueuedConnection);
     }
 }
 

@@ -142,8 +142,7 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     m_filterButton->setToolTip(QStringLiteral("筛选优先级"));
     m_filterButton->setAccessibleName(QStringLiteral("筛选优先级"));
     m_filterButton->setPadding(QMargins(4, 4, 4, 4));
-    connect(m_filterButton, &SymbolButton::clicked, this,
-            [this] { m_filterMenu->popup(m_filterButton->mapToGlobal(m_filterButton->rect().bottomLeft())); });
+    connect(m_filterButton, &SymbolButton::clicked, this, [this] { m_filterMenu->popup(m_filterButton->mapToGlobal(m_filterButton->rect().bottomLeft())); });
 
     auto *topRow = new QHBoxLayout;
     topRow->setContentsMargins(kSide, 28, kSide, 22);
@@ -314,7 +313,7 @@ void TaskPane::refresh()
     m_composerRow->setVisible(!isArchiveView(view));
     m_banner->setVisible(manual && visible > 0);
     m_bannerText->setText(m_store.taskGrouping() == QLatin1String("none") ? QStringLiteral("拖动任务调整顺序，松开即可保存")
-                                                                           : QStringLiteral("拖动调整组内顺序；自由排序可选择“不分组”"));
+                                                                          : QStringLiteral("拖动调整组内顺序；自由排序可选择“不分组”"));
 
     m_voiceStrip->setVisible(m_voiceInput && m_defaults.boolValue(kVoiceKey, false) && !isArchiveView(view));
 

@@ -189,7 +189,8 @@ void TaskRowDelegate::paintTask(QPainter *painter, const QStyleOptionViewItem &o
     painter->setFont(drawnTitle);
     painter->setPen(completed ? colors.secondaryText : colors.text);
     if (lines == 1) {
-        painter->drawText(QRect(parts.text.left(), parts.text.top(), parts.text.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+        painter->drawText(QRect(parts.text.left(), parts.text.top(), parts.text.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          title);
     } else {
         QTextLayout layout(title, drawnTitle);
         QTextOption textOption;
@@ -236,7 +237,8 @@ void TaskRowDelegate::paintTask(QPainter *painter, const QStyleOptionViewItem &o
 
     if (!parts.chevron.isNull()) {
         painter->setPen(colors.secondaryText);
-        SymbolFont::shared().paint(*painter, QRectF(parts.chevron), index.data(TaskListModel::ExpandedRole).toBool() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+        SymbolFont::shared().paint(*painter, QRectF(parts.chevron),
+                                   index.data(TaskListModel::ExpandedRole).toBool() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                                    kChevronSize + 5);
     }
 

@@ -20,7 +20,8 @@ QMenu *TaskRowMenu::build(Store &store, const QString &taskID, QWidget *parent)
         menu->addAction(QStringLiteral("彻底删除…"), menu, [target, taskID] { target->requestPermanentDeletion(taskID); });
         return menu;
     }
-    menu->addAction(task->isCompleted() ? QStringLiteral("重新打开") : QStringLiteral("完成任务"), menu, [target, taskID] { target->toggleCompletion(taskID); });
+    menu->addAction(task->isCompleted() ? QStringLiteral("重新打开") : QStringLiteral("完成任务"), menu,
+                    [target, taskID] { target->toggleCompletion(taskID); });
     menu->addAction(QStringLiteral("复制任务"), menu, [target, taskID] { target->duplicateTask(taskID); });
     QMenu *folders = menu->addMenu(QStringLiteral("移动到文件夹"));
     folders->setObjectName(QStringLiteral("moveToFolderMenu"));

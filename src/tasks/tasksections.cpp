@@ -41,10 +41,7 @@ public:
         }
     }
 
-    [[nodiscard]] bool isDateGrouping() const
-    {
-        return m_grouping == QLatin1String("date");
-    }
+    [[nodiscard]] bool isDateGrouping() const { return m_grouping == QLatin1String("date"); }
 
     QString title(const TaskItem &task)
     {
