@@ -100,6 +100,10 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         return task.isTrashed();
     case PriorityRole:
         return task.priority;
+    case AllDayRole:
+        return task.allDay;
+    case HasEndRole:
+        return task.end.has_value();
     case TimeLabelsRole:
     case TimeValuesRole:
     case OverdueRole:

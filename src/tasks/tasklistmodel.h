@@ -49,6 +49,9 @@ public:
         TimeValuesRole,
         OverdueRole,
         TimeToolTipRole,
+        AllDayRole,
+        // Whether the task has an end: its time column has two lines.
+        HasEndRole,
     };
 
     explicit TaskListModel(Store &store, QObject *parent = nullptr);

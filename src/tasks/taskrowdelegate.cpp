@@ -59,19 +59,38 @@ TaskRowDelegate::TaskRowDelegate(QAbstractItemView *view)
 {
 }
 
+const TaskRowDelegate::Fonts &TaskRowDelegate::fonts() const
+{
+    const QFont base = m_view->font();
+    if (!m_fonts || !(m_fonts->base == base)) {
+        const QFont title = pixelFont(base, kTitleSize);
+        m_fonts.emplace(Fonts { base, title, QFontMetrics(title), QFontMetrics(pixelFont(base, kNotesSize)).height(),
+                                QFontMetrics(pixelFont(base, kSectionTitleSize, QFont::DemiBold)).height(), TaskTimeColumn::heightFor(1, base),
+                                TaskTimeColumn::heightFor(2, base) });
+        m_titleWidths.clear();
+    }
+    return *m_fonts;
+}
+
 int TaskRowDelegate::titleLineCount(const QString &title, int width) const
 {
-    const QFontMetrics metrics(pixelFont(m_view->font(), kTitleSize));
-    return metrics.horizontalAdvance(title) > width ? 2 : 1;
+    auto found = m_titleWidths.constFind(title);
+    if (found == m_titleWidths.constEnd()) {
+        if (m_titleWidths.size() > 50000) {
+            m_titleWidths.clear();
+        }
+        found = m_titleWidths.insert(title, fonts().titleMetrics.horizontalAdvance(title));
+    }
+    return *found > width ? 2 : 1;
 }
 
 int TaskRowDelegate::textBlockHeight(const QModelIndex &index, int textWidth) const
 {
-    const QFontMetrics title(pixelFont(m_view->font(), kTitleSize));
+    const Fonts &metrics = fonts();
     const int lines = titleLineCount(index.data(Qt::DisplayRole).toString(), textWidth);
-    int height = qMax(kTitleMinimumHeight, lines * title.height() + (lines - 1) * kTitleLineSpacing);
+    int height = qMax(kTitleMinimumHeight, lines * metrics.titleMetrics.height() + (lines - 1) * kTitleLineSpacing);
     if (!index.data(TaskListModel::NotesLineRole).toString().isEmpty() || !index.data(TaskListModel::ProgressRole).toString().isEmpty()) {
-        height += kSecondLineGap + QFontMetrics(pixelFont(m_view->font(), kNotesSize)).height();
+        height += kSecondLineGap + metrics.notesHeight;
     }
     return height;
 }
@@ -83,8 +102,7 @@ TaskRowDelegate::Geometry TaskRowDelegate::geometry(const QRect &itemRect, const
     result.background = itemRect.adjusted(kOuterPadding + indent, 0, -kOuterPadding, 0);
     const QRect content = result.background.adjusted(kInnerPaddingX, kInnerPaddingY, -kInnerPaddingX, -kInnerPaddingY);
 
-    const TaskItem task = index.data(TaskListModel::TaskRole).value<TaskItem>();
-    const int timeWidth = TaskTimeColumn::widthFor(task);
+    const int timeWidth = index.data(TaskListModel::AllDayRole).toBool() ? TaskTimeColumn::kAllDayWidth : TaskTimeColumn::kTimedWidth;
     result.time = QRect(content.right() + 1 - timeWidth, content.top(), timeWidth, content.height());
     int textRight = result.time.left() - kSpacing;
     if (index.data(TaskListModel::ExpandableRole).toBool()) {
@@ -104,12 +122,11 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex 
 {
     const int width = qMax(1, m_rowWidth);
     if (index.data(TaskListModel::KindRole).value<TaskListModel::Kind>() == TaskListModel::Kind::Section) {
-        const QFontMetrics title(pixelFont(m_view->font(), kSectionTitleSize, QFont::DemiBold));
-        return QSize(width, sectionTopPadding(index) + title.height() + 6);
+        return QSize(width, sectionTopPadding(index) + fonts().sectionTitleHeight + 6);
     }
     // Row height follows the title's line count at this width; the geometry is the one painted.
     const Geometry parts = geometry(QRect(0, 0, width, kMinimumHeight), index);
-    const int timeHeight = TaskTimeColumn::heightFor(index.data(TaskListModel::TaskRole).value<TaskItem>().end ? 2 : 1, m_view->font());
+    const int timeHeight = index.data(TaskListModel::HasEndRole).toBool() ? fonts().twoTimeLines : fonts().oneTimeLine;
     const int content = qMax(parts.text.height(), timeHeight);
     return QSize(width, qMax(kMinimumHeight, content + 2 * kInnerPaddingY));
 }

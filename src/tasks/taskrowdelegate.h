@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QFontMetrics>
+#include <QHash>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 class QAbstractItemView;
 
@@ -37,10 +41,26 @@ public:
 private:
     void paintSection(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void paintTask(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // Fonts and metrics of the view's font, rebuilt when it changes: building a QFontMetrics
+    // per row would dominate the layout of a long list.
+    struct Fonts
+    {
+        QFont base;
+        QFont title;
+        QFontMetrics titleMetrics;
+        int notesHeight;
+        int sectionTitleHeight;
+        int oneTimeLine;
+        int twoTimeLines;
+    };
+    [[nodiscard]] const Fonts &fonts() const;
     [[nodiscard]] int titleLineCount(const QString &title, int width) const;
     [[nodiscard]] int textBlockHeight(const QModelIndex &index, int textWidth) const;
 
     QAbstractItemView *m_view;
     QString m_hovered;
     int m_rowWidth = 600;
+    mutable std::optional<Fonts> m_fonts;
+    // Title widths, kept across layouts so a relayout after one edit measures one title.
+    mutable QHash<QString, int> m_titleWidths;
 };
