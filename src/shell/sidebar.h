@@ -1,13 +1,14 @@
 #pragma once
 
 #include "data/taskfolder.h"
+#include "foldereditor.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
-class FolderEditor;
+class QMenu;
 class SidebarListModel;
 class SidebarListView;
 class Store;

@@ -154,7 +154,7 @@ void TaskRowDelegate::paintSection(QPainter *painter, const QStyleOptionViewItem
     const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideRight, qMax(0, available - 40));
     painter->save();
     painter->setFont(titleFont);
-    painter->setPen(title == QLatin1String("已过期") ? colors.red : colors.text);
+    painter->setPen(title == QStringLiteral("已过期") ? colors.red : colors.text);
     painter->drawText(QPoint(left, baseline), shownTitle);
     painter->setFont(countFont);
     painter->setPen(colors.secondaryText);
@@ -201,13 +201,21 @@ void TaskRowDelegate::paintTask(QPainter *painter, const QStyleOptionViewItem &o
     const QString title = index.data(Qt::DisplayRole).toString();
     const int lines = titleLineCount(title, parts.text.width());
     const int titleHeight = qMax(kTitleMinimumHeight, lines * titleMetrics.height() + (lines - 1) * kTitleLineSpacing);
-    QFont drawnTitle = titleFont;
-    drawnTitle.setStrikeOut(completed);
+    const QFont &drawnTitle = titleFont;
     painter->setFont(drawnTitle);
     painter->setPen(completed ? colors.secondaryText : colors.text);
+    // A completed title is struck through. Drawn by hand: the font's strike-out is lost on
+    // glyphs taken from a fallback font, which is where Chinese text comes from.
+    auto drawLine = [painter, completed, &titleMetrics](const QRect &lineRect, const QString &text) {
+        painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        if (completed) {
+            const qreal width = qMin<qreal>(titleMetrics.horizontalAdvance(text), lineRect.width());
+            const qreal y = lineRect.center().y() + 1.5;
+            painter->drawLine(QPointF(lineRect.left(), y), QPointF(lineRect.left() + width, y));
+        }
+    };
     if (lines == 1) {
-        painter->drawText(QRect(parts.text.left(), parts.text.top(), parts.text.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          title);
+        drawLine(QRect(parts.text.left(), parts.text.top(), parts.text.width(), titleHeight), title);
     } else {
         QTextLayout layout(title, drawnTitle);
         QTextOption textOption;
@@ -218,13 +226,10 @@ void TaskRowDelegate::paintTask(QPainter *painter, const QStyleOptionViewItem &o
         first.setLineWidth(parts.text.width());
         layout.endLayout();
         const int firstLength = first.textLength();
-        const QString firstText = title.left(firstLength);
-        const QString rest = title.mid(firstLength);
         const int top = parts.text.top() + (titleHeight - 2 * titleMetrics.height() - kTitleLineSpacing) / 2;
-        painter->drawText(QRect(parts.text.left(), top, parts.text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          firstText);
-        painter->drawText(QRect(parts.text.left(), top + titleMetrics.height() + kTitleLineSpacing, parts.text.width(), titleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, titleMetrics.elidedText(rest, Qt::ElideRight, parts.text.width()));
+        drawLine(QRect(parts.text.left(), top, parts.text.width(), titleMetrics.height()), title.left(firstLength));
+        drawLine(QRect(parts.text.left(), top + titleMetrics.height() + kTitleLineSpacing, parts.text.width(), titleMetrics.height()),
+                 titleMetrics.elidedText(title.mid(firstLength), Qt::ElideRight, parts.text.width()));
     }
 
     // Second line: notes on one line, then the sub-task progress.
