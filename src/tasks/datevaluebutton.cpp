@@ -142,7 +142,7 @@ QSize DateValueButton::sizeFor(bool compact) const
 
 QPoint DateValueButton::panelPosition(const QRect &anchor, const QSize &size, const QRect &available)
 {
-    int x = anchor.center().x() - size.width() / 2;
+    int x = anchor.left() + (anchor.width() - size.width()) / 2;
     int y = anchor.bottom() + 1 + kPanelGap;
     if (!available.isValid()) {
         return QPoint(x, y);
@@ -167,7 +167,8 @@ DateSelectionPanel *DateValueButton::openPanel()
         return m_panel;
     }
     auto *panel = new DateSelectionPanel(m_context, m_selection, m_includesTime, m_minimum, m_title, this);
-    panel->setWindowFlags(Qt::Popup);
+    // Popups are frameless on X11 anyway; saying so keeps every platform from adding a frame.
+    panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     connect(panel, &DateSelectionPanel::chosen, this, &DateValueButton::onChosen);
     connect(panel, &DateSelectionPanel::dismissRequested, panel, &QWidget::close);
