@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -173,9 +172,8 @@ void DateSelectionPanel::buildMonthHeader(QVBoxLayout *column)
 
 void DateSelectionPanel::buildGrid(QVBoxLayout *column)
 {
-    m_pages = new QStackedWidget(this);
-
-    auto *days = new QWidget(m_pages);
+    auto *days = new QWidget(this);
+    m_dayPage = days;
     auto *dayGrid = new QGridLayout(days);
     dayGrid->setContentsMargins(0, 0, 0, 0);
     dayGrid->setHorizontalSpacing(kColumnSpacing);
@@ -205,9 +203,10 @@ void DateSelectionPanel::buildGrid(QVBoxLayout *column)
         dayGrid->addWidget(cell, 1 + index / 7, index % 7);
         m_dayCells.append(cell);
     }
-    m_pages->addWidget(days);
+    column->addWidget(days);
 
-    auto *months = new QWidget(m_pages);
+    auto *months = new QWidget(this);
+    m_monthPage = months;
     auto *monthGrid = new QGridLayout(months);
     monthGrid->setContentsMargins(0, 0, 0, 0);
     monthGrid->setHorizontalSpacing(kMonthGridSpacing);
@@ -224,10 +223,7 @@ void DateSelectionPanel::buildGrid(QVBoxLayout *column)
     for (int column = 0; column < 3; ++column) {
         monthGrid->setColumnStretch(column, 1);
     }
-    // The month page keeps the day page's height, so the popup does not jump in size.
-    monthGrid->setRowStretch(4, 1);
-    m_pages->addWidget(months);
-    column->addWidget(m_pages);
+    column->addWidget(months);
 }
 
 void DateSelectionPanel::buildTimeSection(QVBoxLayout *column)
@@ -472,7 +468,9 @@ void DateSelectionPanel::refresh()
     m_previous->setAccessibleName(previous);
     m_next->setToolTip(next);
     m_next->setAccessibleName(next);
-    m_pages->setCurrentIndex(m_jumping ? 1 : 0);
+    m_dayPage->setVisible(!m_jumping);
+    m_monthPage->setVisible(m_jumping);
+    fitHeight();
 
     const auto draftDay = calendar.dayOf(m_draft);
     const auto today = calendar.dayOf(now);
@@ -514,6 +512,16 @@ void DateSelectionPanel::refreshBlocking()
     m_blockingLabel->setText(message);
     m_blockingLabel->setVisible(!message.isEmpty());
     m_confirm->setEnabled(message.isEmpty());
+    fitHeight();
+}
+
+void DateSelectionPanel::fitHeight()
+{
+    // As a popup it is exactly as tall as what it shows: it shrinks in the jump mode and grows
+    // with the blocking message. The width stays fixed.
+    if (isWindow()) {
+        adjustSize();
+    }
 }
 
 bool DateSelectionPanel::event(QEvent *event)

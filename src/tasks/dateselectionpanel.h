@@ -11,7 +11,6 @@ class DatePanelButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The chooser a date button opens: quick picks, a 42-day month grid with a month/year jump
@@ -86,6 +85,7 @@ private:
     QWidget *addDivider(QVBoxLayout *column);
     void refresh();
     void refreshBlocking();
+    void fitHeight();
     void choose(Instant value);
     [[nodiscard]] std::optional<Instant> moved(Instant month, int months) const;
 
@@ -103,7 +103,8 @@ private:
     DatePanelButton *m_monthTitle = nullptr;
     DatePanelButton *m_previous = nullptr;
     DatePanelButton *m_next = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    QWidget *m_dayPage = nullptr;
+    QWidget *m_monthPage = nullptr;
     QList<DatePanelButton *> m_dayCells;
     QList<DatePanelButton *> m_monthCells;
     QList<QWidget *> m_dividers;

@@ -179,12 +179,30 @@ DateSelectionPanel *DateValueButton::openPanel()
     Q_EMIT presentedChanged(true);
 
     panel->adjustSize();
-    const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
-    const QScreen *screen = this->screen();
-    panel->move(panelPosition(anchor, panel->size(), screen ? screen->availableGeometry() : QRect()));
+    placePanel();
+    panel->installEventFilter(this);
     panel->show();
     panel->setFocus(Qt::PopupFocusReason);
     return panel;
+}
+
+void DateValueButton::placePanel()
+{
+    if (!m_panel) {
+        return;
+    }
+    const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
+    const QScreen *screen = this->screen();
+    m_panel->move(panelPosition(anchor, m_panel->size(), screen ? screen->availableGeometry() : QRect()));
+}
+
+bool DateValueButton::eventFilter(QObject *watched, QEvent *event)
+{
+    // The panel changes height (jump mode, blocking message): keep it attached and on screen.
+    if (event->type() == QEvent::Resize && m_presented && watched == m_panel) {
+        placePanel();
+    }
+    return QAbstractButton::eventFilter(watched, event);
 }
 
 void DateValueButton::onChosen(Instant value)
@@ -203,6 +221,9 @@ void DateValueButton::onPanelClosed()
         return;
     }
     m_presented = false;
+    if (m_panel) {
+        m_panel->removeEventFilter(this);
+    }
     // The popup grabbed the pointer, so no leave event told us where it went.
     m_hovered = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
     update();

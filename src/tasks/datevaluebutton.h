@@ -67,10 +67,12 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onChosen(Instant value);
     void onPanelClosed();
+    void placePanel();
     void refreshTexts();
     [[nodiscard]] QFont labelFont(bool compact) const;
     [[nodiscard]] QString labelTextFor(bool compact) const;
