@@ -265,6 +265,24 @@ private Q_SLOTS:
         QVERIFY(panel->geometry().bottom() < anchor.top());
     }
 
+    void panelFitsWhatItShowsAndStaysAttached()
+    {
+        Fixture fixture;
+        fixture.show();
+        DateSelectionPanel *panel = fixture.button->openPanel();
+        const int dayHeight = panel->height();
+        const QRect anchor(fixture.button->mapToGlobal(QPoint(0, 0)), fixture.button->size());
+
+        panel->setJumping(true);
+        QVERIFY(panel->height() < dayHeight);
+        panel->findChild<QLineEdit *>(QStringLiteral("timeField"))->setText(QStringLiteral("9"));
+        panel->setJumping(false);
+        QVERIFY(panel->height() > dayHeight);
+
+        QCOMPARE(panel->width(), DateSelectionPanel::kWidth);
+        QCOMPARE(panel->geometry().top(), anchor.bottom() + 1 + DateValueButton::kPanelGap);
+    }
+
     void panelPosition_data()
     {
         QTest::addColumn<QRect>("anchor");
