@@ -139,7 +139,8 @@ void TaskComposer::focusTitle()
 
 void TaskComposer::addTaskFromList()
 {
-    if (!submit(m_titleField->text(), timing())) {
+    // The store trims the title, ignores a blank one and reports its own refusals.
+    if (!m_store.addTask(m_titleField->text(), timing())) {
         // Refused (blank title, or the store reported why): keep the title for a retry.
         return;
     }
@@ -147,15 +148,9 @@ void TaskComposer::addTaskFromList()
     m_titleField->setFocus(Qt::OtherFocusReason);
 }
 
-std::optional<QString> TaskComposer::submit(const QString &, const TaskTiming &)
-{
-    // The store's add operation is not there yet; nothing is added.
-    return std::nullopt;
-}
-
 void TaskComposer::followDateReference(Instant reference)
 {
-    if (m_choseDate || isToday(m_date)) {
+    if (m_choseDate || m_store.isToday(m_date)) {
         return;
     }
     m_date = reference;
@@ -182,13 +177,6 @@ void TaskComposer::setEnd(Instant end)
 {
     m_end = end;
     m_strip->setEnd(end);
-}
-
-bool TaskComposer::isToday(Instant date) const
-{
-    const PlannerCalendar calendar = m_store.calendar();
-    const auto day = calendar.dayOf(date);
-    return day && day == calendar.dayOf(m_store.dateReference());
 }
 
 bool TaskComposer::eventFilter(QObject *watched, QEvent *event)

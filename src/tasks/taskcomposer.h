@@ -49,8 +49,6 @@ private:
     void keepEndAfterStart();
     void setDate(Instant date);
     void setEnd(Instant end);
-    [[nodiscard]] bool isToday(Instant date) const;
-    [[nodiscard]] std::optional<QString> submit(const QString &title, const TaskTiming &timing);
 
     Store &m_store;
     QString m_mode = QStringLiteral("deadline");

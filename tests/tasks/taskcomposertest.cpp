@@ -251,6 +251,77 @@ private Q_SLOTS:
         QCOMPARE(seen, expected);
     }
 
+    void addsAnAllDayTaskDueToday()
+    {
+        Fixture fixture;
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.composer.get()));
+        fixture.composer->focusTitle();
+        fixture.composer->titleField()->setText(QStringLiteral("买牛奶"));
+
+        QTest::keyClick(fixture.composer->titleField(), Qt::Key_Return);
+
+        QCOMPARE(fixture.store().data().tasks.size(), 1);
+        const TaskItem &task = fixture.store().data().tasks.first();
+        QCOMPARE(task.title, QStringLiteral("买牛奶"));
+        QCOMPARE(task.start, iso(QStringLiteral("2025-03-05T00:00:00+08:00")));
+        QCOMPARE(task.end, std::nullopt);
+        QVERIFY(task.allDay);
+        // Ready for the next entry: title cleared, focus kept, timing choices as they were.
+        QCOMPARE(fixture.composer->title(), QString());
+        QVERIFY(fixture.composer->titleField()->hasFocus());
+        QCOMPARE(fixture.composer->mode(), QStringLiteral("deadline"));
+        QCOMPARE(fixture.composer->date(), StoreFixture::defaultNow());
+    }
+
+    void addsAnUnscheduledTask()
+    {
+        Fixture fixture;
+        fixture.chooseMode(QStringLiteral("none"));
+        fixture.composer->titleField()->setText(QStringLiteral("想一想"));
+
+        QTest::mouseClick(fixture.composer->addButton(), Qt::LeftButton);
+
+        QCOMPARE(fixture.store().data().tasks.size(), 1);
+        const TaskItem &task = fixture.store().data().tasks.first();
+        QCOMPARE(task.start, std::nullopt);
+        QCOMPARE(task.end, std::nullopt);
+        QCOMPARE(fixture.composer->mode(), QStringLiteral("none"));
+    }
+
+    void addsATimedRange()
+    {
+        Fixture fixture;
+        fixture.chooseMode(QStringLiteral("range"));
+        QTest::mouseClick(fixture.composer->strip()->allDayBox(), Qt::LeftButton, {}, QPoint(4, 4));
+        Fixture::pick(fixture.values()->dateButton(), QStringLiteral("2025-03-06T00:00:00+08:00"), QStringLiteral("14:00"));
+        fixture.composer->titleField()->setText(QStringLiteral("开会"));
+
+        fixture.composer->addTaskFromList();
+
+        QCOMPARE(fixture.store().data().tasks.size(), 1);
+        const TaskItem &task = fixture.store().data().tasks.first();
+        QCOMPARE(task.start, iso(QStringLiteral("2025-03-06T14:00:00+08:00")));
+        QCOMPARE(task.end, iso(QStringLiteral("2025-03-06T15:00:00+08:00")));
+        QVERIFY(!task.allDay);
+    }
+
+    void refusedAddKeepsTheTitle()
+    {
+        Fixture fixture;
+        fixture.chooseMode(QStringLiteral("range"));
+        QTest::mouseClick(fixture.composer->strip()->allDayBox(), Qt::LeftButton, {}, QPoint(4, 4));
+        // The end's panel accepts the start itself; the store refuses a timed range of no length.
+        Fixture::pick(fixture.values()->endButton(), QStringLiteral("2025-03-05T00:00:00+08:00"), QStringLiteral("10:00"));
+        QCOMPARE(fixture.composer->end(), fixture.composer->date());
+        fixture.composer->titleField()->setText(QStringLiteral("开会"));
+
+        fixture.composer->addTaskFromList();
+
+        QVERIFY(fixture.store().data().tasks.isEmpty());
+        QVERIFY(!fixture.store().error().isEmpty());
+        QCOMPARE(fixture.composer->title(), QStringLiteral("开会"));
+    }
+
     void blankReturnAddsNothing()
     {
         Fixture fixture;
