@@ -73,7 +73,7 @@ MainWindow::MainWindow(Store &store, AppDelegate &delegate, BackupDialogs &backu
         d->delegate.showMain();
     });
     app->addSeparator();
-    QAction *quit = addCommand(app, d->commands, QStringLiteral("quitCommand"), QStringLiteral("退出Tamsel"), QKeySequence::Quit);
+    QAction *quit = addCommand(app, d->commands, QStringLiteral("quitCommand"), QStringLiteral("退出Tamsel"), Shortcuts::quit());
     connect(quit, &QAction::triggered, this, [this] { d->delegate.quit(); });
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件"));

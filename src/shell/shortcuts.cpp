@@ -37,6 +37,11 @@ QKeySequence calendarModule()
     return QKeySequence(Qt::CTRL | Qt::Key_2);
 }
 
+QKeySequence quit()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Q);
+}
+
 QString text(const QKeySequence &shortcut)
 {
     return shortcut.toString(QKeySequence::NativeText);

@@ -14,6 +14,8 @@ namespace Shortcuts {
 [[nodiscard]] QKeySequence undoDataOperation();
 [[nodiscard]] QKeySequence tasksModule();
 [[nodiscard]] QKeySequence calendarModule();
+// Written out: QKeySequence::Quit is empty where the platform theme defines none.
+[[nodiscard]] QKeySequence quit();
 
 // The shortcut as this desktop writes it ("Ctrl+1"), for texts that name a key.
 [[nodiscard]] QString text(const QKeySequence &shortcut);
