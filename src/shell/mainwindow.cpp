@@ -55,7 +55,6 @@ MainWindow::MainWindow(Store &store, AppDelegate &delegate, BackupDialogs &backu
     QPointer<UpdateController> updates = services.updates;
     d->root = new RootView(store, std::move(services), this);
     setCentralWidget(d->root);
-    resize(kDefaultSize);
 
     // Linux has no application menu: its commands open the menu bar under the app's name.
     QMenu *app = menuBar()->addMenu(QStringLiteral("Tamsel"));
@@ -119,6 +118,9 @@ MainWindow::MainWindow(Store &store, AppDelegate &delegate, BackupDialogs &backu
     connect(tasks, &QAction::triggered, this, [this] { d->store.setModule(QStringLiteral("tasks")); });
     QAction *calendar = addCommand(view, d->commands, QStringLiteral("calendarModuleCommand"), QStringLiteral("日历"), Shortcuts::calendarModule());
     connect(calendar, &QAction::triggered, this, [this] { d->store.setModule(QStringLiteral("calendar")); });
+
+    // The default size is the content's; here the menu bar sits inside the window.
+    resize(kDefaultSize.width(), kDefaultSize.height() + menuBar()->sizeHint().height());
 
     // A selected task counts even in the trash: only its existence matters.
     const auto refreshTaskCommands = [this] {

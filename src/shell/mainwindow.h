@@ -20,6 +20,7 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // Of the content below the menu bar.
     static constexpr QSize kDefaultSize { 1200, 780 };
 
     MainWindow(Store &store, AppDelegate &delegate, BackupDialogs &backups, RootView::Services services, QWidget *parent = nullptr);

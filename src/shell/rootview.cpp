@@ -2,6 +2,7 @@
 
 #include "platformtexts.h"
 #include "storeactions.h"
+#include "themecolors.h"
 #include "updatecontroller.h"
 #include "viewcolors.h"
 #include "voicecontroller.h"
@@ -31,6 +32,43 @@ void setPlainInformativeText(QMessageBox *box, const QString &text)
     if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
+    }
+}
+
+// The split's divider: a hairline of the separator colour, read at paint time so it follows
+// the theme.
+class Divider : public QSplitterHandle
+{
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), ThemeColors::current().separator);
+    }
+};
+
+class DividedSplitter : public QSplitter
+{
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle *createHandle() override { return new Divider(orientation(), this); }
+};
+
+// The dialogs' titles are shown as the bold first line, as an alert shows its title.
+void setTitle(QMessageBox *box, const QString &title)
+{
+    box->setWindowTitle(title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(title);
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
     }
 }
 
@@ -91,14 +129,6 @@ RootView::RootView(Store &store, Services services, QWidget *parent)
         });
     }
 
-    // What the launch left behind (a failed load's error) shows once the window is up.
-    QTimer::singleShot(0, this, [this] {
-        onErrorChanged();
-        onTrashDeletionRequestChanged();
-        if (m_store.showPreferences()) {
-            onShowPreferencesChanged();
-        }
-    });
 }
 
 RootView::~RootView()
@@ -124,6 +154,24 @@ std::optional<QString> RootView::currentActivityIssue() const
         return PlatformTexts::syncBusyIssue();
     }
     return std::nullopt;
+}
+
+void RootView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown) {
+        return;
+    }
+    m_shown = true;
+    // What the launch left behind (a failed load's error) shows over the window, once it is up:
+    // a dialog opened before would end up beneath it.
+    QTimer::singleShot(0, this, [this] {
+        onErrorChanged();
+        onTrashDeletionRequestChanged();
+        if (m_store.showPreferences()) {
+            onShowPreferencesChanged();
+        }
+    });
 }
 
 void RootView::paintEvent(QPaintEvent *)
@@ -152,7 +200,7 @@ void RootView::rebuildContent()
     m_detail = nullptr;
 
     if (m_store.module() == kTasksModule) {
-        m_split = new QSplitter(Qt::Horizontal, this);
+        m_split = new DividedSplitter(Qt::Horizontal, this);
         m_split->setObjectName(QStringLiteral("taskSplit"));
         m_split->setChildrenCollapsible(false);
         m_split->setHandleWidth(1);
@@ -291,9 +339,7 @@ void RootView::onTrashDeletionRequestChanged()
     auto *dialog = new QMessageBox(dialogParent());
     dialog->setObjectName(QStringLiteral("trashDeletionDialog"));
     dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(title);
-    dialog->setTextFormat(Qt::PlainText);
-    dialog->setText(title);
+    setTitle(dialog, title);
     setPlainInformativeText(dialog, message);
     QPushButton *destroy = dialog->addButton(wholeTrash ? QStringLiteral("清空垃圾桶") : QStringLiteral("彻底删除"), QMessageBox::DestructiveRole);
     destroy->setObjectName(QStringLiteral("confirmDeletionButton"));
@@ -343,9 +389,7 @@ void RootView::onErrorChanged()
     auto *alert = new QMessageBox(dialogParent());
     alert->setObjectName(QStringLiteral("errorAlert"));
     alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(QStringLiteral("操作未完成"));
-    alert->setTextFormat(Qt::PlainText);
-    alert->setText(QStringLiteral("操作未完成"));
+    setTitle(alert, QStringLiteral("操作未完成"));
     setPlainInformativeText(alert, error);
     QPushButton *ok = alert->addButton(QStringLiteral("知道了"), QMessageBox::AcceptRole);
     ok->setObjectName(QStringLiteral("errorAlertButton"));

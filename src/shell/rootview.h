@@ -73,6 +73,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuildContent();
@@ -97,6 +98,7 @@ private:
     QSplitter *m_split = nullptr;
     QWidget *m_detail = nullptr;
     bool m_voiceBusy = false;
+    bool m_shown = false;
     QPointer<QMessageBox> m_deletionDialog;
     QUuid m_shownRequest;
     QPointer<QMessageBox> m_errorAlert;

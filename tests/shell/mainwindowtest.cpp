@@ -94,7 +94,8 @@ private Q_SLOTS:
 
         QCOMPARE(m_window->objectName(), QStringLiteral("main"));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Tamsel"));
-        QCOMPARE(m_window->size(), QSize(1200, 780));
+        showActive();
+        QCOMPARE(m_window->centralWidget()->size(), QSize(1200, 780));
     }
 
     void windowCannotShrinkBelowTheContentMinimum()
