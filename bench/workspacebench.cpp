@@ -1,4 +1,5 @@
 // Reading and writing workspace documents against Qt's own JSON parse and serialise of the same bytes.
+#include "benchdata.h"
 #include "data/workspace.h"
 
 #include <QJsonDocument>
@@ -8,41 +9,6 @@
 namespace {
 const Instant kNow = Instant::fromSecondsSinceReference(800000000);
 
-// Chinese titles and notes, a tenth sub-tasks, a third scheduled.
-Workspace makeWorkspace(int taskCount)
-{
-    Workspace workspace;
-    for (int f = 0; f < 20; ++f) {
-        workspace.folders.append(TaskFolder { QStringLiteral("F%1").arg(f), QStringLiteral("文件夹%1").arg(f), QStringLiteral("blue") });
-    }
-    for (int i = 0; i < taskCount; ++i) {
-        TaskItem task;
-        task.id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
-        task.title = QStringLiteral("完成第%1项工作报告并提交给团队").arg(i);
-        task.notes = (i % 2) ? QStringLiteral("记得附上数据表和会议纪要，周五之前确认。") : QString();
-        if (i % 10 == 9) {
-            const TaskItem &parent = workspace.tasks.at(i - 1);
-            task.parentID = parent.id;
-            task.folderID = parent.folderID;
-        } else if (i % 4) {
-            task.folderID = workspace.folders.at(i % 20).id;
-        }
-        task.priority = i % 4;
-        if (i % 3 == 0) {
-            task.start = kNow.addingSeconds(3600.0 * (i % 500) + 0.123456);
-            task.allDay = (i % 2) == 0;
-            if (i % 6 == 0) {
-                task.end = task.start->addingSeconds(5400);
-            }
-        }
-        task.createdAt = kNow.addingSeconds(-i * 17.25);
-        task.updatedAt = kNow.addingSeconds(-i * 3.5);
-        task.order = task.createdAt.secondsSince1970();
-        workspace.tasks.append(task);
-    }
-    return workspace;
-}
-
 QByteArray bytesOf(const Workspace &workspace)
 {
     return QJsonDocument(workspace.encode()).toJson(QJsonDocument::Indented);
@@ -50,7 +16,7 @@ QByteArray bytesOf(const Workspace &workspace)
 
 void BM_QtParseFloor(benchmark::State &state)
 {
-    const QByteArray bytes = bytesOf(makeWorkspace(int(state.range(0))));
+    const QByteArray bytes = bytesOf(BenchData::makeWorkspace(int(state.range(0))));
     for (auto _ : state) {
         benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
     }
@@ -59,7 +25,7 @@ void BM_QtParseFloor(benchmark::State &state)
 
 void BM_Decode(benchmark::State &state)
 {
-    const QByteArray bytes = bytesOf(makeWorkspace(int(state.range(0))));
+    const QByteArray bytes = bytesOf(BenchData::makeWorkspace(int(state.range(0))));
     for (auto _ : state) {
         benchmark::DoNotOptimize(Workspace::decode(QJsonDocument::fromJson(bytes).object(), kNow));
     }
@@ -68,7 +34,7 @@ void BM_Decode(benchmark::State &state)
 
 void BM_QtSerializeFloor(benchmark::State &state)
 {
-    const QByteArray bytes = bytesOf(makeWorkspace(int(state.range(0))));
+    const QByteArray bytes = bytesOf(BenchData::makeWorkspace(int(state.range(0))));
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     for (auto _ : state) {
         benchmark::DoNotOptimize(document.toJson(QJsonDocument::Indented));
@@ -78,7 +44,7 @@ void BM_QtSerializeFloor(benchmark::State &state)
 
 void BM_Encode(benchmark::State &state)
 {
-    const Workspace workspace = makeWorkspace(int(state.range(0)));
+    const Workspace workspace = BenchData::makeWorkspace(int(state.range(0)));
     qsizetype size = 0;
     for (auto _ : state) {
         const QByteArray bytes = QJsonDocument(workspace.encode()).toJson(QJsonDocument::Indented);
@@ -91,7 +57,7 @@ void BM_Encode(benchmark::State &state)
 // The path files take: streamed with sorted keys, no QJsonObject in between.
 void BM_Write(benchmark::State &state)
 {
-    const Workspace workspace = makeWorkspace(int(state.range(0)));
+    const Workspace workspace = BenchData::makeWorkspace(int(state.range(0)));
     qsizetype size = 0;
     for (auto _ : state) {
         const QByteArray bytes = workspace.toJson(JsonWriter::Format::Indented);
@@ -103,7 +69,7 @@ void BM_Write(benchmark::State &state)
 
 void BM_Validate(benchmark::State &state)
 {
-    const Workspace workspace = makeWorkspace(int(state.range(0)));
+    const Workspace workspace = BenchData::makeWorkspace(int(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(&workspace.validate());
     }

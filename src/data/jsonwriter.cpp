@@ -4,58 +4,120 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace {
-void appendEscaped(QByteArray &out, QStringView text)
+char *putUtf8(char *p, char32_t c)
 {
-    static constexpr char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out.append('"');
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (byte) {
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '\b':
-            out.append("\\b");
-            break;
-        case '\f':
-            out.append("\\f");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        default:
-            if (byte < 0x20) {
-                out.append("\\u00");
-                out.append(hex[byte >> 4]);
-                out.append(hex[byte & 0xF]);
-            } else {
-                out.append(c);
-            }
-        }
+    if (c < 0x800) {
+        *p++ = char(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        *p++ = char(0xE0 | (c >> 12));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        *p++ = char(0xF0 | (c >> 18));
+        *p++ = char(0x80 | ((c >> 12) & 0x3F));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
     }
-    out.append('"');
+    *p++ = char(0x80 | (c & 0x3F));
+    return p;
 }
 } // namespace
 
-JsonWriter::JsonWriter(Format format)
+char *JsonWriter::reserve(qsizetype extra)
+{
+    if (m_size + extra > m_buffer.size()) {
+        m_buffer.resize(std::max(m_buffer.size() * 2, m_size + extra + 4096));
+    }
+    return m_buffer.data() + m_size;
+}
+
+void JsonWriter::append(const char *text, qsizetype length)
+{
+    std::memcpy(reserve(length), text, size_t(length));
+    m_size += length;
+}
+
+// UTF-16 straight to escaped UTF-8; a lone surrogate becomes U+FFFD, as QString::toUtf8 does.
+void JsonWriter::appendEscaped(QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const qsizetype n = text.size();
+    // Worst case: six bytes per code unit (\u00XX), plus the quotes.
+    char *const start = reserve(6 * n + 2);
+    char *p = start;
+    *p++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c < 0x80) {
+            if (c == u'"' || c == u'\\') {
+                *p++ = '\\';
+            }
+            *p++ = char(c);
+            continue;
+        }
+        if (c < 0x20) {
+            *p++ = '\\';
+            switch (c) {
+            case u'\b':
+                *p++ = 'b';
+                break;
+            case u'\f':
+                *p++ = 'f';
+                break;
+            case u'\n':
+                *p++ = 'n';
+                break;
+            case u'\r':
+                *p++ = 'r';
+                break;
+            case u'\t':
+                *p++ = 't';
+                break;
+            default:
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = hex[c >> 4];
+                *p++ = hex[c & 0xF];
+            }
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            p = putUtf8(p, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            p = putUtf8(p, 0xFFFD);
+        } else {
+            p = putUtf8(p, c);
+        }
+    }
+    *p++ = '"';
+    m_size += p - start;
+}
+
+void JsonWriter::appendNumber(qint64 number)
+{
+    char *p = reserve(24);
+    m_size += std::to_chars(p, p + 24, number).ptr - p;
+}
+
+void JsonWriter::appendNumber(double number)
+{
+    // Shortest text that reads back as the same double.
+    char *p = reserve(32);
+    m_size += std::to_chars(p, p + 32, number).ptr - p;
+}
+
+JsonWriter::JsonWriter(Format format, qsizetype capacityHint)
     : m_format(format)
 {
+    if (capacityHint > 0) {
+        m_buffer.resize(capacityHint);
+    }
 }
 
 void JsonWriter::newline()
@@ -63,8 +125,11 @@ void JsonWriter::newline()
     if (m_format == Format::Compact) {
         return;
     }
-    m_out.append('\n');
-    m_out.append(QByteArray(4 * m_hasElement.size(), ' '));
+    const qsizetype indent = 4 * m_hasElement.size();
+    char *p = reserve(indent + 1);
+    *p = '\n';
+    std::memset(p + 1, ' ', size_t(indent));
+    m_size += indent + 1;
 }
 
 void JsonWriter::beforeValue()
@@ -75,7 +140,7 @@ void JsonWriter::beforeValue()
     }
     if (!m_hasElement.isEmpty()) {
         if (m_hasElement.last()) {
-            m_out.append(',');
+            append(',');
         }
         m_hasElement.last() = true;
         newline();
@@ -85,7 +150,7 @@ void JsonWriter::beforeValue()
 void JsonWriter::beginObject()
 {
     beforeValue();
-    m_out.append('{');
+    append('{');
     m_hasElement.append(false);
 }
 
@@ -95,13 +160,13 @@ void JsonWriter::endObject()
     if (hadElements) {
         newline();
     }
-    m_out.append('}');
+    append('}');
 }
 
 void JsonWriter::beginArray()
 {
     beforeValue();
-    m_out.append('[');
+    append('[');
     m_hasElement.append(false);
 }
 
@@ -111,33 +176,41 @@ void JsonWriter::endArray()
     if (hadElements) {
         newline();
     }
-    m_out.append(']');
+    append(']');
 }
 
 void JsonWriter::key(QStringView name)
 {
     beforeValue();
-    appendEscaped(m_out, name);
-    m_out.append(m_format == Format::Indented ? ": " : ":");
+    appendEscaped(name);
+    if (m_format == Format::Indented) {
+        append(": ", 2);
+    } else {
+        append(':');
+    }
     m_afterKey = true;
 }
 
 void JsonWriter::value(QStringView text)
 {
     beforeValue();
-    appendEscaped(m_out, text);
+    appendEscaped(text);
 }
 
 void JsonWriter::value(bool flag)
 {
     beforeValue();
-    m_out.append(flag ? "true" : "false");
+    if (flag) {
+        append("true", 4);
+    } else {
+        append("false", 5);
+    }
 }
 
 void JsonWriter::value(qint64 number)
 {
     beforeValue();
-    m_out.append(QByteArray::number(number));
+    appendNumber(number);
 }
 
 void JsonWriter::value(double number, QStringView keyForError)
@@ -146,8 +219,7 @@ void JsonWriter::value(double number, QStringView keyForError)
         throw EncodingError(keyForError.toString());
     }
     beforeValue();
-    // Shortest text that reads back as the same double, as Qt writes it.
-    m_out.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+    appendNumber(number);
 }
 
 void JsonWriter::value(Instant instant, QStringView keyForError)
@@ -161,7 +233,7 @@ void JsonWriter::jsonValue(const QJsonValue &json)
     case QJsonValue::Null:
     case QJsonValue::Undefined:
         beforeValue();
-        m_out.append("null");
+        append("null", 4);
         break;
     case QJsonValue::Bool:
         value(json.toBool());
@@ -203,7 +275,9 @@ void JsonWriter::jsonValue(const QJsonValue &json)
 QByteArray JsonWriter::take()
 {
     if (m_format == Format::Indented) {
-        m_out.append('\n');
+        append('\n');
     }
-    return std::exchange(m_out, {});
+    m_buffer.truncate(m_size);
+    m_size = 0;
+    return std::exchange(m_buffer, {});
 }

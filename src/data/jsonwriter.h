@@ -16,7 +16,8 @@ class JsonWriter
 public:
     enum class Format { Indented, Compact };
 
-    explicit JsonWriter(Format format);
+    // `capacityHint`: the expected size in bytes (e.g. the previous file's), saving regrowth.
+    explicit JsonWriter(Format format, qsizetype capacityHint = 0);
 
     void beginObject();
     void endObject();
@@ -38,9 +39,20 @@ public:
 private:
     void beforeValue();
     void newline();
+    // Room for `extra` more bytes; returns where they go. Writes through raw pointers:
+    // per-character appends dominated the cost of saving.
+    char *reserve(qsizetype extra);
+    void append(const char *text, qsizetype length);
+    void append(char c) { *reserve(1) = c, ++m_size; }
+    void appendEscaped(QStringView text);
+    void appendNumber(qint64 number);
+    void appendNumber(double number);
 
     Format m_format;
-    QByteArray m_out;
+    // Grown with resize() (Qt leaves new bytes uninitialised) and truncated by take(), so the
+    // result needs no final copy.
+    QByteArray m_buffer;
+    qsizetype m_size = 0;
     // One entry per open container: whether it already holds an element.
     QList<bool> m_hasElement;
     bool m_afterKey = false;

@@ -16,6 +16,16 @@ LocalSyncReplica LocalSyncReplica::decode(const QJsonObject &object)
     return replica;
 }
 
+void LocalSyncReplica::write(JsonWriter &writer) const
+{
+    writer.beginObject();
+    writer.key(u"device");
+    writer.value(QStringView(UuidText::format(device)));
+    writer.key(u"snapshot");
+    snapshot.write(writer);
+    writer.endObject();
+}
+
 QJsonObject LocalSyncReplica::encode() const
 {
     return QJsonObject {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jsonwriter.h"
+
 #include "syncsnapshot.h"
 
 #include <QJsonObject>
@@ -19,4 +21,6 @@ struct LocalSyncReplica
     [[nodiscard]] static LocalSyncReplica decode(const QJsonObject &object);
     // The device in upper case. Throws EncodingError.
     [[nodiscard]] QJsonObject encode() const;
+    // The same object streamed, keys sorted.
+    void write(JsonWriter &writer) const;
 };

@@ -70,14 +70,14 @@ StoredWorkspace decodeStored(const QByteArray &bytes, Instant now)
     return stored;
 }
 
-QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica)
+QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica, qsizetype sizeHint)
 {
-    JsonWriter writer(JsonWriter::Format::Indented);
+    JsonWriter writer(JsonWriter::Format::Indented, sizeHint + sizeHint / 8);
     writer.beginObject();
     if (replica) {
         // "_velmoSync" sorts before the workspace's own keys.
         writer.key(kReplicaKey);
-        writer.jsonValue(replica->encode());
+        replica->write(writer);
     }
     workspace.writeMembers(writer);
     writer.endObject();
@@ -417,7 +417,9 @@ void Store::reportSaveResult(bool saved, const QString &cause)
 
 void Store::writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica) const
 {
-    FileStore::writeAtomically(filePath(kWorkspaceFile), encodeStored(workspace, replica));
+    const QByteArray bytes = encodeStored(workspace, replica, m_lastWriteSize);
+    m_lastWriteSize = bytes.size();
+    FileStore::writeAtomically(filePath(kWorkspaceFile), bytes);
 }
 
 void Store::save()
@@ -501,7 +503,7 @@ void Store::updateTask(bool recordUndo, const QString &id, const std::function<v
         return;
     }
     const TaskItem edited = *current;
-    const bool folderChanged = old->folderID != edited.folderID;
+    const bool folderChanged = !Text::equivalent(old->folderID, edited.folderID);
     const bool titleChanged = !Text::equivalent(old->title, edited.title);
     const bool notesChanged = !Text::equivalent(old->notes, edited.notes);
     const bool priorityChanged = old->priority != edited.priority;
@@ -536,7 +538,7 @@ void Store::applyTaskChange(Workspace &workspace, const QString &id, const std::
     task.updatedAt = now;
     const std::optional<QString> newFolder = task.folderID;
     const QString taskID = task.id;
-    const bool folderChanged = folder.has_value() != newFolder.has_value() || (folder && !Text::equivalent(*folder, *newFolder));
+    const bool folderChanged = !Text::equivalent(folder, newFolder);
     if (folderChanged) {
         for (TaskItem &other : workspace.tasks) {
             if (other.parentID && Text::equivalent(*other.parentID, taskID)) {

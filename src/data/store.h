@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "listcounts.h"
 #include "localsyncreplica.h"
 #include "plannercalendar.h"
 #include "trashdeletionrequest.h"
@@ -8,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -16,6 +18,7 @@
 
 class BackupDialogs;
 class ContinuousTimer;
+class TaskTiming;
 
 // The one observable state object: it owns the workspace, the undo history, the sync replica
 // and the data directory, and alone writes the directory's files (apart from the sync
@@ -131,6 +134,60 @@ public:
     LocalSyncReplica applyRemoteSnapshot(const SyncSnapshot &snapshot);
     [[nodiscard]] bool isSyncActive() const { return m_syncReplica.has_value(); }
 
+    // --- Task operations ---
+    // Each is one edit step with an undo step; refusals go to `error`. Results are the new id,
+    // none when nothing was added.
+    // Adds to the folder of the current "folder:<id>" list, else to no folder.
+    std::optional<QString> addTask(const QString &title, const TaskTiming &timing);
+    std::optional<QString> createTask(const QString &title, const TaskTiming &timing, const std::optional<QString> &folderID, const QString &notes);
+    void toggleCompletion(const QString &id);
+    // `timed`: true for a time slot, false for a day (all-day), none to keep the task's own mode.
+    void rescheduleTask(const QString &id, Instant date, std::optional<bool> timed);
+    std::optional<QString> duplicateTask(const QString &id);
+    void moveTaskToFolder(const QString &id, const std::optional<QString> &folderID);
+    void moveToTrash(const QString &id);
+    void restoreFromTrash(const QString &id);
+
+    // --- Folder operations ---
+    void createFolder(const QString &name, const QString &color);
+    void updateFolder(const QString &id, const QString &name, const QString &color);
+    // Keeps the folder's tasks, now without a folder.
+    void deleteFolder(const QString &id);
+
+    // --- Permanent deletion ---
+    // Publishes the confirmation for one trashed task and its trashed sub-tasks, or for the whole
+    // trash when `id` is none; publishes nothing when there is nothing to delete.
+    void requestPermanentDeletion(const std::optional<QString> &id);
+    // Deletes those of `ids` still in the trash: writes the file first, then clears the undo
+    // history. Cannot be undone; reports through `status` and `error`.
+    void confirmPermanentDeletion(const QSet<QString> &ids);
+
+    // --- Manual order ---
+    // Moves a task directly before (after = false) or after the target among its siblings.
+    void reorderTask(const QString &movingID, const QString &targetID, bool after);
+
+    // --- Queries ---
+    // Size of a list at a date, a sub-task not counted where its parent is in the same list.
+    [[nodiscard]] qsizetype tasksMatching(const QString &listID, Instant date) const;
+    // Every sidebar row's tasksMatching at the date, from one pass over the tasks.
+    [[nodiscard]] ListCounts listCounts(Instant date) const;
+    // The current list's top-level tasks at the date, filtered by exact priority, sorted.
+    [[nodiscard]] QList<TaskItem> queryTasks(const QString &sortMode, std::optional<qint64> priority, Instant date) const;
+    // The list order of two tasks; queryTasks sorts without rebuilding the collators per pair.
+    [[nodiscard]] bool compareTasks(const TaskItem &a, const TaskItem &b, const QString &sortMode) const;
+    [[nodiscard]] std::optional<TaskItem> selectedTask() const;
+    [[nodiscard]] std::optional<TaskFolder> folder(const QString &id) const;
+    // The sub-tasks outside the trash by `order`, stored order among equal values.
+    [[nodiscard]] QList<TaskItem> subtasks(const QString &id) const;
+    [[nodiscard]] qsizetype trashCount() const;
+    [[nodiscard]] bool isToday(Instant date) const;
+
+    // --- Voice plans ---
+    // Replaces the workspace `expected` by `target` as one operation, writing the file first.
+    // recordUndo true applies a plan; false takes one back. Throws DataIssue or the write error;
+    // nothing changes on failure. Never sets `error`.
+    void applyVoicePlan(const Workspace &target, const Workspace &expected, bool recordUndo);
+
 Q_SIGNALS:
     void dataChanged();
     void selectionChanged();
@@ -196,6 +253,9 @@ private:
     // which later messages replace.
     bool m_saveFailed = false;
     std::optional<LocalSyncReplica> m_syncReplica;
+
+    // Size of the last workspace.json written, to size the next write's buffer.
+    mutable qsizetype m_lastWriteSize = 0;
 
     std::function<Instant()> m_dayNow;
     ContinuousTimer *m_dayTimer = nullptr;

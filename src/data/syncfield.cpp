@@ -5,10 +5,7 @@
 namespace {
 bool differentText(const std::optional<QString> &a, const std::optional<QString> &b)
 {
-    if (a.has_value() != b.has_value()) {
-        return true;
-    }
-    return a && !Text::equivalent(*a, *b);
+    return !Text::equivalent(a, b);
 }
 
 // Instants differ when their doubles are not equal (so NaN always differs).

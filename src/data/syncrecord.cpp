@@ -137,5 +137,25 @@ QJsonObject SyncRecord<T>::encode() const
     return object;
 }
 
+template<typename T>
+void SyncRecord<T>::write(JsonWriter &writer) const
+{
+    writer.beginObject();
+    writer.key(u"edits");
+    writer.beginObject();
+    for (auto it = edits.begin(); it != edits.end(); ++it) {
+        writer.key(it.key());
+        it->write(writer);
+    }
+    writer.endObject();
+    writer.key(u"presence");
+    presence.write(writer);
+    if (value) {
+        writer.key(u"value");
+        value->write(writer);
+    }
+    writer.endObject();
+}
+
 template struct SyncRecord<TaskFolder>;
 template struct SyncRecord<TaskItem>;

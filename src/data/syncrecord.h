@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jsonwriter.h"
+
 #include "syncfield.h"
 #include "syncrevision.h"
 
@@ -42,6 +44,8 @@ struct SyncRecord
     [[nodiscard]] static SyncRecord decode(const QJsonObject &object);
     // "value" left out for a tombstone; "edits" always written. Throws EncodingError.
     [[nodiscard]] QJsonObject encode() const;
+    // The same object streamed, keys sorted.
+    void write(JsonWriter &writer) const;
 };
 
 using SyncFolderRecord = SyncRecord<TaskFolder>;

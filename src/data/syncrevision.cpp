@@ -66,6 +66,16 @@ QJsonObject SyncRevision::encode() const
     };
 }
 
+void SyncRevision::write(JsonWriter &writer) const
+{
+    writer.beginObject();
+    writer.key(u"device");
+    writer.value(QStringView(deviceText()));
+    writer.key(u"tick");
+    writer.value(tick);
+    writer.endObject();
+}
+
 qint64 syncTick(Instant date)
 {
     const double seconds = date.secondsSince1970();

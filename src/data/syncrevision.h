@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jsonwriter.h"
+
 #include "instant.h"
 
 #include <QJsonObject>
@@ -23,6 +25,8 @@ struct SyncRevision
     // Throws DecodingError: "tick" must be an integral qint64, "device" a strict UUID text.
     [[nodiscard]] static SyncRevision decode(const QJsonObject &object);
     [[nodiscard]] QJsonObject encode() const;
+    // The same object streamed, keys sorted.
+    void write(JsonWriter &writer) const;
 };
 
 // Device order of the revision order: by upper-case text, which equals the 16 bytes compared as

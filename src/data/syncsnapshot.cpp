@@ -356,9 +356,33 @@ QJsonObject SyncSnapshot::encode() const
     };
 }
 
+void SyncSnapshot::write(JsonWriter &writer) const
+{
+    const auto writeRecords = [&writer](const auto &records) {
+        writer.beginObject();
+        for (const auto &entry : records) {
+            writer.key(entry.id);
+            entry.record.write(writer);
+        }
+        writer.endObject();
+    };
+    writer.beginObject();
+    writer.key(u"clock");
+    writer.value(clock);
+    writer.key(u"folders");
+    writeRecords(folders);
+    writer.key(u"tasks");
+    writeRecords(tasks);
+    writer.key(u"version");
+    writer.value(version);
+    writer.endObject();
+}
+
 QByteArray SyncSnapshot::toJson() const
 {
-    return QJsonDocument(encode()).toJson(QJsonDocument::Compact);
+    JsonWriter writer(JsonWriter::Format::Compact);
+    write(writer);
+    return writer.take();
 }
 
 SyncSnapshot SyncSnapshot::fromJson(const QByteArray &json)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jsonwriter.h"
+
 #include "syncrecordmap.h"
 #include "workspace.h"
 
@@ -72,6 +74,9 @@ struct SyncSnapshot
     [[nodiscard]] static SyncSnapshot decode(const QJsonObject &object);
     // Throws EncodingError for a non-finite number.
     [[nodiscard]] QJsonObject encode() const;
+    // The same object streamed, keys sorted; the files are written this way (every edit
+    // rewrites the replica, so building QJsonObjects first was the cost of a save).
+    void write(JsonWriter &writer) const;
     // The compact document of a per-device file, and its reading (DecodingError when not JSON).
     [[nodiscard]] QByteArray toJson() const;
     [[nodiscard]] static SyncSnapshot fromJson(const QByteArray &json);

@@ -6,14 +6,6 @@
 #include "uuidtext.h"
 
 namespace {
-bool equivalentOptional(const std::optional<QString> &a, const std::optional<QString> &b)
-{
-    if (a.has_value() != b.has_value()) {
-        return false;
-    }
-    return !a || Text::equivalent(*a, *b);
-}
-
 // Every written key, in sorted order (the streaming writer relies on it); optional fields
 // only when set.
 template<typename Sink>
@@ -51,7 +43,7 @@ void visitFields(const TaskItem &task, Sink &&sink)
 bool operator==(const TaskItem &a, const TaskItem &b)
 {
     return Text::equivalent(a.id, b.id) && Text::equivalent(a.title, b.title) && Text::equivalent(a.notes, b.notes)
-        && equivalentOptional(a.folderID, b.folderID) && equivalentOptional(a.parentID, b.parentID) && a.priority == b.priority && a.start == b.start
+        && Text::equivalent(a.folderID, b.folderID) && Text::equivalent(a.parentID, b.parentID) && a.priority == b.priority && a.start == b.start
         && a.end == b.end && a.allDay == b.allDay && a.completedAt == b.completedAt && a.deletedAt == b.deletedAt && a.createdAt == b.createdAt
         && a.updatedAt == b.updatedAt && a.order == b.order;
 }

@@ -3,6 +3,7 @@
 #include "dataissue.h"
 #include "plannercalendar.h"
 #include "taskitem.h"
+#include "tasklistmatcher.h"
 #include "tasktimeline.h"
 #include "text.h"
 #include "workspace.h"
@@ -149,28 +150,7 @@ void TaskItem::setTiming(const TaskTiming &timing, const PlannerCalendar &calend
 
 bool TaskItem::matchesView(const QString &view, Instant reference, const PlannerCalendar &calendar) const
 {
-    static const QString folderPrefix = QStringLiteral("folder:");
-    if (view == QLatin1String("trash")) {
-        return isTrashed();
-    }
-    if (isTrashed()) {
-        return false;
-    }
-    if (view == QLatin1String("completed")) {
-        return isCompleted();
-    }
-    if (isCompleted()) {
-        return false;
-    }
-    if (view.startsWith(folderPrefix)) {
-        return folderID && Text::equivalent(*folderID, view.mid(folderPrefix.size()));
-    }
-    if (view == QLatin1String("today")) {
-        // Everything due or begun on the reference day or earlier, overdue tasks without limit.
-        const auto nextDay = calendar.startOfDay(reference, 1);
-        return start && nextDay && *start < *nextDay;
-    }
-    return view == QLatin1String("all");
+    return TaskListMatcher(view, reference, calendar).matches(*this);
 }
 
 TaskItem TaskItem::rescheduled(Instant target, std::optional<bool> timed, const PlannerCalendar &calendar, Instant now) const

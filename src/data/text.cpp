@@ -1,11 +1,16 @@
 #include "text.h"
 
+#include <QStringView>
 #include <QTextBoundaryFinder>
 
-namespace {
+namespace Text {
+
 // Below U+0300 every character is its own NFC form, so plain comparison is exact there.
-bool needsNormalization(const QString &text)
+bool needsNormalization(QStringView text)
 {
+    if (QtPrivate::isLatin1(text)) { // vectorised; the common case of generated ids
+        return false;
+    }
     for (const QChar c : text) {
         if (c.unicode() >= 0x300) {
             return true;
@@ -13,7 +18,7 @@ bool needsNormalization(const QString &text)
     }
     return false;
 }
-} // namespace
+} // namespace Text
 
 namespace Text {
 
@@ -26,6 +31,14 @@ bool equivalent(const QString &a, const QString &b)
         return false;
     }
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+bool equivalent(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    if (a.has_value() != b.has_value()) {
+        return false;
+    }
+    return !a || equivalent(*a, *b);
 }
 
 QString key(const QString &text)

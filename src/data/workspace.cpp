@@ -7,6 +7,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace {
 namespace Messages {
 const QString incompatibleVersion = QStringLiteral("备份版本不兼容");
@@ -17,14 +22,6 @@ const QString taskBroken = QStringLiteral("任务字段或文件夹关联无效"
 const QString endBeforeStart = QStringLiteral("任务结束时间早于开始时间");
 const QString subtaskBroken = QStringLiteral("子任务关联无效");
 } // namespace Messages
-
-bool sameOptionalText(const std::optional<QString> &a, const std::optional<QString> &b)
-{
-    if (a.has_value() != b.has_value()) {
-        return false;
-    }
-    return !a || Text::equivalent(*a, *b);
-}
 
 template<typename T, typename Decode>
 QList<T> decodeArray(const QJsonObject &object, const QString &key, Decode decode)
@@ -135,24 +132,28 @@ const Workspace &Workspace::validate() const
         throw DataIssue(Messages::tooMany);
     }
 
-    QSet<QString> folderIDs;
+    // Keys are views into the ids themselves; only ids that can differ from their NFC form
+    // get a normalised copy. Runs on every edit, so it avoids a string per task.
+    std::deque<QString> normalized;
+    const auto keyOf = [&normalized](const QString &id) -> std::u16string_view {
+        const QString &key = Text::needsNormalization(id) ? normalized.emplace_back(id.normalized(QString::NormalizationForm_C)) : id;
+        return std::u16string_view(reinterpret_cast<const char16_t *>(key.constData()), size_t(key.size()));
+    };
+
+    std::unordered_set<std::u16string_view> folderIDs;
     folderIDs.reserve(folders.size());
     for (const TaskFolder &folder : folders) {
-        const QString key = Text::key(folder.id);
-        if (folderIDs.contains(key)) {
+        if (!folderIDs.insert(keyOf(folder.id)).second) {
             throw DataIssue(Messages::folderBroken);
         }
-        folderIDs.insert(key);
     }
 
-    QHash<QString, const TaskItem *> tasksByID;
-    tasksByID.reserve(tasks.size());
+    std::unordered_map<std::u16string_view, const TaskItem *> tasksByID;
+    tasksByID.reserve(size_t(tasks.size()));
     for (const TaskItem &task : tasks) {
-        const QString key = Text::key(task.id);
-        if (tasksByID.contains(key)) {
+        if (!tasksByID.emplace(keyOf(task.id), &task).second) {
             throw DataIssue(Messages::folderBroken);
         }
-        tasksByID.insert(key, &task);
     }
 
     for (const TaskFolder &folder : folders) {
@@ -165,7 +166,7 @@ const Workspace &Workspace::validate() const
         if (task.id.isEmpty()) {
             throw DataIssue(Messages::taskBroken);
         }
-        if (task.folderID && !folderIDs.contains(Text::key(*task.folderID))) {
+        if (task.folderID && !folderIDs.contains(keyOf(*task.folderID))) {
             throw DataIssue(Messages::taskBroken);
         }
         if (task.priority < 0 || task.priority > 3) {
@@ -175,8 +176,9 @@ const Workspace &Workspace::validate() const
             throw DataIssue(Messages::endBeforeStart);
         }
         if (task.parentID) {
-            const TaskItem *parent = tasksByID.value(Text::key(*task.parentID));
-            if (!parent || parent == &task || parent->parentID || !sameOptionalText(parent->folderID, task.folderID)) {
+            const auto found = tasksByID.find(keyOf(*task.parentID));
+            const TaskItem *parent = found == tasksByID.end() ? nullptr : found->second;
+            if (!parent || parent == &task || parent->parentID || !Text::equivalent(parent->folderID, task.folderID)) {
                 throw DataIssue(Messages::subtaskBroken);
             }
         }

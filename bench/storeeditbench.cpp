@@ -1,0 +1,67 @@
+// One ordinary edit (mutate + stamp + save) against writing the same bytes with QSaveFile alone.
+#include "benchdata.h"
+#include "data/filestore.h"
+#include "data/store.h"
+#include "data/systemclock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+PlannerCalendar shanghai()
+{
+    return PlannerCalendar(QTimeZone("Asia/Shanghai"));
+}
+
+void BM_Edit(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    {
+        Store seed(dir.path(), SystemClock::instance(), &shanghai);
+        seed.writeWorkspace(BenchData::makeWorkspace(int(state.range(0))), std::nullopt);
+    }
+    Store store(dir.path(), SystemClock::instance(), &shanghai);
+    if (state.range(1)) {
+        store.ensureSyncReplica();
+    }
+    const QString id = store.data().tasks.at(store.data().tasks.size() / 2).id;
+    int n = 0;
+    for (auto _ : state) {
+        store.updateTask(true, id, [&n](TaskItem &task) { task.title = QStringLiteral("改过的标题 %1").arg(++n); });
+    }
+    state.counters["bytes"] = double(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("workspace.json"))).size());
+    if (store.status() != QStringLiteral("所有更改已保存")) {
+        state.SkipWithError("save failed");
+    }
+}
+
+void BM_SaveFileFloor(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    {
+        Store seed(dir.path(), SystemClock::instance(), &shanghai);
+        seed.writeWorkspace(BenchData::makeWorkspace(int(state.range(0))), std::nullopt);
+    }
+    if (state.range(1)) {
+        Store loaded(dir.path(), SystemClock::instance(), &shanghai);
+        loaded.ensureSyncReplica();
+    }
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("workspace.json"));
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) {
+        FileStore::writeAtomically(path, bytes);
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+} // namespace
+
+BENCHMARK(BM_SaveFileFloor)->ArgsProduct({ { 1000, 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "replica" })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Edit)->ArgsProduct({ { 1000, 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "replica" })->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,234 @@
+#include "builders.h"
+#include "dates.h"
+#include "sampleworkspace.h"
+#include "storefixture.h"
+
+#include <QTest>
+
+namespace {
+TaskItem task(const QString &id, const QString &title, qint64 priority, const QString &start, bool allDay, double order)
+{
+    TaskItem item = Builders::makeTask(id, title);
+    item.priority = priority;
+    item.start = Dates::isoOrNone(start);
+    item.allDay = allDay;
+    item.order = order;
+    return item;
+}
+
+// Counting rules: a sub-task is counted on its own only where its parent is not in the list.
+Workspace countingWorkspace()
+{
+    Workspace workspace = SampleWorkspace::make();
+    const auto at = [&workspace](const QString &id) -> TaskItem & { return workspace.tasks[workspace.taskIndex(id)]; };
+    at(QStringLiteral("P")).start = Dates::iso(QStringLiteral("2025-03-05T00:00:00+08:00"));
+    at(QStringLiteral("S1")).start = Dates::iso(QStringLiteral("2025-03-05T00:00:00+08:00"));
+    at(QStringLiteral("L")).start = Dates::iso(QStringLiteral("2025-03-06T00:00:00+08:00"));
+    at(QStringLiteral("N")).start = Dates::iso(QStringLiteral("2025-03-06T00:00:00+08:00"));
+    TaskItem overdue = Builders::makeTask(QStringLiteral("L1"));
+    overdue.parentID = QStringLiteral("L");
+    overdue.folderID = QStringLiteral("F2");
+    overdue.start = Dates::iso(QStringLiteral("2025-03-04T18:00:00+08:00"));
+    overdue.allDay = false;
+    TaskItem trashed = Builders::makeTask(QStringLiteral("T"));
+    trashed.deletedAt = SampleWorkspace::earlier();
+    TaskItem trashedChild = Builders::makeTask(QStringLiteral("T1"));
+    trashedChild.parentID = QStringLiteral("T");
+    trashedChild.deletedAt = SampleWorkspace::earlier();
+    TaskItem done = Builders::makeTask(QStringLiteral("C"));
+    done.completedAt = SampleWorkspace::earlier();
+    done.folderID = QStringLiteral("F2");
+    TaskItem doneChild = done;
+    doneChild.id = QStringLiteral("C1");
+    doneChild.parentID = QStringLiteral("C");
+    workspace.tasks << overdue << trashed << trashedChild << done << doneChild;
+    return workspace;
+}
+
+// Titles in Chinese, with numbers and in two cases; "h" is a sub-task of "b" due today.
+Workspace sortingWorkspace()
+{
+    TaskItem child = task(QStringLiteral("h"), QStringLiteral("子任务"), 0, QStringLiteral("2025-03-05T00:00:00+08:00"), true, 0);
+    child.parentID = QStringLiteral("b");
+    return Builders::makeWorkspace({},
+                                   {
+                                       task(QStringLiteral("a"), QStringLiteral("上海"), 1, QStringLiteral("2025-03-07T00:00:00+08:00"), true, 5),
+                                       task(QStringLiteral("b"), QStringLiteral("北京"), 3, QStringLiteral("2025-03-06T10:00:00+08:00"), false, 4),
+                                       task(QStringLiteral("c"), QStringLiteral("任务10"), 0, QString(), true, 3),
+                                       task(QStringLiteral("d"), QStringLiteral("任务2"), 3, QString(), true, 2),
+                                       task(QStringLiteral("e"), QStringLiteral("apple"), 1, QStringLiteral("2025-03-06T00:00:00+08:00"), true, 1),
+                                       task(QStringLiteral("f"), QStringLiteral("Apple"), 0, QStringLiteral("2025-03-06T09:00:00+08:00"), false, 6),
+                                       task(QStringLiteral("g"), QStringLiteral("apple"), 1, QString(), true, 1),
+                                       child,
+                                   });
+}
+
+QString ids(const QList<TaskItem> &tasks)
+{
+    QString result;
+    for (const TaskItem &task : tasks) {
+        result += task.id;
+    }
+    return result;
+}
+} // namespace
+
+class StoreQueriesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void counts_data();
+    void counts();
+    void countsFollowTheDateGiven();
+    void queryTasks_data();
+    void queryTasks();
+    void compareTasksAgreesWithQuery();
+    void selectedTask();
+    void subtasks();
+    void isToday_data();
+    void isToday();
+};
+
+void StoreQueriesTest::counts_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("all: sub-tasks under their parents") << QStringLiteral("all") << 3;
+    QTest::newRow("today: a parent's sub-task once, an overdue sub-task alone") << QStringLiteral("today") << 2;
+    QTest::newRow("folder F1") << QStringLiteral("folder:F1") << 1;
+    QTest::newRow("folder F2: open tasks only") << QStringLiteral("folder:F2") << 1;
+    QTest::newRow("completed") << QStringLiteral("completed") << 2;
+    QTest::newRow("trash: a trashed group counts once") << QStringLiteral("trash") << 2;
+    QTest::newRow("unknown folder") << QStringLiteral("folder:X") << 0;
+    QTest::newRow("unknown list") << QStringLiteral("later") << 0;
+}
+
+void StoreQueriesTest::counts()
+{
+    QFETCH(QString, list);
+    QFETCH(int, count);
+    StoreFixture fixture;
+    Store &store = SampleWorkspace::open(fixture, countingWorkspace());
+    const Instant date = store.dateReference();
+
+    QCOMPARE(store.tasksMatching(list, date), count);
+    QCOMPARE(store.listCounts(date).list(list), count);
+    QCOMPARE(store.trashCount(), 3);
+}
+
+void StoreQueriesTest::countsFollowTheDateGiven()
+{
+    // The status bar counts with the current time while the sidebar still uses dateReference.
+    StoreFixture fixture;
+    Store &store = SampleWorkspace::open(fixture, countingWorkspace());
+    const Instant tomorrow = Dates::iso(QStringLiteral("2025-03-06T00:00:01+08:00"));
+
+    QCOMPARE(store.tasksMatching(QStringLiteral("today"), tomorrow), 3);
+    QCOMPARE(store.listCounts(tomorrow).today, 3);
+    QCOMPARE(store.listCounts(store.dateReference()).today, 2);
+}
+
+void StoreQueriesTest::queryTasks_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<int>("priority"); // -1 for no filter
+    QTest::addColumn<QString>("expected");
+
+    // Timed before all-day on a day; undated last, then by order and id.
+    QTest::newRow("date") << QStringLiteral("all") << QStringLiteral("date") << -1 << QStringLiteral("fbeagdc");
+    QTest::newRow("priority") << QStringLiteral("all") << QStringLiteral("priority") << -1 << QStringLiteral("dbegacf");
+    // zh_CN puts Han first, by pinyin (bei, ren, shang), then Latin; numbers by value, lower case
+    // before upper, equal titles by order then id.
+    QTest::newRow("title") << QStringLiteral("all") << QStringLiteral("title") << -1 << QStringLiteral("bdcaegf");
+    QTest::newRow("manual") << QStringLiteral("all") << QStringLiteral("manual") << -1 << QStringLiteral("egdcbaf");
+    QTest::newRow("unknown mode sorts by hand") << QStringLiteral("all") << QStringLiteral("due") << -1 << QStringLiteral("egdcbaf");
+    QTest::newRow("filter 0 lists a sub-task alone") << QStringLiteral("all") << QStringLiteral("manual") << 0 << QStringLiteral("hcf");
+    QTest::newRow("filter 3") << QStringLiteral("all") << QStringLiteral("date") << 3 << QStringLiteral("bd");
+    QTest::newRow("today: sub-task without its parent") << QStringLiteral("today") << QStringLiteral("date") << -1 << QStringLiteral("h");
+}
+
+void StoreQueriesTest::queryTasks()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, sort);
+    QFETCH(int, priority);
+    QFETCH(QString, expected);
+    StoreFixture fixture;
+    Store &store = SampleWorkspace::open(fixture, sortingWorkspace());
+    store.setView(view);
+
+    const QList<TaskItem> listed = store.queryTasks(sort, priority < 0 ? std::nullopt : std::optional<qint64>(priority), store.dateReference());
+
+    QCOMPARE(ids(listed), expected);
+}
+
+void StoreQueriesTest::compareTasksAgreesWithQuery()
+{
+    StoreFixture fixture;
+    Store &store = SampleWorkspace::open(fixture, sortingWorkspace());
+    for (const QString &sort : { QStringLiteral("date"), QStringLiteral("priority"), QStringLiteral("title"), QStringLiteral("manual") }) {
+        const QList<TaskItem> listed = store.queryTasks(sort, std::nullopt, store.dateReference());
+        for (qsizetype i = 1; i < listed.size(); ++i) {
+            QVERIFY2(store.compareTasks(listed.at(i - 1), listed.at(i), sort), qPrintable(sort));
+            QVERIFY2(!store.compareTasks(listed.at(i), listed.at(i - 1), sort), qPrintable(sort));
+        }
+        QVERIFY(!store.compareTasks(listed.first(), listed.first(), sort));
+    }
+}
+
+void StoreQueriesTest::selectedTask()
+{
+    StoreFixture fixture;
+    Store &store = SampleWorkspace::open(fixture);
+    QVERIFY(!store.selectedTask());
+
+    store.setSelection(QStringLiteral("L"));
+    store.moveToTrash(QStringLiteral("N"));
+    QCOMPARE(store.selectedTask()->id, QStringLiteral("L"));
+    store.setSelection(QStringLiteral("S3"));
+    QCOMPARE(store.selectedTask()->title, QStringLiteral("删除的子任务"));
+    store.setSelection(QStringLiteral("X"));
+    QVERIFY(!store.selectedTask());
+}
+
+void StoreQueriesTest::subtasks()
+{
+    StoreFixture fixture;
+    Workspace workspace = SampleWorkspace::make();
+    TaskItem extra = Builders::makeTask(QStringLiteral("S0"));
+    extra.parentID = QStringLiteral("P");
+    extra.folderID = QStringLiteral("F1");
+    extra.order = 1; // equal to S1: stored order decides
+    workspace.tasks.append(extra);
+    workspace.tasks[workspace.taskIndex(QStringLiteral("S2"))].order = 0.5;
+    Store &store = SampleWorkspace::open(fixture, workspace);
+
+    QCOMPARE(ids(store.subtasks(QStringLiteral("P"))), QStringLiteral("S2S1S0"));
+    QVERIFY(store.subtasks(QStringLiteral("L")).isEmpty());
+}
+
+void StoreQueriesTest::isToday_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<bool>("today");
+
+    QTest::newRow("start of the day") << QStringLiteral("2025-03-05T00:00:00+08:00") << true;
+    QTest::newRow("last second") << QStringLiteral("2025-03-05T23:59:59+08:00") << true;
+    QTest::newRow("next day") << QStringLiteral("2025-03-06T00:00:00+08:00") << false;
+    QTest::newRow("same UTC day, earlier local day") << QStringLiteral("2025-03-04T23:00:00+08:00") << false;
+}
+
+void StoreQueriesTest::isToday()
+{
+    QFETCH(QString, date);
+    QFETCH(bool, today);
+    StoreFixture fixture;
+    Store &store = fixture.open();
+    QCOMPARE(store.isToday(Dates::iso(date)), today);
+}
+
+QTEST_GUILESS_MAIN(StoreQueriesTest)
+#include "storequeriestest.moc"
