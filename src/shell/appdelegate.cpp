@@ -4,7 +4,6 @@
 
 #include "data/dataissue.h"
 #include "data/store.h"
-#include "storeactions.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -196,7 +195,7 @@ void AppDelegate::checkForUpdates()
 
 void AppDelegate::refreshTodayCount()
 {
-    const qsizetype count = StoreActions::tasksMatching(m_store, QStringLiteral("today"), m_store.now());
+    const qsizetype count = m_store.tasksMatching(QStringLiteral("today"), m_store.now());
     m_todayCountItem->setText(QStringLiteral("今天 ") + QString::number(count) + QStringLiteral(" 项待办"));
 }
 

@@ -2,7 +2,6 @@
 
 #include "appdelegate.h"
 #include "shortcuts.h"
-#include "storeactions.h"
 #include "updatecontroller.h"
 
 #include "data/backupdialogs.h"
@@ -99,14 +98,14 @@ MainWindow::MainWindow(Store &store, AppDelegate &delegate, BackupDialogs &backu
     connect(d->toggleCompletion, &QAction::triggered, this, [this] {
         const QString id = d->store.selection();
         if (!id.isEmpty()) {
-            StoreActions::toggleCompletion(d->store, id);
+            d->store.toggleCompletion(id);
         }
     });
     d->duplicateTask = addCommand(task, d->commands, QStringLiteral("duplicateTaskCommand"), QStringLiteral("复制所选任务"), Shortcuts::duplicateTask());
     connect(d->duplicateTask, &QAction::triggered, this, [this] {
         const QString id = d->store.selection();
         if (!id.isEmpty()) {
-            (void)StoreActions::duplicateTask(d->store, id);
+            (void)d->store.duplicateTask(id);
         }
     });
     d->undo = addCommand(task, d->commands, QStringLiteral("undoCommand"), QStringLiteral("撤销最近数据操作"), Shortcuts::undoDataOperation());
@@ -124,7 +123,7 @@ MainWindow::MainWindow(Store &store, AppDelegate &delegate, BackupDialogs &backu
 
     // A selected task counts even in the trash: only its existence matters.
     const auto refreshTaskCommands = [this] {
-        const bool selected = StoreActions::selectedTask(d->store).has_value();
+        const bool selected = d->store.selectedTask().has_value();
         d->toggleCompletion->setEnabled(selected);
         d->duplicateTask->setEnabled(selected);
     };

@@ -1,7 +1,6 @@
 #include "rootview.h"
 
 #include "platformtexts.h"
-#include "storeactions.h"
 #include "themecolors.h"
 #include "updatecontroller.h"
 #include "viewcolors.h"
@@ -140,7 +139,7 @@ void RootView::refreshDateReference(DayChangeMonitor::Reason reason)
 {
     const bool always = reason == DayChangeMonitor::Reason::ClockChanged || reason == DayChangeMonitor::Reason::TimeZoneChanged;
     const Instant now = m_now();
-    if (always || !StoreActions::isToday(m_store, now)) {
+    if (always || !m_store.isToday(now)) {
         m_store.setDateReference(now);
     }
 }
@@ -232,7 +231,7 @@ void RootView::updateDetailPanel()
     if (!m_split) {
         return;
     }
-    const bool wanted = StoreActions::selectedTask(m_store).has_value();
+    const bool wanted = m_store.selectedTask().has_value();
     if (wanted && !m_detail) {
         QList<int> sizes = m_split->sizes();
         m_detail = m_views.taskDetail(m_split);
@@ -361,7 +360,7 @@ void RootView::onTrashDeletionRequestChanged()
         m_shownRequest = QUuid();
         m_store.setTrashDeletionRequest(std::nullopt);
         if (confirmed) {
-            StoreActions::confirmPermanentDeletion(m_store, ids);
+            m_store.confirmPermanentDeletion(ids);
         }
     });
     m_deletionDialog = dialog;
