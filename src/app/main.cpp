@@ -2,6 +2,7 @@
 #include "data/store.h"
 #include "shell/appdelegate.h"
 #include "shell/appearanceportal.h"
+#include "shell/appscene.h"
 #include "shell/daychangemonitor.h"
 #include "shell/mainwindow.h"
 #include "shell/singleinstance.h"
@@ -42,16 +43,23 @@ int main(int argc, char *argv[])
     seedVoiceAIEnabled(
         UserDefaults::standard(), [keys] { return keys->readKey(); }, std::chrono::seconds(3));
 
-    // Sync, voice input and updates are wired here once their modules exist.
+    // The sync, voice and update controllers are wired here once their modules exist; until
+    // then there are none and the shell offers nothing of them.
+    SyncController *sync = nullptr;
+    UpdateController *updates = nullptr;
+    AppScene scene(sync, updates);
     DayChangeMonitor dayChanges;
     WidgetBackupDialogs backups;
-    AppDelegate delegate(store, nullptr);
+    AppDelegate delegate(store, updates);
     RootView::Services services;
+    services.syncIsBusy = scene.syncIsBusy();
     services.now = [&store] { return store.now(); };
+    services.updates = updates;
     services.dayChanges = &dayChanges;
     MainWindow window(store, delegate, backups, std::move(services));
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::showMain);
 
     delegate.applicationDidFinishLaunching();
+    scene.startCloudSync();
     return app.exec();
 }

@@ -127,7 +127,6 @@ RootView::RootView(Store &store, Services services, QWidget *parent)
             return std::nullopt;
         });
     }
-
 }
 
 RootView::~RootView()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/synccontroller.h"
 #include "shell/updatecontroller.h"
 #include "shell/voicecontroller.h"
 
@@ -61,4 +62,29 @@ public:
 
 private:
     bool m_canCheck = true;
+};
+
+class FakeSyncController final : public SyncController
+{
+public:
+    [[nodiscard]] bool isEnabled() const override { return false; }
+    [[nodiscard]] bool isSyncing() const override { return m_syncing; }
+    [[nodiscard]] bool isConnecting() const override { return false; }
+    [[nodiscard]] bool isActive() const override { return m_active; }
+    void setActive(bool active) override { m_active = active; }
+    void restart() override { ++restartCount; }
+
+    void setSyncing(bool syncing)
+    {
+        if (syncing != m_syncing) {
+            m_syncing = syncing;
+            Q_EMIT isSyncingChanged();
+        }
+    }
+
+    int restartCount = 0;
+
+private:
+    bool m_syncing = false;
+    bool m_active = false;
 };
