@@ -2,6 +2,7 @@
 // query: views ask while drawing, over up to 100,000 tasks.
 #include "store.h"
 
+#include "idkeys.h"
 #include "tasklistmatcher.h"
 #include "tasksorter.h"
 #include "text.h"
@@ -16,17 +17,18 @@ template<typename Keep>
 QList<TaskItem> topLevel(const QList<TaskItem> &tasks, Keep keep)
 {
     QList<const TaskItem *> kept;
-    QSet<QString> keptIDs;
+    IdKeys keyOf;
+    IdSet keptIDs;
     for (const TaskItem &task : tasks) {
         if (keep(task)) {
             kept.append(&task);
-            keptIDs.insert(Text::key(task.id));
+            keptIDs.insert(keyOf(task.id));
         }
     }
     QList<TaskItem> result;
     result.reserve(kept.size());
     for (const TaskItem *task : std::as_const(kept)) {
-        if (!task->parentID || !keptIDs.contains(Text::key(*task->parentID))) {
+        if (!task->parentID || !keptIDs.contains(keyOf(*task->parentID))) {
             result.append(*task);
         }
     }
@@ -56,31 +58,35 @@ ListCounts Store::listCounts(Instant date) const
     const qsizetype count = m_data.tasks.size();
 
     // Only parents need finding by id: index just the ids that sub-tasks name.
-    QHash<QString, qsizetype> parentIndex;
+    IdKeys keyOf;
+    IdMap<qsizetype> parentIndex;
     for (const TaskItem &task : m_data.tasks) {
         if (task.parentID) {
-            parentIndex.insert(Text::key(*task.parentID), -1);
+            parentIndex.emplace(keyOf(*task.parentID), -1);
         }
     }
     // Folder rows as small numbers, so the per-task work compares integers.
-    QHash<QString, int> folderSlots;
-    QList<QString> slotKeys;
-    for (const TaskFolder &folder : m_data.folders) {
-        const QString key = Text::key(folder.id);
-        if (!folderSlots.contains(key)) {
-            folderSlots.insert(key, int(slotKeys.size()));
+    IdMap<int> folderSlots;
+    QList<IdKeys::Key> slotKeys;
+    const auto slotOf = [&folderSlots, &slotKeys](IdKeys::Key key) {
+        const auto [slot, added] = folderSlots.emplace(key, int(slotKeys.size()));
+        if (added) {
             slotKeys.append(key);
         }
+        return slot->second;
+    };
+    for (const TaskFolder &folder : m_data.folders) {
+        slotOf(keyOf(folder.id));
     }
 
     std::vector<unsigned> lists(static_cast<size_t>(count), 0);
     std::vector<int> folderOf(static_cast<size_t>(count), -1);
     for (qsizetype i = 0; i < count; ++i) {
         const TaskItem &task = m_data.tasks.at(i);
-        if (!parentIndex.isEmpty()) {
-            const auto parent = parentIndex.find(Text::key(task.id));
-            if (parent != parentIndex.end() && *parent < 0) {
-                *parent = i; // the first task with the id, as everywhere else
+        if (!parentIndex.empty()) {
+            const auto parent = parentIndex.find(keyOf(task.id));
+            if (parent != parentIndex.end() && parent->second < 0) {
+                parent->second = i; // the first task with the id, as everywhere else
             }
         }
         unsigned bits = 0;
@@ -95,14 +101,8 @@ ListCounts Store::listCounts(Instant date) const
             }
             if (task.folderID) {
                 bits |= InFolder;
-                const QString key = Text::key(*task.folderID);
-                auto slot = folderSlots.constFind(key);
-                if (slot == folderSlots.cend()) {
-                    // A folder the workspace does not list (validation refuses it); still counted.
-                    slot = folderSlots.insert(key, int(slotKeys.size()));
-                    slotKeys.append(key);
-                }
-                folderOf[size_t(i)] = *slot;
+                // A folder the workspace does not list (validation refuses it) is still counted.
+                folderOf[size_t(i)] = slotOf(keyOf(*task.folderID));
             }
         }
         lists[size_t(i)] = bits;
@@ -114,7 +114,8 @@ ListCounts Store::listCounts(Instant date) const
         const TaskItem &task = m_data.tasks.at(i);
         unsigned bits = lists[size_t(i)];
         if (task.parentID) {
-            const qsizetype parent = parentIndex.value(Text::key(*task.parentID), -1);
+            const auto found = parentIndex.find(keyOf(*task.parentID));
+            const qsizetype parent = found == parentIndex.end() ? -1 : found->second;
             if (parent >= 0) {
                 const unsigned parentBits = lists[size_t(parent)];
                 bits &= ~(parentBits & ~unsigned(InFolder));
@@ -133,7 +134,8 @@ ListCounts Store::listCounts(Instant date) const
     }
     for (qsizetype slot = 0; slot < slotKeys.size(); ++slot) {
         if (perFolder[size_t(slot)] > 0) {
-            counts.folders.insert(slotKeys.at(slot), perFolder[size_t(slot)]);
+            const IdKeys::Key key = slotKeys.at(slot);
+            counts.folders.insert(QString::fromUtf16(key.data(), qsizetype(key.size())), perFolder[size_t(slot)]);
         }
     }
     return counts;

@@ -1,16 +1,12 @@
 #include "workspace.h"
 
 #include "dataissue.h"
+#include "idkeys.h"
 #include "json.h"
 #include "text.h"
 
 #include <QHash>
 #include <QSet>
-
-#include <deque>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace {
 namespace Messages {
@@ -39,16 +35,16 @@ QList<T> decodeArray(const QJsonObject &object, const QString &key, Decode decod
 Workspace::LegacyList Workspace::LegacyList::decode(const QJsonObject &object)
 {
     LegacyList list;
-    list.id = Json::requiredString(object, QStringLiteral("id"));
-    list.name = Json::requiredString(object, QStringLiteral("name"));
-    list.color = Json::requiredString(object, QStringLiteral("color"));
-    list.archived = Json::optionalBool(object, QStringLiteral("archived"));
+    list.id = Json::requiredString(object, QLatin1StringView("id"));
+    list.name = Json::requiredString(object, QLatin1StringView("name"));
+    list.color = Json::requiredString(object, QLatin1StringView("color"));
+    list.archived = Json::optionalBool(object, QLatin1StringView("archived"));
     return list;
 }
 
 Workspace Workspace::decode(const QJsonObject &object, Instant now)
 {
-    const qint64 version = Json::requiredInteger(object, QStringLiteral("version"));
+    const qint64 version = Json::requiredInteger(object, QLatin1StringView("version"));
     if (version != 1 && version != 2) {
         throw DataIssue(Messages::incompatibleVersion);
     }
@@ -132,15 +128,9 @@ const Workspace &Workspace::validate() const
         throw DataIssue(Messages::tooMany);
     }
 
-    // Keys are views into the ids themselves; only ids that can differ from their NFC form
-    // get a normalised copy. Runs on every edit, so it avoids a string per task.
-    std::deque<QString> normalized;
-    const auto keyOf = [&normalized](const QString &id) -> std::u16string_view {
-        const QString &key = Text::needsNormalization(id) ? normalized.emplace_back(id.normalized(QString::NormalizationForm_C)) : id;
-        return std::u16string_view(reinterpret_cast<const char16_t *>(key.constData()), size_t(key.size()));
-    };
-
-    std::unordered_set<std::u16string_view> folderIDs;
+    // Runs on every edit.
+    IdKeys keyOf;
+    IdSet folderIDs;
     folderIDs.reserve(folders.size());
     for (const TaskFolder &folder : folders) {
         if (!folderIDs.insert(keyOf(folder.id)).second) {
@@ -148,7 +138,7 @@ const Workspace &Workspace::validate() const
         }
     }
 
-    std::unordered_map<std::u16string_view, const TaskItem *> tasksByID;
+    IdMap<const TaskItem *> tasksByID;
     tasksByID.reserve(size_t(tasks.size()));
     for (const TaskItem &task : tasks) {
         if (!tasksByID.emplace(keyOf(task.id), &task).second) {
