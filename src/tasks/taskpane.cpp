@@ -8,6 +8,7 @@
 #include "shell/themecolors.h"
 #include "shell/userdefaults.h"
 #include "shell/viewcolors.h"
+#include "taskcomposer.h"
 #include "tasklistmodel.h"
 #include "tasklistview.h"
 #include "tasksections.h"
@@ -106,7 +107,7 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     , m_chip(new FilterChip(this))
     , m_chipText(makeLabel(QString(), 11, QFont::Normal, m_chip))
     , m_composerRow(nullptr)
-    , m_composer(new QWidget(this))
+    , m_composer(new TaskComposer(store, this))
     , m_banner(new QWidget(this))
     , m_bannerText(makeLabel(QString(), 11, QFont::Normal, m_banner))
     , m_stack(new QStackedWidget(this))
@@ -179,10 +180,6 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     chipRow->addWidget(m_chip);
     chipRow->addStretch();
 
-    // The composer's place; the composer itself arrives with the date inputs.
-    m_composer->setObjectName(QStringLiteral("taskComposerSlot"));
-    m_composer->setFocusPolicy(Qt::StrongFocus);
-    m_composer->setAccessibleName(QStringLiteral("快速添加"));
     m_composerRow = padded(m_composer, QMargins(kSide, 0, kSide, 12), this);
 
     // Manual-order hint.
@@ -272,7 +269,7 @@ void TaskPane::handleCreateSignal()
     if (isArchiveView(m_store.view())) {
         m_store.setView(QStringLiteral("all"));
     }
-    m_composer->setFocus(Qt::ShortcutFocusReason);
+    m_composer->focusTitle();
 }
 
 void TaskPane::showEvent(QShowEvent *event)

@@ -11,6 +11,7 @@ class QPushButton;
 class QStackedWidget;
 class Store;
 class SymbolButton;
+class TaskComposer;
 class TaskListModel;
 class TaskListView;
 class UserDefaults;
@@ -33,8 +34,8 @@ public:
     [[nodiscard]] TaskListView *listView() const { return m_list; }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString subtitle() const;
-    // The quick-add composer, or its placeholder while there is none (objectName "taskComposerSlot").
-    [[nodiscard]] QWidget *composer() const { return m_composer; }
+    // The quick-add composer, shown outside "completed" and "trash".
+    [[nodiscard]] TaskComposer *composer() const { return m_composer; }
     // The empty state while one is shown.
     [[nodiscard]] EmptyWorkspace *emptyState() const;
     [[nodiscard]] QMenu *sortMenu() const { return m_sortMenu; }
@@ -77,7 +78,7 @@ private:
     QWidget *m_chip;
     QLabel *m_chipText;
     QWidget *m_composerRow;
-    QWidget *m_composer;
+    TaskComposer *m_composer;
     QWidget *m_banner;
     QLabel *m_bannerText;
     QStackedWidget *m_stack;

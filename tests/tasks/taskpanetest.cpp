@@ -6,11 +6,13 @@
 #include "shell/symbolbutton.h"
 #include "shell/userdefaults.h"
 #include "storefixture.h"
+#include "tasks/taskcomposer.h"
 #include "tasks/tasklistmodel.h"
 #include "tasks/tasklistview.h"
 #include "tasks/taskrowdelegate.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -201,7 +203,7 @@ private Q_SLOTS:
         store.setCreateSignal(store.createSignal() + 1);
 
         QCOMPARE(store.view(), after);
-        QTRY_VERIFY(pane.composer()->hasFocus());
+        QTRY_VERIFY(pane.composer()->titleField()->hasFocus());
     }
 
     void rowClicks()
