@@ -5,6 +5,7 @@
 #include "shell/appscene.h"
 #include "shell/daychangemonitor.h"
 #include "shell/mainwindow.h"
+#include "shell/sidebar.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
 #include "shell/themeprovider.h"
@@ -12,6 +13,7 @@
 #include "shell/voicekeystore.h"
 #include "shell/voicesetting.h"
 #include "shell/widgetbackupdialogs.h"
+#include "tasks/taskpane.h"
 
 #include <QApplication>
 
@@ -56,6 +58,8 @@ int main(int argc, char *argv[])
     services.now = [&store] { return store.now(); };
     services.updates = updates;
     services.dayChanges = &dayChanges;
+    services.views.sidebar = [&store](QWidget *parent) { return new Sidebar(store, parent); };
+    services.views.taskPane = [&store](QWidget *parent) { return new TaskPane(store, UserDefaults::standard(), parent); };
     MainWindow window(store, delegate, backups, std::move(services));
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::showMain);
 
