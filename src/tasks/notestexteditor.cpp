@@ -36,6 +36,8 @@ NotesTextEditor::NotesTextEditor(QWidget *parent)
     setPalette(palette);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    // Setting the document margin leaves an undo step; the user's undo starts empty.
+    document()->clearUndoRedoStacks();
 }
 
 void NotesTextEditor::setEditable(bool editable)

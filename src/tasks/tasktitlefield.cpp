@@ -38,6 +38,8 @@ TaskTitleField::TaskTitleField(QWidget *parent)
 
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, &TaskTitleField::fitHeight);
     fitHeight();
+    // Setting the document margin leaves an undo step; the user's undo starts empty.
+    document()->clearUndoRedoStacks();
 }
 
 QSize TaskTitleField::sizeHint() const
