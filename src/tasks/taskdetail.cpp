@@ -266,6 +266,8 @@ void TaskDetail::buildContent(QVBoxLayout *panel)
     m_column->addStretch(1);
 
     m_scroll->setWidget(content);
+    // setWidget fills the content with the window colour; the panel paints its own background.
+    content->setAutoFillBackground(false);
     panel->addWidget(m_scroll, 1);
     replaceEditors();
 }

@@ -9,10 +9,17 @@
 #include "tasks/scheduleeditor.h"
 #include "tasks/taskdaterow.h"
 #include "tasks/tasktitlefield.h"
+#include "shell/themeprovider.h"
+#include "tasks/datevaluebutton.h"
+#include "tasks/dateselectionpanel.h"
+#include "tasks/taskdatevalues.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QStyleFactory>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QMenu>
@@ -607,6 +614,54 @@ private Q_SLOTS:
         store.setSelection(QStringLiteral("N"));
         QVERIFY(!detail.isPresent());
         QCOMPARE(store.error(), loadError);
+    }
+
+    // Pictures for checking the look by eye under Xvfb: TAMSEL_SCREENSHOT_DIR=<dir>.
+    void screenshots()
+    {
+        const QString directory = qEnvironmentVariable("TAMSEL_SCREENSHOT_DIR");
+        if (directory.isEmpty()) {
+            QSKIP("TAMSEL_SCREENSHOT_DIR is not set");
+        }
+        QDir().mkpath(directory);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(ThemeProvider::lightPalette());
+        Workspace workspace = withCompletedAndTrashed();
+        TaskItem &parent = workspace.tasks[workspace.taskIndex(QStringLiteral("P"))];
+        parent.notes = QStringLiteral("季度总结：整理数据，写初稿，周五前发给团队。");
+        parent.priority = 2;
+        parent.start = iso(QStringLiteral("2025-03-07T09:00:00+08:00"));
+        parent.end = iso(QStringLiteral("2025-03-07T11:30:00+08:00"));
+        parent.allDay = false;
+        Fixture fixture(workspace);
+        fixture.window.resize(290, 820);
+        fixture.detail->resize(290, 820);
+
+        // Layouts settle in the event loop, as they would on screen.
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QApplication::processEvents();
+            }
+        };
+        fixture.store().setSelection(QStringLiteral("P"));
+        settle();
+        QVERIFY(fixture.detail->grab().save(directory + QStringLiteral("/detail-open.png")));
+        fixture.store().setSelection(QStringLiteral("S1"));
+        settle();
+        QVERIFY(fixture.detail->grab().save(directory + QStringLiteral("/detail-subtask.png")));
+        fixture.store().setSelection(QStringLiteral("N"));
+        settle();
+        QVERIFY(fixture.detail->grab().save(directory + QStringLiteral("/detail-trashed.png")));
+
+        fixture.store().setSelection(QStringLiteral("P"));
+        ScheduleEditor *sheet = fixture.detail->openScheduleEditor();
+        DateSelectionPanel *panel = sheet->dateValues()->endButton()->openPanel();
+        panel->pickDay(iso(QStringLiteral("2025-03-07T00:00:00+08:00")));
+        panel->findChild<QLineEdit *>(QStringLiteral("timeField"))->setText(QStringLiteral("09:00"));
+        panel->confirm();
+        QVERIFY(sheet->isInvalidRange());
+        settle();
+        QVERIFY(sheet->grab().save(directory + QStringLiteral("/schedule-warning.png")));
     }
 };
 
