@@ -1,15 +1,31 @@
-#include <QApplication>
-#include <QMainWindow>
-
+#include "data/datadirectory.h"
+#include "data/store.h"
+#include "shell/appdelegate.h"
 #include "shell/appearanceportal.h"
+#include "shell/appscene.h"
+#include "shell/daychangemonitor.h"
+#include "shell/mainwindow.h"
+#include "shell/singleinstance.h"
+#include "shell/startup.h"
 #include "shell/themeprovider.h"
 #include "shell/userdefaults.h"
+#include "shell/voicekeystore.h"
+#include "shell/voicesetting.h"
+#include "shell/widgetbackupdialogs.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tamsel"));
-    QApplication::setApplicationName(QStringLiteral("Tamsel"));
+    Startup::setNames(app);
+    // Closing the window hides it while a tray can reopen it; quitting is always explicit.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Startup::installChinese(app);
+    Startup::installFonts(app);
 
     ThemeProvider theme;
     AppearancePortal portal;
@@ -17,10 +33,33 @@ int main(int argc, char *argv[])
     portal.start();
     theme.followDefaults(UserDefaults::standard());
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("main"));
-    window.setWindowTitle(QStringLiteral("Tamsel"));
-    window.resize(1200, 780);
-    window.show();
+    SingleInstance instance(DataDirectory::path());
+    if (instance.start() == SingleInstance::Role::Secondary) {
+        return 0;
+    }
+
+    Store &store = Store::shared();
+    auto keys = std::make_shared<KeyringVoiceKeyStore>();
+    seedVoiceAIEnabled(
+        UserDefaults::standard(), [keys] { return keys->readKey(); }, std::chrono::seconds(3));
+
+    // The sync, voice and update controllers are wired here once their modules exist; until
+    // then there are none and the shell offers nothing of them.
+    SyncController *sync = nullptr;
+    UpdateController *updates = nullptr;
+    AppScene scene(sync, updates);
+    DayChangeMonitor dayChanges;
+    WidgetBackupDialogs backups;
+    AppDelegate delegate(store, updates);
+    RootView::Services services;
+    services.syncIsBusy = scene.syncIsBusy();
+    services.now = [&store] { return store.now(); };
+    services.updates = updates;
+    services.dayChanges = &dayChanges;
+    MainWindow window(store, delegate, backups, std::move(services));
+    QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::showMain);
+
+    delegate.applicationDidFinishLaunching();
+    scene.startCloudSync();
     return app.exec();
 }

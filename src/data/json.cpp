@@ -6,18 +6,29 @@
 #include <cmath>
 
 namespace {
-[[noreturn]] void missing(const QString &key)
+// Keys arrive as QString or as Latin-1 literals: Qt compares the latter with its stored keys
+// without converting, which is most of the cost of reading a large document.
+template<typename Key>
+QString keyText(Key key)
 {
-    throw DecodingError(DecodingError::Reason::Missing, key);
+    return QString(key);
 }
 
-[[noreturn]] void wrongType(const QString &key)
+template<typename Key>
+[[noreturn]] void missing(Key key)
 {
-    throw DecodingError(DecodingError::Reason::WrongType, key);
+    throw DecodingError(DecodingError::Reason::Missing, keyText(key));
+}
+
+template<typename Key>
+[[noreturn]] void wrongType(Key key)
+{
+    throw DecodingError(DecodingError::Reason::WrongType, keyText(key));
 }
 
 // The value of a key that may be absent; null counts as absent.
-std::optional<QJsonValue> present(const QJsonObject &object, const QString &key)
+template<typename Key>
+std::optional<QJsonValue> present(const QJsonObject &object, Key key)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) {
@@ -26,7 +37,8 @@ std::optional<QJsonValue> present(const QJsonObject &object, const QString &key)
     return value;
 }
 
-QJsonValue required(const QJsonObject &object, const QString &key)
+template<typename Key>
+QJsonValue required(const QJsonObject &object, Key key)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined()) {
@@ -35,7 +47,8 @@ QJsonValue required(const QJsonObject &object, const QString &key)
     return value;
 }
 
-QString asString(const QJsonValue &value, const QString &key)
+template<typename Key>
+QString asString(const QJsonValue &value, Key key)
 {
     if (!value.isString()) {
         wrongType(key);
@@ -43,7 +56,8 @@ QString asString(const QJsonValue &value, const QString &key)
     return value.toString();
 }
 
-bool asBool(const QJsonValue &value, const QString &key)
+template<typename Key>
+bool asBool(const QJsonValue &value, Key key)
 {
     if (!value.isBool()) {
         wrongType(key);
@@ -51,7 +65,8 @@ bool asBool(const QJsonValue &value, const QString &key)
     return value.toBool();
 }
 
-qint64 asInteger(const QJsonValue &value, const QString &key)
+template<typename Key>
+qint64 asInteger(const QJsonValue &value, Key key)
 {
     if (!value.isDouble()) {
         wrongType(key);
@@ -66,7 +81,8 @@ qint64 asInteger(const QJsonValue &value, const QString &key)
     return a;
 }
 
-double asDouble(const QJsonValue &value, const QString &key)
+template<typename Key>
+double asDouble(const QJsonValue &value, Key key)
 {
     if (!value.isDouble()) {
         wrongType(key);
@@ -74,7 +90,8 @@ double asDouble(const QJsonValue &value, const QString &key)
     return value.toDouble();
 }
 
-QJsonArray asArray(const QJsonValue &value, const QString &key)
+template<typename Key>
+QJsonArray asArray(const QJsonValue &value, Key key)
 {
     if (!value.isArray()) {
         wrongType(key);
@@ -82,7 +99,8 @@ QJsonArray asArray(const QJsonValue &value, const QString &key)
     return value.toArray();
 }
 
-QJsonObject asObject(const QJsonValue &value, const QString &key)
+template<typename Key>
+QJsonObject asObject(const QJsonValue &value, Key key)
 {
     if (!value.isObject()) {
         wrongType(key);
@@ -90,8 +108,8 @@ QJsonObject asObject(const QJsonValue &value, const QString &key)
     return value.toObject();
 }
 
-template<typename T, typename Convert>
-std::optional<T> optionalOf(const QJsonObject &object, const QString &key, Convert convert)
+template<typename T, typename Key, typename Convert>
+std::optional<T> optionalOf(const QJsonObject &object, Key key, Convert convert)
 {
     if (const auto value = present(object, key)) {
         return convert(*value, key);
@@ -100,74 +118,218 @@ std::optional<T> optionalOf(const QJsonObject &object, const QString &key, Conve
 }
 } // namespace
 
-namespace Json {
-
-QString requiredString(const QJsonObject &object, const QString &key)
+namespace {
+template<typename Key>
+QString requiredStringOf(const QJsonObject &object, Key key)
 {
     return asString(required(object, key), key);
 }
 
-std::optional<QString> optionalString(const QJsonObject &object, const QString &key)
+template<typename Key>
+std::optional<QString> optionalStringOf(const QJsonObject &object, Key key)
 {
-    return optionalOf<QString>(object, key, asString);
+    return optionalOf<QString>(object, key, asString<Key>);
 }
 
-bool requiredBool(const QJsonObject &object, const QString &key)
+template<typename Key>
+bool requiredBoolOf(const QJsonObject &object, Key key)
 {
     return asBool(required(object, key), key);
 }
 
-std::optional<bool> optionalBool(const QJsonObject &object, const QString &key)
+template<typename Key>
+std::optional<bool> optionalBoolOf(const QJsonObject &object, Key key)
 {
-    return optionalOf<bool>(object, key, asBool);
+    return optionalOf<bool>(object, key, asBool<Key>);
 }
 
-qint64 requiredInteger(const QJsonObject &object, const QString &key)
-{
-    return asInteger(required(object, key), key);
-}
-
-std::optional<qint64> optionalInteger(const QJsonObject &object, const QString &key)
-{
-    return optionalOf<qint64>(object, key, asInteger);
-}
-
-double requiredDouble(const QJsonObject &object, const QString &key)
+template<typename Key>
+double requiredDoubleOf(const QJsonObject &object, Key key)
 {
     return asDouble(required(object, key), key);
 }
 
-std::optional<double> optionalDouble(const QJsonObject &object, const QString &key)
+template<typename Key>
+std::optional<double> optionalDoubleOf(const QJsonObject &object, Key key)
 {
-    return optionalOf<double>(object, key, asDouble);
+    return optionalOf<double>(object, key, asDouble<Key>);
 }
 
-Instant requiredInstant(const QJsonObject &object, const QString &key)
+template<typename Key>
+Instant requiredInstantOf(const QJsonObject &object, Key key)
 {
-    return Instant::fromSecondsSinceReference(requiredDouble(object, key));
+    return Instant::fromSecondsSinceReference(requiredDoubleOf(object, key));
 }
 
-std::optional<Instant> optionalInstant(const QJsonObject &object, const QString &key)
+template<typename Key>
+std::optional<Instant> optionalInstantOf(const QJsonObject &object, Key key)
 {
-    if (const auto seconds = optionalDouble(object, key)) {
+    if (const auto seconds = optionalDoubleOf(object, key)) {
         return Instant::fromSecondsSinceReference(*seconds);
     }
     return std::nullopt;
 }
 
-QJsonArray requiredArray(const QJsonObject &object, const QString &key)
+template<typename Key>
+QJsonArray requiredArrayOf(const QJsonObject &object, Key key)
 {
     return asArray(required(object, key), key);
 }
 
-QJsonObject requiredObject(const QJsonObject &object, const QString &key)
+template<typename Key>
+QJsonObject requiredObjectOf(const QJsonObject &object, Key key)
 {
     return asObject(required(object, key), key);
 }
 
+template<typename Key>
+std::optional<QJsonObject> optionalObjectOf(const QJsonObject &object, Key key)
+{
+    return optionalOf<QJsonObject>(object, key, asObject<Key>);
+}
+
+template<typename Key>
+qint64 requiredIntegerOf(const QJsonObject &object, Key key)
+{
+    return asInteger(required(object, key), key);
+}
+
+template<typename Key>
+std::optional<qint64> optionalIntegerOf(const QJsonObject &object, Key key)
+{
+    return optionalOf<qint64>(object, key, asInteger<Key>);
+}
+} // namespace
+
+namespace Json {
+
+qint64 requiredInteger(const QJsonObject &object, const QString &key)
+{
+    return requiredIntegerOf(object, key);
+}
+
+qint64 requiredInteger(const QJsonObject &object, QLatin1StringView key)
+{
+    return requiredIntegerOf(object, key);
+}
+
+std::optional<qint64> optionalInteger(const QJsonObject &object, const QString &key)
+{
+    return optionalIntegerOf(object, key);
+}
+
+std::optional<qint64> optionalInteger(const QJsonObject &object, QLatin1StringView key)
+{
+    return optionalIntegerOf(object, key);
+}
+QString requiredString(const QJsonObject &object, const QString &key)
+{
+    return requiredStringOf(object, key);
+}
+
+QString requiredString(const QJsonObject &object, QLatin1StringView key)
+{
+    return requiredStringOf(object, key);
+}
+
+std::optional<QString> optionalString(const QJsonObject &object, const QString &key)
+{
+    return optionalStringOf(object, key);
+}
+
+std::optional<QString> optionalString(const QJsonObject &object, QLatin1StringView key)
+{
+    return optionalStringOf(object, key);
+}
+
+bool requiredBool(const QJsonObject &object, const QString &key)
+{
+    return requiredBoolOf(object, key);
+}
+
+bool requiredBool(const QJsonObject &object, QLatin1StringView key)
+{
+    return requiredBoolOf(object, key);
+}
+
+std::optional<bool> optionalBool(const QJsonObject &object, const QString &key)
+{
+    return optionalBoolOf(object, key);
+}
+
+std::optional<bool> optionalBool(const QJsonObject &object, QLatin1StringView key)
+{
+    return optionalBoolOf(object, key);
+}
+
+double requiredDouble(const QJsonObject &object, const QString &key)
+{
+    return requiredDoubleOf(object, key);
+}
+
+double requiredDouble(const QJsonObject &object, QLatin1StringView key)
+{
+    return requiredDoubleOf(object, key);
+}
+
+std::optional<double> optionalDouble(const QJsonObject &object, const QString &key)
+{
+    return optionalDoubleOf(object, key);
+}
+
+std::optional<double> optionalDouble(const QJsonObject &object, QLatin1StringView key)
+{
+    return optionalDoubleOf(object, key);
+}
+
+Instant requiredInstant(const QJsonObject &object, const QString &key)
+{
+    return requiredInstantOf(object, key);
+}
+
+Instant requiredInstant(const QJsonObject &object, QLatin1StringView key)
+{
+    return requiredInstantOf(object, key);
+}
+
+std::optional<Instant> optionalInstant(const QJsonObject &object, const QString &key)
+{
+    return optionalInstantOf(object, key);
+}
+
+std::optional<Instant> optionalInstant(const QJsonObject &object, QLatin1StringView key)
+{
+    return optionalInstantOf(object, key);
+}
+
+QJsonArray requiredArray(const QJsonObject &object, const QString &key)
+{
+    return requiredArrayOf(object, key);
+}
+
+QJsonArray requiredArray(const QJsonObject &object, QLatin1StringView key)
+{
+    return requiredArrayOf(object, key);
+}
+
+QJsonObject requiredObject(const QJsonObject &object, const QString &key)
+{
+    return requiredObjectOf(object, key);
+}
+
+QJsonObject requiredObject(const QJsonObject &object, QLatin1StringView key)
+{
+    return requiredObjectOf(object, key);
+}
+
 std::optional<QJsonObject> optionalObject(const QJsonObject &object, const QString &key)
 {
-    return optionalOf<QJsonObject>(object, key, asObject);
+    return optionalObjectOf(object, key);
+}
+
+std::optional<QJsonObject> optionalObject(const QJsonObject &object, QLatin1StringView key)
+{
+    return optionalObjectOf(object, key);
 }
 
 QJsonObject objectElement(const QJsonValue &value, const QString &key)

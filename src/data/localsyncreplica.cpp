@@ -7,12 +7,12 @@
 LocalSyncReplica LocalSyncReplica::decode(const QJsonObject &object)
 {
     LocalSyncReplica replica;
-    const auto device = UuidText::parse(Json::requiredString(object, QStringLiteral("device")));
+    const auto device = UuidText::parse(Json::requiredString(object, QLatin1StringView("device")));
     if (!device) {
         throw DecodingError(DecodingError::Reason::WrongType, QStringLiteral("device"));
     }
     replica.device = *device;
-    replica.snapshot = SyncSnapshot::decode(Json::requiredObject(object, QStringLiteral("snapshot")));
+    replica.snapshot = SyncSnapshot::decode(Json::requiredObject(object, QLatin1StringView("snapshot")));
     return replica;
 }
 

@@ -79,6 +79,8 @@ public:
     [[nodiscard]] bool canUndo() const { return !m_history.isEmpty(); }
     [[nodiscard]] const QList<Workspace> &history() const { return m_history; }
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+    // The last save failed, so memory is ahead of "workspace.json".
+    [[nodiscard]] bool hasUnsavedChanges() const { return m_saveFailed; }
     [[nodiscard]] const std::optional<LocalSyncReplica> &syncReplica() const { return m_syncReplica; }
     [[nodiscard]] const QString &directory() const { return m_directory; }
 

@@ -112,11 +112,11 @@ template<typename T>
 SyncRecord<T> SyncRecord<T>::decode(const QJsonObject &object)
 {
     SyncRecord record;
-    if (const auto value = Json::optionalObject(object, QStringLiteral("value"))) {
+    if (const auto value = Json::optionalObject(object, QLatin1StringView("value"))) {
         record.value = decodeValue<T>(*value);
     }
-    record.presence = SyncRevision::decode(Json::requiredObject(object, QStringLiteral("presence")));
-    record.edits = decodeEdits(Json::requiredObject(object, QStringLiteral("edits")));
+    record.presence = SyncRevision::decode(Json::requiredObject(object, QLatin1StringView("presence")));
+    record.edits = decodeEdits(Json::requiredObject(object, QLatin1StringView("edits")));
     return record;
 }
 

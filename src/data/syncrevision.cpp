@@ -48,8 +48,8 @@ std::strong_ordering operator<=>(const SyncRevision &a, const SyncRevision &b)
 SyncRevision SyncRevision::decode(const QJsonObject &object)
 {
     SyncRevision revision;
-    revision.tick = Json::requiredInteger(object, QStringLiteral("tick"));
-    const QString text = Json::requiredString(object, QStringLiteral("device"));
+    revision.tick = Json::requiredInteger(object, QLatin1StringView("tick"));
+    const QString text = Json::requiredString(object, QLatin1StringView("device"));
     const auto device = UuidText::parse(text);
     if (!device) {
         throw DecodingError(DecodingError::Reason::WrongType, QStringLiteral("device"));

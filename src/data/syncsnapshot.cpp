@@ -339,8 +339,8 @@ bool SyncSnapshot::compareTaskIDsByPresence(const SyncRecordMap<TaskItem> &recor
 SyncSnapshot SyncSnapshot::decode(const QJsonObject &object)
 {
     SyncSnapshot snapshot;
-    snapshot.version = Json::requiredInteger(object, QStringLiteral("version"));
-    snapshot.clock = Json::requiredInteger(object, QStringLiteral("clock"));
+    snapshot.version = Json::requiredInteger(object, QLatin1StringView("version"));
+    snapshot.clock = Json::requiredInteger(object, QLatin1StringView("clock"));
     snapshot.folders = decodeRecords<TaskFolder>(object, QStringLiteral("folders"));
     snapshot.tasks = decodeRecords<TaskItem>(object, QStringLiteral("tasks"));
     return snapshot;

@@ -23,9 +23,9 @@ bool operator==(const TaskFolder &a, const TaskFolder &b)
 TaskFolder TaskFolder::decode(const QJsonObject &object)
 {
     TaskFolder folder;
-    folder.id = Json::requiredString(object, QStringLiteral("id"));
-    folder.name = Json::requiredString(object, QStringLiteral("name"));
-    folder.color = Json::requiredString(object, QStringLiteral("color"));
+    folder.id = Json::requiredString(object, QLatin1StringView("id"));
+    folder.name = Json::requiredString(object, QLatin1StringView("name"));
+    folder.color = Json::requiredString(object, QLatin1StringView("color"));
     return folder;
 }
 

@@ -42,37 +42,36 @@ void visitFields(const TaskItem &task, Sink &&sink)
 
 bool operator==(const TaskItem &a, const TaskItem &b)
 {
-    return Text::equivalent(a.id, b.id) && Text::equivalent(a.title, b.title) && Text::equivalent(a.notes, b.notes)
-        && Text::equivalent(a.folderID, b.folderID) && Text::equivalent(a.parentID, b.parentID) && a.priority == b.priority && a.start == b.start
-        && a.end == b.end && a.allDay == b.allDay && a.completedAt == b.completedAt && a.deletedAt == b.deletedAt && a.createdAt == b.createdAt
-        && a.updatedAt == b.updatedAt && a.order == b.order;
+    return Text::equivalent(a.id, b.id) && Text::equivalent(a.title, b.title) && Text::equivalent(a.notes, b.notes) && Text::equivalent(a.folderID, b.folderID)
+        && Text::equivalent(a.parentID, b.parentID) && a.priority == b.priority && a.start == b.start && a.end == b.end && a.allDay == b.allDay
+        && a.completedAt == b.completedAt && a.deletedAt == b.deletedAt && a.createdAt == b.createdAt && a.updatedAt == b.updatedAt && a.order == b.order;
 }
 
 TaskItem TaskItem::decode(const QJsonObject &object, Instant now)
 {
     TaskItem task;
-    const auto id = Json::optionalString(object, QStringLiteral("id"));
+    const auto id = Json::optionalString(object, QLatin1StringView("id"));
     task.id = id ? *id : UuidText::generate();
-    task.title = Json::requiredString(object, QStringLiteral("title"));
-    task.notes = Json::optionalString(object, QStringLiteral("notes")).value_or(QString());
-    task.folderID = Json::optionalString(object, QStringLiteral("folderID"));
+    task.title = Json::requiredString(object, QLatin1StringView("title"));
+    task.notes = Json::optionalString(object, QLatin1StringView("notes")).value_or(QString());
+    task.folderID = Json::optionalString(object, QLatin1StringView("folderID"));
     if (!task.folderID) {
         // Version 1 filed tasks in lists; the "inbox" list means no folder.
-        const auto listID = Json::optionalString(object, QStringLiteral("listID"));
+        const auto listID = Json::optionalString(object, QLatin1StringView("listID"));
         if (listID && *listID != QLatin1String("inbox")) {
             task.folderID = listID;
         }
     }
-    task.parentID = Json::optionalString(object, QStringLiteral("parentID"));
-    task.priority = Json::optionalInteger(object, QStringLiteral("priority")).value_or(0);
-    task.start = Json::optionalInstant(object, QStringLiteral("start"));
-    task.end = Json::optionalInstant(object, QStringLiteral("end"));
-    task.allDay = Json::optionalBool(object, QStringLiteral("allDay")).value_or(true);
-    task.completedAt = Json::optionalInstant(object, QStringLiteral("completedAt"));
-    task.deletedAt = Json::optionalInstant(object, QStringLiteral("deletedAt"));
-    task.createdAt = Json::optionalInstant(object, QStringLiteral("createdAt")).value_or(now);
-    task.updatedAt = Json::optionalInstant(object, QStringLiteral("updatedAt")).value_or(now);
-    task.order = Json::optionalDouble(object, QStringLiteral("order")).value_or(now.secondsSince1970());
+    task.parentID = Json::optionalString(object, QLatin1StringView("parentID"));
+    task.priority = Json::optionalInteger(object, QLatin1StringView("priority")).value_or(0);
+    task.start = Json::optionalInstant(object, QLatin1StringView("start"));
+    task.end = Json::optionalInstant(object, QLatin1StringView("end"));
+    task.allDay = Json::optionalBool(object, QLatin1StringView("allDay")).value_or(true);
+    task.completedAt = Json::optionalInstant(object, QLatin1StringView("completedAt"));
+    task.deletedAt = Json::optionalInstant(object, QLatin1StringView("deletedAt"));
+    task.createdAt = Json::optionalInstant(object, QLatin1StringView("createdAt")).value_or(now);
+    task.updatedAt = Json::optionalInstant(object, QLatin1StringView("updatedAt")).value_or(now);
+    task.order = Json::optionalDouble(object, QLatin1StringView("order")).value_or(now.secondsSince1970());
     return task;
 }
 

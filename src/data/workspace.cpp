@@ -35,16 +35,16 @@ QList<T> decodeArray(const QJsonObject &object, const QString &key, Decode decod
 Workspace::LegacyList Workspace::LegacyList::decode(const QJsonObject &object)
 {
     LegacyList list;
-    list.id = Json::requiredString(object, QStringLiteral("id"));
-    list.name = Json::requiredString(object, QStringLiteral("name"));
-    list.color = Json::requiredString(object, QStringLiteral("color"));
-    list.archived = Json::optionalBool(object, QStringLiteral("archived"));
+    list.id = Json::requiredString(object, QLatin1StringView("id"));
+    list.name = Json::requiredString(object, QLatin1StringView("name"));
+    list.color = Json::requiredString(object, QLatin1StringView("color"));
+    list.archived = Json::optionalBool(object, QLatin1StringView("archived"));
     return list;
 }
 
 Workspace Workspace::decode(const QJsonObject &object, Instant now)
 {
-    const qint64 version = Json::requiredInteger(object, QStringLiteral("version"));
+    const qint64 version = Json::requiredInteger(object, QLatin1StringView("version"));
     if (version != 1 && version != 2) {
         throw DataIssue(Messages::incompatibleVersion);
     }

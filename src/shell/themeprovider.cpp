@@ -1,5 +1,6 @@
 #include "themeprovider.h"
 
+#include "appstyle.h"
 #include "themecolors.h"
 #include "userdefaults.h"
 
@@ -77,7 +78,7 @@ QPalette makePalette(const PaletteColours &c)
 ThemeProvider::ThemeProvider(QObject *parent)
     : QObject(parent)
 {
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new AppStyle); // the application takes ownership
     m_platformPalette = QApplication::palette();
     qApp->installEventFilter(this);
 }

@@ -4,6 +4,7 @@
 #include "shell/viewcolors.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -45,7 +46,12 @@ private Q_SLOTS:
         m_provider->setAppearance(AppTheme::System);
     }
 
-    void usesFusion() { QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion")); }
+    void usesFusion()
+    {
+        const auto *style = qobject_cast<QProxyStyle *>(QApplication::style());
+        QVERIFY(style);
+        QCOMPARE(style->baseStyle()->name(), QStringLiteral("fusion"));
+    }
 
     void namedColours_data()
     {

@@ -1,0 +1,96 @@
+// The task pane's list over a large workspace: building its model, refreshing it after one edit,
+// and laying out the list view's rows.
+#include "benchdata.h"
+#include "data/store.h"
+#include "data/systemclock.h"
+#include "tasks/tasklistmodel.h"
+#include "tasks/tasklistview.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+PlannerCalendar shanghai()
+{
+    return PlannerCalendar(QTimeZone("Asia/Shanghai"));
+}
+
+struct Fixture
+{
+    explicit Fixture(int taskCount, const QString &grouping)
+    {
+        {
+            Store seed(dir.path(), SystemClock::instance(), &shanghai);
+            seed.writeWorkspace(BenchData::makeWorkspace(taskCount), std::nullopt);
+        }
+        store = std::make_unique<Store>(dir.path(), SystemClock::instance(), &shanghai);
+        store->setTaskGrouping(grouping);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+};
+
+QString groupingOf(const benchmark::State &state)
+{
+    return state.range(1) == 0 ? QStringLiteral("date") : QStringLiteral("priority");
+}
+
+void BM_BuildModel(benchmark::State &state)
+{
+    Fixture fixture(int(state.range(0)), groupingOf(state));
+    for (auto _ : state) {
+        TaskListModel model(*fixture.store);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+
+void BM_RefreshAfterEdit(benchmark::State &state)
+{
+    Fixture fixture(int(state.range(0)), groupingOf(state));
+    TaskListModel model(*fixture.store);
+    const QString id = model.visibleTasks().at(model.visibleTasks().size() / 2).id;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The edit itself (validation and save) is the store's cost, measured elsewhere.
+        fixture.store->blockSignals(true);
+        fixture.store->updateTask(false, id, [&n](TaskItem &task) { task.title = QStringLiteral("改过的标题 %1").arg(++n); });
+        fixture.store->blockSignals(false);
+        state.ResumeTiming();
+        model.refresh();
+    }
+}
+
+void BM_LayoutList(benchmark::State &state)
+{
+    Fixture fixture(int(state.range(0)), QStringLiteral("date"));
+    TaskListModel model(*fixture.store);
+    TaskListView view(*fixture.store, model);
+    view.resize(700, 800);
+    for (auto _ : state) {
+        view.doItemsLayout();
+        benchmark::DoNotOptimize(view.verticalScrollBar());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_BuildModel)->Args({ 10000, 0 })->Args({ 10000, 1 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAfterEdit)->Args({ 10000, 0 })->Args({ 10000, 1 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutList)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

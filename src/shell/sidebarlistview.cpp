@@ -1,0 +1,65 @@
+#include "sidebarlistview.h"
+
+#include "data/store.h"
+#include "sidebarlistmodel.h"
+#include "stringdrop.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+SidebarListView::SidebarListView(Store &store, QWidget *parent)
+    : QListView(parent)
+    , m_store(store)
+{
+    setAcceptDrops(true);
+    // Drops are delivered to the viewport, which must take them itself.
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+QString SidebarListView::folderAt(const QPoint &point) const
+{
+    return indexAt(point).data(SidebarListModel::FolderIDRole).toString();
+}
+
+void SidebarListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Taken over the whole list so moves keep arriving; each move decides on its row.
+    if (event->mimeData()->hasText()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void SidebarListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasText() && !folderAt(event->position().toPoint()).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void SidebarListView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    event->accept();
+}
+
+void SidebarListView::dropEvent(QDropEvent *event)
+{
+    const QString folderID = folderAt(event->position().toPoint());
+    if (folderID.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // The move runs from the event loop, after the drag has finished: it rebuilds this list.
+    const bool taken = loadFirstStringItem(event->mimeData(), this, [this, folderID](const QString &taskID) { m_store.moveTaskToFolder(taskID, folderID); });
+    if (taken) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}

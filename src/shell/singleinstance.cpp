@@ -1,0 +1,102 @@
+#include "singleinstance.h"
+
+#include "data/datadirectory.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
+
+namespace {
+
+const QByteArray kShowRequest = QByteArrayLiteral("show\n");
+constexpr int kConnectTimeoutMs = 1000;
+// How long a second launch keeps trying to reach a first one that is still starting up.
+constexpr int kRequestPatienceMs = 5000;
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &dataDirectory, QObject *parent)
+    : QObject(parent)
+    , m_directory(dataDirectory)
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::serverName(const QString &dataDirectory)
+{
+    const QString canonical = QFileInfo(dataDirectory).absoluteFilePath();
+    const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    return QStringLiteral("tamsel-") + QString::fromLatin1(hash);
+}
+
+SingleInstance::Role SingleInstance::start()
+{
+    if (!QDir().mkpath(m_directory)) {
+        return Role::Unguarded;
+    }
+    m_lock = std::make_unique<QLockFile>(QDir(m_directory).filePath(QStringLiteral("tamsel.lock")));
+    // The lock is held for the life of the process, however long; a crashed holder is
+    // recognised by its dead process id, not by the lock's age.
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            m_lock.reset();
+            return Role::Unguarded;
+        }
+        sendShowRequest();
+        return Role::Secondary;
+    }
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a crashed first instance; we hold the lock, so it is nobody's now.
+    QLocalServer::removeServer(serverName(m_directory));
+    m_server->listen(serverName(m_directory));
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    return Role::Primary;
+}
+
+bool SingleInstance::sendShowRequest()
+{
+    // The first instance listens right after taking the lock; a launch in between retries.
+    const QDeadlineTimer patience(kRequestPatienceMs);
+    while (true) {
+        QLocalSocket socket;
+        socket.connectToServer(serverName(m_directory));
+        if (socket.waitForConnected(kConnectTimeoutMs)) {
+            socket.write(kShowRequest);
+            const bool sent = socket.waitForBytesWritten(kConnectTimeoutMs);
+            socket.disconnectFromServer();
+            return sent;
+        }
+        if (patience.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(50);
+    }
+}
+
+void SingleInstance::onNewConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                return;
+            }
+            const QByteArray line = socket->readLine();
+            socket->disconnectFromServer();
+            if (line == kShowRequest) {
+                if (DataDirectory::isOverridden()) {
+                    qInfo("[QA] show request");
+                }
+                Q_EMIT showRequested();
+            }
+        });
+    }
+}

@@ -1,0 +1,3 @@
+#include "synccontroller.h"
+
+SyncController::~SyncController() = default;

@@ -1,0 +1,3 @@
+#include "updatecontroller.h"
+
+UpdateController::~UpdateController() = default;

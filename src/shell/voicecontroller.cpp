@@ -1,0 +1,3 @@
+#include "voicecontroller.h"
+
+VoiceController::~VoiceController() = default;

@@ -1,0 +1,8 @@
+#include "voicekeystore.h"
+
+VoiceKeyStore::~VoiceKeyStore() = default;
+
+QString KeyringVoiceKeyStore::readKey() const
+{
+    return QString();
+}

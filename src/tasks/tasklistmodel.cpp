@@ -1,0 +1,297 @@
+#include "tasklistmodel.h"
+
+#include "data/store.h"
+#include "data/text.h"
+#include "shell/rowchange.h"
+#include "tasksections.h"
+#include "tasktimecolumn.h"
+
+#include <QHash>
+
+namespace {
+
+QString displayTitle(const TaskItem &task)
+{
+    return task.title.isEmpty() ? QStringLiteral("无标题任务") : task.title;
+}
+
+} // namespace
+
+TaskListModel::TaskListModel(Store &store, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_store(store)
+    , m_selection(store.selection())
+{
+    m_rows = buildRows();
+    connect(&m_store, &Store::dataChanged, this, &TaskListModel::refresh);
+    connect(&m_store, &Store::viewChanged, this, &TaskListModel::refresh);
+    connect(&m_store, &Store::taskSortChanged, this, &TaskListModel::refresh);
+    connect(&m_store, &Store::taskGroupingChanged, this, &TaskListModel::refresh);
+    connect(&m_store, &Store::dateReferenceChanged, this, &TaskListModel::onDateReferenceChanged);
+    connect(&m_store, &Store::selectionChanged, this, &TaskListModel::onSelectionChanged);
+}
+
+int TaskListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant TaskListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const Row &row = m_rows.at(index.row());
+    if (row.kind == Kind::Section) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return row.title;
+        case Qt::AccessibleDescriptionRole:
+        case CountRole:
+            return role == CountRole ? QVariant(row.count) : QVariant(QString::number(row.count));
+        case KindRole:
+            return QVariant::fromValue(row.kind);
+        case FirstSectionRole:
+            return row.firstSection;
+        default:
+            return {};
+        }
+    }
+
+    const TaskItem &task = row.task;
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayTitle(task);
+    case Qt::AccessibleTextRole:
+        return displayTitle(task);
+    case Qt::AccessibleDescriptionRole: {
+        QStringList parts;
+        const QString notes = data(index, NotesLineRole).toString();
+        if (!notes.isEmpty()) {
+            parts.append(notes);
+        }
+        const QString progress = data(index, ProgressRole).toString();
+        if (!progress.isEmpty()) {
+            parts.append(progress);
+        }
+        parts.append(data(index, TimeToolTipRole).toString());
+        return parts.join(QLatin1Char('\n'));
+    }
+    case KindRole:
+        return QVariant::fromValue(row.kind);
+    case TaskIDRole:
+        return task.id;
+    case TaskRole:
+        return QVariant::fromValue(task);
+    case NotesLineRole:
+        return QString(task.notes).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    case ProgressRole:
+        return row.liveSubtasks > 0 ? QString::number(row.doneSubtasks) + QLatin1Char('/') + QString::number(row.liveSubtasks) : QString();
+    case ExpandableRole:
+        return row.kind == Kind::Task && row.liveSubtasks > 0;
+    case ExpandedRole:
+        return row.expanded;
+    case SelectedRole:
+        return !m_selection.isEmpty() && task.id == m_selection;
+    case CompletedRole:
+        return task.isCompleted();
+    case TrashedRole:
+        return task.isTrashed();
+    case PriorityRole:
+        return task.priority;
+    case AllDayRole:
+        return task.allDay;
+    case HasEndRole:
+        return task.end.has_value();
+    case TimeLabelsRole:
+    case TimeValuesRole:
+    case OverdueRole:
+    case TimeToolTipRole: {
+        // Worked out when asked, so only rows that are drawn pay for their dates.
+        const TaskTimeColumn column(task, m_store.dateReference(), m_store.now(), m_store.calendar());
+        if (role == OverdueRole) {
+            return column.isOverdue();
+        }
+        if (role == TimeToolTipRole) {
+            return column.toolTip();
+        }
+        QStringList texts;
+        for (const TaskTimeLine &line : column.lines()) {
+            texts.append(role == TimeLabelsRole ? line.label : line.value);
+        }
+        return texts;
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TaskListModel::flags(const QModelIndex &index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return Qt::NoItemFlags;
+    }
+    if (m_rows.at(index.row()).kind == Kind::Section) {
+        return Qt::ItemIsEnabled;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+void TaskListModel::setFilterPriority(int priority)
+{
+    const int value = priority < 0 ? -1 : qMin(priority, 3);
+    if (value == m_filterPriority) {
+        return;
+    }
+    m_filterPriority = value;
+    refresh();
+    Q_EMIT filterPriorityChanged();
+}
+
+void TaskListModel::toggleExpanded(const QString &taskID)
+{
+    if (!m_expanded.remove(taskID)) {
+        m_expanded.insert(taskID);
+    }
+    refresh();
+}
+
+QStringList TaskListModel::sectionTitles() const
+{
+    QStringList titles;
+    for (const Row &row : m_rows) {
+        if (row.kind == Kind::Section) {
+            titles.append(row.title);
+        }
+    }
+    return titles;
+}
+
+int TaskListModel::rowOf(const QString &taskID) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).kind != Kind::Section && m_rows.at(i).task.id == taskID) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void TaskListModel::refresh()
+{
+    const QList<Row> rows = buildRows();
+    const RowChange change = RowChange::between(m_rows, rows, [](const Row &a, const Row &b) { return a.kind == b.kind && a.key == b.key; });
+    const qsizetype removed = m_rows.size() - change.prefix - change.suffix;
+    const qsizetype inserted = rows.size() - change.prefix - change.suffix;
+    const int first = static_cast<int>(change.prefix);
+    if (removed > 0) {
+        beginRemoveRows(QModelIndex(), first, first + static_cast<int>(removed) - 1);
+        m_rows.remove(change.prefix, removed);
+        endRemoveRows();
+    }
+    if (inserted > 0) {
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(inserted) - 1);
+        m_rows.insert(change.prefix, inserted, Row());
+        for (qsizetype i = 0; i < inserted; ++i) {
+            m_rows[change.prefix + i] = rows.at(change.prefix + i);
+        }
+        endInsertRows();
+    }
+    // Rows kept in place get new values where they changed, in runs of one signal each.
+    qsizetype runStart = -1;
+    for (qsizetype i = 0; i <= rows.size(); ++i) {
+        const bool changed = i < rows.size() && !(rows.at(i) == m_rows.at(i));
+        if (changed) {
+            m_rows[i] = rows.at(i);
+            if (runStart < 0) {
+                runStart = i;
+            }
+        } else if (runStart >= 0) {
+            Q_EMIT dataChanged(index(static_cast<int>(runStart)), index(static_cast<int>(i - 1)));
+            runStart = -1;
+        }
+    }
+    Q_EMIT refreshed();
+}
+
+QList<TaskListModel::Row> TaskListModel::buildRows()
+{
+    const std::optional<qint64> filter = m_filterPriority < 0 ? std::nullopt : std::optional<qint64>(m_filterPriority);
+    m_visible = m_store.queryTasks(m_store.taskSort(), filter, m_store.dateReference());
+    const QList<TaskSection> sections = TaskSections::build(m_store, m_visible, m_store.now());
+
+    // Live sub-task counts of every parent from one pass.
+    struct Progress
+    {
+        qsizetype live = 0;
+        qsizetype done = 0;
+    };
+    QHash<QString, Progress> progress;
+    for (const TaskItem &task : m_store.data().tasks) {
+        if (task.parentID && !task.isTrashed()) {
+            Progress &entry = progress[Text::key(*task.parentID)];
+            ++entry.live;
+            if (task.isCompleted()) {
+                ++entry.done;
+            }
+        }
+    }
+    auto taskRow = [&progress](Kind kind, const TaskItem &task) {
+        Row row;
+        row.kind = kind;
+        row.key = task.id;
+        row.task = task;
+        const auto found = progress.constFind(Text::key(task.id));
+        if (found != progress.constEnd()) {
+            row.liveSubtasks = found->live;
+            row.doneSubtasks = found->done;
+        }
+        return row;
+    };
+
+    QList<Row> rows;
+    rows.reserve(m_visible.size() + sections.size());
+    for (const TaskSection &section : sections) {
+        Row header;
+        header.kind = Kind::Section;
+        header.key = section.title;
+        header.title = section.title;
+        header.count = section.tasks.size();
+        header.firstSection = rows.isEmpty();
+        rows.append(header);
+        for (const TaskItem &task : section.tasks) {
+            Row row = taskRow(Kind::Task, task);
+            row.expanded = m_expanded.contains(task.id);
+            rows.append(row);
+            if (row.expanded && row.liveSubtasks > 0) {
+                for (const TaskItem &subtask : m_store.subtasks(task.id)) {
+                    rows.append(taskRow(Kind::Subtask, subtask));
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+void TaskListModel::onSelectionChanged()
+{
+    const QString before = m_selection;
+    m_selection = m_store.selection();
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const Row &row = m_rows.at(i);
+        if (row.kind != Kind::Section && (row.task.id == before || row.task.id == m_selection)) {
+            const QModelIndex changed = index(static_cast<int>(i));
+            Q_EMIT dataChanged(changed, changed, { SelectedRole });
+        }
+    }
+}
+
+void TaskListModel::onDateReferenceChanged()
+{
+    refresh();
+    // Time texts and overdue colours follow the reference date even where no row changed.
+    if (!m_rows.isEmpty()) {
+        Q_EMIT dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1), { TimeValuesRole, OverdueRole, TimeToolTipRole });
+    }
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "data/taskitem.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+class Store;
+
+// The task pane's list as one flat model: a header row per section, then its task rows, each
+// expanded parent followed by its live sub-tasks. A refresh replaces only the rows between
+// the unchanged head and tail and updates the rest in place, so a view over it keeps its
+// scroll position and hover through an edit. Rows are identified by task id.
+class TaskListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum class Kind {
+        Section,
+        Task,
+        Subtask,
+    };
+    Q_ENUM(Kind)
+
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        TaskIDRole,
+        // The whole TaskItem.
+        TaskRole,
+        // Section rows: the number of tasks, sub-task rows left out.
+        CountRole,
+        // Section rows: whether it is the list's first section.
+        FirstSectionRole,
+        // The notes on one line; empty without notes.
+        NotesLineRole,
+        // "done/total" of the live sub-tasks; empty without any.
+        ProgressRole,
+        // Task rows with live sub-tasks show the chevron; sub-task rows never do.
+        ExpandableRole,
+        ExpandedRole,
+        SelectedRole,
+        CompletedRole,
+        TrashedRole,
+        PriorityRole,
+        TimeLabelsRole,
+        TimeValuesRole,
+        OverdueRole,
+        TimeToolTipRole,
+        AllDayRole,
+        // Whether the task has an end: its time column has two lines.
+        HasEndRole,
+    };
+
+    explicit TaskListModel(Store &store, QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // -1 for every priority, 0…3 for one.
+    [[nodiscard]] int filterPriority() const { return m_filterPriority; }
+    void setFilterPriority(int priority);
+    [[nodiscard]] const QSet<QString> &expanded() const { return m_expanded; }
+    void toggleExpanded(const QString &taskID);
+
+    // The listed top-level tasks, sorted, before sectioning.
+    [[nodiscard]] const QList<TaskItem> &visibleTasks() const { return m_visible; }
+    [[nodiscard]] QStringList sectionTitles() const;
+    // The first row showing the task (top-level or sub-task row), -1 when none.
+    [[nodiscard]] int rowOf(const QString &taskID) const;
+
+    // Recomputes the rows from the store.
+    void refresh();
+
+Q_SIGNALS:
+    void filterPriorityChanged();
+    // After every refresh, once the rows are consistent.
+    void refreshed();
+
+private:
+    struct Row
+    {
+        Kind kind = Kind::Task;
+        QString key;
+        QString title;
+        qsizetype count = 0;
+        bool firstSection = false;
+        TaskItem task;
+        qsizetype liveSubtasks = 0;
+        qsizetype doneSubtasks = 0;
+        bool expanded = false;
+
+        friend bool operator==(const Row &a, const Row &b) = default;
+    };
+
+    [[nodiscard]] QList<Row> buildRows();
+    void onSelectionChanged();
+    void onDateReferenceChanged();
+
+    Store &m_store;
+    int m_filterPriority = -1;
+    QSet<QString> m_expanded;
+    QList<TaskItem> m_visible;
+    QList<Row> m_rows;
+    QString m_selection;
+};

@@ -1,0 +1,275 @@
+#include "taskrowdelegate.h"
+
+#include "shell/symbolfont.h"
+#include "shell/themecolors.h"
+#include "shell/viewcolors.h"
+#include "tasklistmodel.h"
+#include "tasktimecolumn.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace {
+
+constexpr int kOuterPadding = 18;
+constexpr int kInnerPaddingX = 10;
+constexpr int kInnerPaddingY = 9;
+constexpr int kMinimumHeight = 44;
+constexpr int kSpacing = 9;
+constexpr int kStatusSide = 24;
+constexpr int kSubtaskIndent = 22;
+constexpr int kTitleSize = 13;
+constexpr int kTitleLineSpacing = 3;
+constexpr int kTitleMinimumHeight = 24;
+constexpr int kSecondLineGap = 4;
+constexpr int kNotesSize = 11;
+constexpr int kProgressSize = 10;
+constexpr int kNotesMaximumWidth = 460;
+constexpr int kChevronSize = 9;
+constexpr int kChevronWidth = 14;
+constexpr int kSectionTitleSize = 12;
+constexpr int kSectionCountSize = 11;
+
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(static_cast<float>(alpha * colour.alphaF()));
+    return colour;
+}
+
+QFont pixelFont(QFont font, int size, QFont::Weight weight = QFont::Normal)
+{
+    font.setPixelSize(size);
+    font.setWeight(weight);
+    return font;
+}
+
+int sectionTopPadding(const QModelIndex &index)
+{
+    return index.data(TaskListModel::FirstSectionRole).toBool() ? 8 : 20;
+}
+
+} // namespace
+
+TaskRowDelegate::TaskRowDelegate(QAbstractItemView *view)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+{
+}
+
+const TaskRowDelegate::Fonts &TaskRowDelegate::fonts() const
+{
+    const QFont base = m_view->font();
+    if (!m_fonts || !(m_fonts->base == base)) {
+        const QFont title = pixelFont(base, kTitleSize);
+        m_fonts.emplace(Fonts { base, title, QFontMetrics(title), QFontMetrics(pixelFont(base, kNotesSize)).height(),
+                                QFontMetrics(pixelFont(base, kSectionTitleSize, QFont::DemiBold)).height(), TaskTimeColumn::heightFor(1, base),
+                                TaskTimeColumn::heightFor(2, base) });
+        m_titleWidths.clear();
+    }
+    return *m_fonts;
+}
+
+int TaskRowDelegate::titleLineCount(const QString &title, int width) const
+{
+    auto found = m_titleWidths.constFind(title);
+    if (found == m_titleWidths.constEnd()) {
+        if (m_titleWidths.size() > 50000) {
+            m_titleWidths.clear();
+        }
+        found = m_titleWidths.insert(title, fonts().titleMetrics.horizontalAdvance(title));
+    }
+    return *found > width ? 2 : 1;
+}
+
+int TaskRowDelegate::textBlockHeight(const QModelIndex &index, int textWidth) const
+{
+    const Fonts &metrics = fonts();
+    const int lines = titleLineCount(index.data(Qt::DisplayRole).toString(), textWidth);
+    int height = qMax(kTitleMinimumHeight, lines * metrics.titleMetrics.height() + (lines - 1) * kTitleLineSpacing);
+    if (!index.data(TaskListModel::NotesLineRole).toString().isEmpty() || !index.data(TaskListModel::ProgressRole).toString().isEmpty()) {
+        height += kSecondLineGap + metrics.notesHeight;
+    }
+    return height;
+}
+
+TaskRowDelegate::Geometry TaskRowDelegate::geometry(const QRect &itemRect, const QModelIndex &index) const
+{
+    Geometry result;
+    const int indent = index.data(TaskListModel::KindRole).value<TaskListModel::Kind>() == TaskListModel::Kind::Subtask ? kSubtaskIndent : 0;
+    result.background = itemRect.adjusted(kOuterPadding + indent, 0, -kOuterPadding, 0);
+    const QRect content = result.background.adjusted(kInnerPaddingX, kInnerPaddingY, -kInnerPaddingX, -kInnerPaddingY);
+
+    const int timeWidth = index.data(TaskListModel::AllDayRole).toBool() ? TaskTimeColumn::kAllDayWidth : TaskTimeColumn::kTimedWidth;
+    result.time = QRect(content.right() + 1 - timeWidth, content.top(), timeWidth, content.height());
+    int textRight = result.time.left() - kSpacing;
+    if (index.data(TaskListModel::ExpandableRole).toBool()) {
+        result.chevron = QRect(textRight - kChevronWidth, content.top(), kChevronWidth, content.height());
+        textRight = result.chevron.left() - kSpacing;
+    }
+    const int textLeft = content.left() + kStatusSide + kSpacing;
+    const int textWidth = qMax(1, textRight - textLeft);
+    const int block = textBlockHeight(index, textWidth);
+    const int blockTop = content.top() + qMax(0, (content.height() - block) / 2);
+    result.status = QRect(content.left(), blockTop, kStatusSide, kStatusSide);
+    result.text = QRect(textLeft, blockTop, textWidth, block);
+    return result;
+}
+
+QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const int width = qMax(1, m_rowWidth);
+    if (index.data(TaskListModel::KindRole).value<TaskListModel::Kind>() == TaskListModel::Kind::Section) {
+        return QSize(width, sectionTopPadding(index) + fonts().sectionTitleHeight + 6);
+    }
+    // Row height follows the title's line count at this width; the geometry is the one painted.
+    const Geometry parts = geometry(QRect(0, 0, width, kMinimumHeight), index);
+    const int timeHeight = index.data(TaskListModel::HasEndRole).toBool() ? fonts().twoTimeLines : fonts().oneTimeLine;
+    const int content = qMax(parts.text.height(), timeHeight);
+    return QSize(width, qMax(kMinimumHeight, content + 2 * kInnerPaddingY));
+}
+
+void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (index.data(TaskListModel::KindRole).value<TaskListModel::Kind>() == TaskListModel::Kind::Section) {
+        paintSection(painter, option, index);
+    } else {
+        paintTask(painter, option, index);
+    }
+}
+
+void TaskRowDelegate::paintSection(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const ThemeColors &colors = ThemeColors::current();
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const QFont titleFont = pixelFont(option.font, kSectionTitleSize, QFont::DemiBold);
+    const QFont countFont = pixelFont(option.font, kSectionCountSize);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics countMetrics(countFont);
+    const int left = option.rect.left() + 28;
+    const int baseline = option.rect.top() + sectionTopPadding(index) + titleMetrics.ascent();
+    const int available = option.rect.width() - 56;
+    const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideRight, qMax(0, available - 40));
+    painter->save();
+    painter->setFont(titleFont);
+    painter->setPen(title == QStringLiteral("已过期") ? colors.red : colors.text);
+    painter->drawText(QPoint(left, baseline), shownTitle);
+    painter->setFont(countFont);
+    painter->setPen(colors.secondaryText);
+    painter->drawText(QPoint(left + titleMetrics.horizontalAdvance(shownTitle) + 7, baseline), index.data(TaskListModel::CountRole).toString());
+    painter->restore();
+}
+
+void TaskRowDelegate::paintTask(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const ThemeColors &colors = ThemeColors::current();
+    const Geometry parts = geometry(option.rect, index);
+    const QString taskID = index.data(TaskListModel::TaskIDRole).toString();
+    const bool selected = index.data(TaskListModel::SelectedRole).toBool();
+    const bool hovered = !m_hovered.isEmpty() && m_hovered == taskID;
+    const bool completed = index.data(TaskListModel::CompletedRole).toBool();
+    const bool trashed = index.data(TaskListModel::TrashedRole).toBool();
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath background;
+    background.addRoundedRect(QRectF(parts.background), 9, 9);
+    if (selected) {
+        painter->fillPath(background, withAlpha(accentBlue(), 0.08));
+    } else if (hovered) {
+        painter->fillPath(background, withAlpha(colors.text, 0.035));
+    }
+    if (!selected) {
+        painter->fillRect(QRectF(parts.background.left() + 43, parts.background.bottom(), parts.background.width() - 43 - 10, 1),
+                          withAlpha(colors.separator, 0.28));
+    }
+
+    // Status control.
+    if (trashed) {
+        painter->setPen(colors.secondaryText);
+        SymbolFont::shared().paint(*painter, QRectF(parts.status), QStringLiteral("trash"), 17);
+    } else {
+        painter->setPen(completed ? accentBlue() : priorityColor(index.data(TaskListModel::PriorityRole).toLongLong()));
+        SymbolFont::shared().paint(*painter, QRectF(parts.status), completed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 17);
+    }
+
+    // Title: up to two lines, the second cut at the end.
+    const QFont titleFont = pixelFont(option.font, kTitleSize);
+    const QFontMetrics titleMetrics(titleFont);
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const int lines = titleLineCount(title, parts.text.width());
+    const int titleHeight = qMax(kTitleMinimumHeight, lines * titleMetrics.height() + (lines - 1) * kTitleLineSpacing);
+    const QFont &drawnTitle = titleFont;
+    painter->setFont(drawnTitle);
+    painter->setPen(completed ? colors.secondaryText : colors.text);
+    // A completed title is struck through. Drawn by hand: the font's strike-out is lost on
+    // glyphs taken from a fallback font, which is where Chinese text comes from.
+    auto drawLine = [painter, completed, &titleMetrics](const QRect &lineRect, const QString &text) {
+        painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        if (completed) {
+            const qreal width = qMin<qreal>(titleMetrics.horizontalAdvance(text), lineRect.width());
+            const qreal y = lineRect.center().y() + 1.5;
+            painter->drawLine(QPointF(lineRect.left(), y), QPointF(lineRect.left() + width, y));
+        }
+    };
+    if (lines == 1) {
+        drawLine(QRect(parts.text.left(), parts.text.top(), parts.text.width(), titleHeight), title);
+    } else {
+        QTextLayout layout(title, drawnTitle);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(parts.text.width());
+        layout.endLayout();
+        const int firstLength = first.textLength();
+        const int top = parts.text.top() + (titleHeight - 2 * titleMetrics.height() - kTitleLineSpacing) / 2;
+        drawLine(QRect(parts.text.left(), top, parts.text.width(), titleMetrics.height()), title.left(firstLength));
+        drawLine(QRect(parts.text.left(), top + titleMetrics.height() + kTitleLineSpacing, parts.text.width(), titleMetrics.height()),
+                 titleMetrics.elidedText(title.mid(firstLength), Qt::ElideRight, parts.text.width()));
+    }
+
+    // Second line: notes on one line, then the sub-task progress.
+    const QString notes = index.data(TaskListModel::NotesLineRole).toString();
+    const QString progress = index.data(TaskListModel::ProgressRole).toString();
+    if (!notes.isEmpty() || !progress.isEmpty()) {
+        const QFont notesFont = pixelFont(option.font, kNotesSize);
+        const QFontMetrics notesMetrics(notesFont);
+        const int top = parts.text.top() + titleHeight + kSecondLineGap;
+        int x = parts.text.left();
+        painter->setPen(colors.secondaryText);
+        if (!notes.isEmpty()) {
+            const QFont progressFont = pixelFont(option.font, kProgressSize);
+            const int reserved = progress.isEmpty() ? 0 : 7 + QFontMetrics(progressFont).horizontalAdvance(progress);
+            const int width = qMax(0, qMin(kNotesMaximumWidth, parts.text.width() - reserved));
+            const QString shown = notesMetrics.elidedText(notes, Qt::ElideRight, width);
+            painter->setFont(notesFont);
+            painter->drawText(QRect(x, top, width, notesMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+            x += notesMetrics.horizontalAdvance(shown) + 7;
+        }
+        if (!progress.isEmpty()) {
+            painter->setFont(pixelFont(option.font, kProgressSize));
+            painter->drawText(QRect(x, top, qMax(0, parts.text.right() - x + 1), notesMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              progress);
+        }
+    }
+
+    if (!parts.chevron.isNull()) {
+        painter->setPen(colors.secondaryText);
+        SymbolFont::shared().paint(*painter, QRectF(parts.chevron),
+                                   index.data(TaskListModel::ExpandedRole).toBool() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                                   kChevronSize + 5);
+    }
+
+    QList<TaskTimeLine> timeLines;
+    const QStringList labels = index.data(TaskListModel::TimeLabelsRole).toStringList();
+    const QStringList values = index.data(TaskListModel::TimeValuesRole).toStringList();
+    for (qsizetype i = 0; i < qMin(labels.size(), values.size()); ++i) {
+        timeLines.append(TaskTimeLine { labels.at(i), values.at(i) });
+    }
+    TaskTimeColumn::paintLines(*painter, parts.time, option.font, timeLines, index.data(TaskListModel::OverdueRole).toBool());
+    painter->restore();
+}

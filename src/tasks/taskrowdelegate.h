@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFontMetrics>
+#include <QHash>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+class QAbstractItemView;
+
+// Paints the task list's rows: section headers, and task rows with the completion control,
+// a title of up to two lines, the notes and sub-task progress line, the expand chevron and
+// the time column, over the hover and selection backgrounds. No widget per row.
+class TaskRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    // Where the parts of one task row lie inside its item rectangle.
+    struct Geometry
+    {
+        QRect background;
+        QRect status;
+        QRect text;
+        QRect chevron;
+        QRect time;
+    };
+
+    explicit TaskRowDelegate(QAbstractItemView *view);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    [[nodiscard]] Geometry geometry(const QRect &itemRect, const QModelIndex &index) const;
+    // The id of the row painted with the hover background; empty for none.
+    [[nodiscard]] QString hoveredTaskID() const { return m_hovered; }
+    void setHoveredTaskID(const QString &taskID) { m_hovered = taskID; }
+    // The width rows are laid out for (the view's viewport width).
+    void setRowWidth(int width) { m_rowWidth = width; }
+
+private:
+    void paintSection(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintTask(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // Fonts and metrics of the view's font, rebuilt when it changes: building a QFontMetrics
+    // per row would dominate the layout of a long list.
+    struct Fonts
+    {
+        QFont base;
+        QFont title;
+        QFontMetrics titleMetrics;
+        int notesHeight;
+        int sectionTitleHeight;
+        int oneTimeLine;
+        int twoTimeLines;
+    };
+    [[nodiscard]] const Fonts &fonts() const;
+    [[nodiscard]] int titleLineCount(const QString &title, int width) const;
+    [[nodiscard]] int textBlockHeight(const QModelIndex &index, int textWidth) const;
+
+    QAbstractItemView *m_view;
+    QString m_hovered;
+    int m_rowWidth = 600;
+    mutable std::optional<Fonts> m_fonts;
+    // Title widths, kept across layouts so a relayout after one edit measures one title.
+    mutable QHash<QString, int> m_titleWidths;
+};

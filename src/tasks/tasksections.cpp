@@ -1,0 +1,233 @@
+#include "tasksections.h"
+
+#include "data/store.h"
+#include "data/text.h"
+#include "shell/dateformat.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const QString kOverdue = QStringLiteral("已过期");
+const QString kToday = QStringLiteral("今天");
+const QString kTomorrow = QStringLiteral("明天");
+const QString kUnscheduled = QStringLiteral("未设置时间");
+const QString kNoFolder = QStringLiteral("无文件夹");
+const QString kFolderPrefix = QStringLiteral("folder:");
+
+// What grouping one pass needs, worked out once: day boundaries instead of a calendar
+// conversion per task, folder names by id, and one formatted title per day.
+class GroupContext
+{
+public:
+    GroupContext(const Store &store, Instant now)
+        : m_view(store.view())
+        , m_grouping(store.taskGrouping())
+        , m_reference(store.dateReference())
+        , m_now(now)
+        , m_calendar(store.calendar())
+        , m_todayStart(m_calendar.startOfDay(m_reference, 0))
+        , m_tomorrowStart(m_calendar.startOfDay(m_reference, 1))
+        , m_dayAfterStart(m_calendar.startOfDay(m_reference, 2))
+    {
+        if (m_grouping == QLatin1String("folder")) {
+            for (const TaskFolder &folder : store.data().folders) {
+                m_folderNames.insert(Text::key(folder.id), folder.name);
+            }
+        }
+    }
+
+    [[nodiscard]] bool isDateGrouping() const { return m_grouping == QLatin1String("date"); }
+
+    QString title(const TaskItem &task)
+    {
+        if (m_view == QLatin1String("completed")) {
+            return QStringLiteral("完成记录");
+        }
+        if (m_view == QLatin1String("trash")) {
+            return QStringLiteral("已删除任务 · 可恢复");
+        }
+        if (m_grouping == QLatin1String("priority")) {
+            return TaskSections::priorityTitle(task.priority);
+        }
+        if (m_grouping == QLatin1String("folder")) {
+            if (!task.folderID) {
+                return kNoFolder;
+            }
+            const auto name = m_folderNames.constFind(Text::key(*task.folderID));
+            return name == m_folderNames.constEnd() ? kNoFolder : *name;
+        }
+        if (m_grouping == QLatin1String("none")) {
+            return QStringLiteral("所有任务");
+        }
+        return dateTitle(task);
+    }
+
+private:
+    QString dateTitle(const TaskItem &task)
+    {
+        if (isOverdue(task)) {
+            return kOverdue;
+        }
+        if (!task.start) {
+            return kUnscheduled;
+        }
+        const Instant key = task.end.value_or(*task.start);
+        if (m_todayStart && m_tomorrowStart && key >= *m_todayStart && key < *m_tomorrowStart) {
+            return kToday;
+        }
+        if (m_tomorrowStart && m_dayAfterStart && key >= *m_tomorrowStart && key < *m_dayAfterStart) {
+            return kTomorrow;
+        }
+        const auto day = m_calendar.dayOf(key);
+        if (!day) {
+            return formatDate(key, QStringLiteral("yyyy年M月d日"), m_calendar);
+        }
+        auto cached = m_dayTitles.constFind(*day);
+        if (cached == m_dayTitles.constEnd()) {
+            cached = m_dayTitles.insert(*day, formatDate(key, QStringLiteral("yyyy年M月d日"), m_calendar));
+        }
+        return *cached;
+    }
+
+    // All-day tasks are judged by day against the reference date, timed ones against now.
+    [[nodiscard]] bool isOverdue(const TaskItem &task) const
+    {
+        if (!task.start || task.isCompleted()) {
+            return false;
+        }
+        if (!task.allDay) {
+            return task.end.value_or(*task.start) < m_now;
+        }
+        if (m_todayStart) {
+            return task.end.value_or(*task.start) < *m_todayStart;
+        }
+        return task.isOverdue(m_reference, m_calendar);
+    }
+
+    QString m_view;
+    QString m_grouping;
+    Instant m_reference;
+    Instant m_now;
+    PlannerCalendar m_calendar;
+    std::optional<Instant> m_todayStart;
+    std::optional<Instant> m_tomorrowStart;
+    std::optional<Instant> m_dayAfterStart;
+    QHash<QString, QString> m_folderNames;
+    QHash<QDate, QString> m_dayTitles;
+};
+
+} // namespace
+
+QString TaskSections::priorityTitle(qint64 priority)
+{
+    switch (std::clamp<qint64>(priority, 0, 3)) {
+    case 1:
+        return QStringLiteral("低优先级");
+    case 2:
+        return QStringLiteral("中优先级");
+    case 3:
+        return QStringLiteral("高优先级");
+    default:
+        return QStringLiteral("无优先级");
+    }
+}
+
+QString TaskSections::paneTitle(const Store &store)
+{
+    const QString &view = store.view();
+    if (view == QLatin1String("today")) {
+        return QStringLiteral("今天");
+    }
+    if (view == QLatin1String("completed")) {
+        return QStringLiteral("已完成");
+    }
+    if (view == QLatin1String("trash")) {
+        return QStringLiteral("垃圾桶");
+    }
+    if (view.startsWith(kFolderPrefix)) {
+        const auto folder = store.folder(view.mid(kFolderPrefix.size()));
+        return folder ? folder->name : kNoFolder;
+    }
+    return QStringLiteral("全部任务");
+}
+
+QString TaskSections::paneSubtitle(const Store &store, qsizetype visibleCount)
+{
+    const QString &view = store.view();
+    if (view == QLatin1String("today")) {
+        return formatDate(store.dateReference(), QStringLiteral("M月d日 · EEEE"), store.calendar());
+    }
+    QString kind = QStringLiteral("待办任务");
+    if (view == QLatin1String("completed")) {
+        kind = QStringLiteral("已完成");
+    } else if (view == QLatin1String("trash")) {
+        kind = QStringLiteral("可恢复的任务");
+    }
+    return QString::number(visibleCount) + QStringLiteral(" 项") + kind;
+}
+
+int TaskSections::dateGroupRank(const QString &title)
+{
+    if (title == kOverdue) {
+        return 0;
+    }
+    if (title == kToday) {
+        return 1;
+    }
+    if (title == kTomorrow) {
+        return 2;
+    }
+    if (title == kUnscheduled) {
+        return 4;
+    }
+    return 3;
+}
+
+bool TaskSections::sectionOrder(const QString &a, Instant aFirstDate, const QString &b, Instant bFirstDate)
+{
+    const int rankA = dateGroupRank(a);
+    const int rankB = dateGroupRank(b);
+    if (rankA != rankB) {
+        return rankA < rankB;
+    }
+    return aFirstDate < bFirstDate;
+}
+
+QString TaskSections::groupTitle(const Store &store, const TaskItem &task, Instant now)
+{
+    GroupContext context(store, now);
+    return context.title(task);
+}
+
+QList<TaskSection> TaskSections::build(const Store &store, const QList<TaskItem> &tasks, Instant now)
+{
+    GroupContext context(store, now);
+    QList<TaskSection> sections;
+    QHash<QString, qsizetype> sectionOf;
+    for (const TaskItem &task : tasks) {
+        const QString title = context.title(task);
+        auto found = sectionOf.constFind(title);
+        if (found == sectionOf.constEnd()) {
+            found = sectionOf.insert(title, sections.size());
+            sections.append(TaskSection { title, {} });
+        }
+        sections[*found].tasks.append(task);
+    }
+    if (context.isDateGrouping()) {
+        // A section whose first task has no date sorts as if dated in the distant future.
+        const Instant distantFuture = Instant::fromSecondsSinceReference(std::numeric_limits<double>::max());
+        auto firstDate = [distantFuture](const TaskSection &section) {
+            const TaskItem &first = section.tasks.constFirst();
+            return first.end ? *first.end : first.start.value_or(distantFuture);
+        };
+        std::stable_sort(sections.begin(), sections.end(), [&firstDate](const TaskSection &a, const TaskSection &b) {
+            return TaskSections::sectionOrder(a.title, firstDate(a), b.title, firstDate(b));
+        });
+    }
+    return sections;
+}

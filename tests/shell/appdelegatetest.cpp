@@ -1,0 +1,290 @@
+#include "shell/appdelegate.h"
+
+#include "builders.h"
+#include "dates.h"
+#include "fakeshellcontrollers.h"
+#include "storefixture.h"
+
+#include "data/dataissue.h"
+#include "data/store.h"
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+TaskItem dueOn(TaskItem task, const QString &iso)
+{
+    task.setTiming(TaskTiming::deadline(Dates::iso(iso), true), Dates::calendar("Asia/Shanghai"));
+    return task;
+}
+
+TaskItem subtaskOf(TaskItem task, const QString &parentID)
+{
+    task.parentID = parentID;
+    return task;
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    }
+    return texts;
+}
+
+} // namespace
+
+class AppDelegateTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StoreFixture> m_fixture;
+    Store *m_store = nullptr;
+
+    void setTasks(const QList<TaskItem> &tasks)
+    {
+        m_store->mutate(false, [&tasks](Workspace &workspace) { workspace.tasks = tasks; });
+        QCOMPARE(m_store->error(), QString());
+    }
+
+    // A later save fails: a directory stands where the file is written.
+    void breakSaving()
+    {
+        QFile::remove(m_fixture->path(QStringLiteral("workspace.json")));
+        QVERIFY(QDir().mkpath(m_fixture->path(QStringLiteral("workspace.json"))));
+    }
+
+    void repairSaving() { QVERIFY(QDir(m_fixture->path(QStringLiteral("workspace.json"))).removeRecursively()); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<StoreFixture>();
+        m_store = &m_fixture->open();
+    }
+
+    void cleanup() { m_fixture.reset(); }
+
+    void statusMenuHoldsItsItemsInOrder()
+    {
+        AppDelegate delegate(*m_store, nullptr);
+
+        QCOMPARE(menuTexts(delegate.statusMenu()),
+                 (QStringList { QStringLiteral("打开Tamsel"), QStringLiteral("新建任务"), QStringLiteral("—"), QStringLiteral("今天 0 项待办"),
+                                QStringLiteral("设置与备份"), QStringLiteral("检查更新…"), QStringLiteral("—"), QStringLiteral("退出Tamsel") }));
+        QVERIFY(!delegate.todayCountItem()->isEnabled());
+        const QList<QAction *> actions = delegate.statusMenu()->actions();
+        for (QAction *action : actions) {
+            QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
+        }
+    }
+
+    void todayCount_data()
+    {
+        QTest::addColumn<QList<TaskItem>>("tasks");
+        QTest::addColumn<int>("count");
+
+        using Builders::makeTask;
+        const QString today = QStringLiteral("2025-03-05T00:00:00+08:00");
+        const QString tomorrow = QStringLiteral("2025-03-06T00:00:00+08:00");
+        QTest::newRow("nothing") << QList<TaskItem> {} << 0;
+        QTest::newRow("one due today") << QList<TaskItem> { dueOn(makeTask(QStringLiteral("A")), today) } << 1;
+        QTest::newRow("due tomorrow") << QList<TaskItem> { dueOn(makeTask(QStringLiteral("A")), tomorrow) } << 0;
+        QTest::newRow("a parent and two sub-tasks due today")
+            << QList<TaskItem> { dueOn(makeTask(QStringLiteral("P")), today), dueOn(subtaskOf(makeTask(QStringLiteral("S1")), QStringLiteral("P")), today),
+                                 dueOn(subtaskOf(makeTask(QStringLiteral("S2")), QStringLiteral("P")), today) }
+            << 1;
+        QTest::newRow("only the sub-task due today") << QList<TaskItem> { dueOn(makeTask(QStringLiteral("P")), tomorrow),
+                                                                          dueOn(subtaskOf(makeTask(QStringLiteral("S")), QStringLiteral("P")), today) }
+                                                     << 1;
+        TaskItem done = dueOn(makeTask(QStringLiteral("D")), today);
+        done.completedAt = Dates::iso(today);
+        QTest::newRow("completed today") << QList<TaskItem> { done } << 0;
+    }
+
+    void todayCount()
+    {
+        QFETCH(QList<TaskItem>, tasks);
+        QFETCH(int, count);
+        AppDelegate delegate(*m_store, nullptr);
+
+        // The count follows the data without the menu opening: some tray hosts never say so.
+        setTasks(tasks);
+
+        QCOMPARE(delegate.todayCountItem()->text(), QStringLiteral("今天 %1 项待办").arg(count));
+    }
+
+    void todayCountUsesTheCurrentTimeNotTheReferenceDate()
+    {
+        setTasks({ dueOn(Builders::makeTask(QStringLiteral("A")), QStringLiteral("2025-03-06T00:00:00+08:00")) });
+        AppDelegate delegate(*m_store, nullptr);
+        QCOMPARE(delegate.todayCountItem()->text(), QStringLiteral("今天 0 项待办"));
+        const Instant reference = m_store->dateReference();
+
+        m_fixture->clock.set(Dates::iso(QStringLiteral("2025-03-06T08:00:00+08:00")));
+        Q_EMIT delegate.statusMenu()->aboutToShow();
+
+        QCOMPARE(delegate.todayCountItem()->text(), QStringLiteral("今天 1 项待办"));
+        QCOMPARE(m_store->dateReference(), reference);
+    }
+
+    void newTaskSwitchesToTasksAsksForATaskAndShowsTheWindow()
+    {
+        AppDelegate delegate(*m_store, nullptr);
+        QWidget window;
+        window.setObjectName(QStringLiteral("main"));
+        m_store->setModule(QStringLiteral("calendar"));
+        QSignalSpy created(m_store, &Store::createSignalChanged);
+
+        delegate.statusMenu()->actions().at(1)->trigger();
+
+        QCOMPARE(m_store->module(), QStringLiteral("tasks"));
+        QCOMPARE(created.count(), 1);
+        QCOMPARE(m_store->createSignal(), 1);
+        QVERIFY(window.isVisible());
+    }
+
+    void preferencesItemAsksForTheSheetAndShowsTheWindow()
+    {
+        AppDelegate delegate(*m_store, nullptr);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Tamsel"));
+
+        delegate.statusMenu()->actions().at(4)->trigger();
+
+        QVERIFY(m_store->showPreferences());
+        QVERIFY(window.isVisible());
+    }
+
+    void openItemBringsBackAHiddenWindow()
+    {
+        AppDelegate delegate(*m_store, nullptr);
+        QWidget other;
+        other.setObjectName(QStringLiteral("other"));
+        QWidget window;
+        window.setObjectName(QStringLiteral("main"));
+
+        delegate.statusMenu()->actions().at(0)->trigger();
+
+        QVERIFY(window.isVisible());
+        QVERIFY(!other.isVisible());
+    }
+
+    void launchWiresTheUpdaterAndShowsTheWindowAfterwards()
+    {
+        FakeUpdateController updates;
+        AppDelegate delegate(*m_store, &updates);
+        QWidget window;
+        window.setObjectName(QStringLiteral("main"));
+
+        delegate.applicationDidFinishLaunching();
+
+        QCOMPARE(updates.startCount, 1);
+        QVERIFY(updates.prepareToRelaunch());
+        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(window.isVisible());
+
+        delegate.statusMenu()->actions().at(5)->trigger();
+        QCOMPARE(updates.checkCount, 1);
+    }
+
+    void relaunchHookFailsWhileTheStoreCannotSave()
+    {
+        m_fixture->writeFile(QStringLiteral("workspace.json"), QByteArrayLiteral("{ broken"));
+        m_store = &m_fixture->open();
+        QVERIFY(m_store->isReadOnly());
+        FakeUpdateController updates;
+        AppDelegate delegate(*m_store, &updates);
+
+        delegate.applicationDidFinishLaunching();
+
+        QVERIFY_THROWS_EXCEPTION(DataIssue, updates.prepareToRelaunch()());
+    }
+
+    void checkForUpdatesNeedsAController()
+    {
+        AppDelegate delegate(*m_store, nullptr);
+
+        QVERIFY(!delegate.statusMenu()->actions().at(5)->isEnabled());
+    }
+
+    void quitting_data()
+    {
+        QTest::addColumn<bool>("saveFailed");
+        QTest::addColumn<bool>("saveFailsAgain");
+        QTest::addColumn<bool>("userQuitsAnyway");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("quits");
+
+        QTest::newRow("everything saved") << false << false << false << false << true;
+        QTest::newRow("failed save, second try works") << true << false << false << false << true;
+        QTest::newRow("fails again, user stays") << true << true << false << true << false;
+        QTest::newRow("fails again, user quits") << true << true << true << true << true;
+    }
+
+    void quitting()
+    {
+        QFETCH(bool, saveFailed);
+        QFETCH(bool, saveFailsAgain);
+        QFETCH(bool, userQuitsAnyway);
+        QFETCH(bool, asked);
+        QFETCH(bool, quits);
+        AppDelegate delegate(*m_store, nullptr);
+        int questions = 0;
+        delegate.setQuitConfirmation([&questions, userQuitsAnyway] {
+            ++questions;
+            return userQuitsAnyway;
+        });
+        if (saveFailed) {
+            breakSaving();
+            setTasks({});
+            m_store->mutate(true, [](Workspace &workspace) { workspace.folders.append(Builders::makeFolder(QStringLiteral("F"))); });
+            QVERIFY(m_store->hasUnsavedChanges());
+            m_store->setError(QString());
+            if (!saveFailsAgain) {
+                repairSaving();
+            }
+        }
+
+        QCOMPARE(delegate.quit(), quits);
+
+        QCOMPARE(questions, asked ? 1 : 0);
+        if (saveFailed && !saveFailsAgain) {
+            QVERIFY(!m_store->hasUnsavedChanges());
+            QVERIFY(m_fixture->readFile(QStringLiteral("workspace.json")).contains("\"F\""));
+        }
+    }
+
+    void statusIconDrawsListLinesAndACheckMark()
+    {
+        QImage image(18, 18, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+
+        AppDelegate::drawStatusIcon(painter, Qt::black);
+        painter.end();
+
+        // y grows downwards here: the long line at y = 4, the short one at y = 8 ending at x = 10,
+        // the check mark's corner near (7, 15) rising to (15, 8.5).
+        QVERIFY(qAlpha(image.pixel(14, 4)) > 0);
+        QVERIFY(qAlpha(image.pixel(5, 8)) > 0);
+        QCOMPARE(qAlpha(image.pixel(14, 6)), 0);
+        QVERIFY(qAlpha(image.pixel(7, 15)) > 0);
+        QCOMPARE(qAlpha(image.pixel(1, 1)), 0);
+    }
+};
+
+QTEST_MAIN(AppDelegateTest)
+#include "appdelegatetest.moc"
