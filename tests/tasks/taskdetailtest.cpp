@@ -3,28 +3,28 @@
 #include "builders.h"
 #include "dates.h"
 #include "sampleworkspace.h"
+#include "shell/themeprovider.h"
 #include "storefixture.h"
+#include "tasks/dateselectionpanel.h"
+#include "tasks/datevaluebutton.h"
 #include "tasks/notestexteditor.h"
 #include "tasks/panelbutton.h"
 #include "tasks/scheduleeditor.h"
 #include "tasks/taskdaterow.h"
-#include "tasks/tasktitlefield.h"
-#include "shell/themeprovider.h"
-#include "tasks/datevaluebutton.h"
-#include "tasks/dateselectionpanel.h"
 #include "tasks/taskdatevalues.h"
+#include "tasks/tasktitlefield.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
-#include <QStyleFactory>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTextCursor>
 
