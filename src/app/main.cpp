@@ -13,6 +13,7 @@
 #include "shell/voicekeystore.h"
 #include "shell/voicesetting.h"
 #include "shell/widgetbackupdialogs.h"
+#include "tasks/taskdetail.h"
 #include "tasks/taskpane.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ int main(int argc, char *argv[])
     services.dayChanges = &dayChanges;
     services.views.sidebar = [&store](QWidget *parent) { return new Sidebar(store, parent); };
     services.views.taskPane = [&store](QWidget *parent) { return new TaskPane(store, UserDefaults::standard(), parent); };
+    services.views.taskDetail = [&store](QWidget *parent) { return new TaskDetail(store, parent); };
     MainWindow window(store, delegate, backups, std::move(services));
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::showMain);
 

@@ -111,6 +111,11 @@ QString oneLine(const QString &text)
 
 } // namespace
 
+ScheduleEditor *TaskDetail::scheduleEditor() const
+{
+    return m_sheet;
+}
+
 TaskDetail::TaskDetail(Store &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] QString taskID() const { return m_taskID; }
     [[nodiscard]] bool isPresent() const { return !m_taskID.isEmpty(); }
     // The open schedule editor sheet, if any.
-    [[nodiscard]] ScheduleEditor *scheduleEditor() const { return m_sheet; }
+    [[nodiscard]] ScheduleEditor *scheduleEditor() const;
     [[nodiscard]] TaskTitleField *titleField() const { return m_titleField; }
     [[nodiscard]] NotesTextEditor *notesEditor() const { return m_notes; }
     // The header's "更多操作" menu.
