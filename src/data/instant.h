@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 #include <QDateTime>
 
 #include <compare>
@@ -43,3 +45,5 @@ private:
 
     double m_seconds = 0;
 };
+
+Q_DECLARE_METATYPE(Instant)

@@ -30,6 +30,7 @@ class TaskTiming;
 class Store : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(Workspace data READ data NOTIFY dataChanged)
     Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(QString module READ module WRITE setModule NOTIFY moduleChanged)
     Q_PROPERTY(QString view READ view WRITE setView NOTIFY viewChanged)
@@ -39,6 +40,9 @@ class Store : public QObject
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool showPreferences READ showPreferences WRITE setShowPreferences NOTIFY showPreferencesChanged)
     Q_PROPERTY(int createSignal READ createSignal WRITE setCreateSignal NOTIFY createSignalChanged)
+    Q_PROPERTY(std::optional<TrashDeletionRequest> trashDeletionRequest READ trashDeletionRequest WRITE setTrashDeletionRequest NOTIFY
+                   trashDeletionRequestChanged)
+    Q_PROPERTY(Instant dateReference READ dateReference WRITE setDateReference NOTIFY dateReferenceChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
 
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -18,3 +20,6 @@ struct TrashDeletionRequest
     // The confirmation text.
     [[nodiscard]] QString message() const;
 };
+
+Q_DECLARE_METATYPE(TrashDeletionRequest)
+Q_DECLARE_METATYPE(std::optional<TrashDeletionRequest>)

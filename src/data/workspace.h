@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 #include "jsonwriter.h"
 #include "taskfolder.h"
 #include "taskitem.h"
@@ -57,3 +59,5 @@ struct Workspace
     // A task in the trash or an unknown id changes nothing.
     void toggleCompletion(const QString &id, Instant now);
 };
+
+Q_DECLARE_METATYPE(Workspace)

@@ -11,7 +11,6 @@ using Builders::makeTask;
 using Builders::makeWorkspace;
 
 Q_DECLARE_METATYPE(SyncSnapshot)
-Q_DECLARE_METATYPE(Workspace)
 
 // SyncSnapshot::materialize with its ordering and link repairs.
 class SyncMaterializeTest : public QObject

@@ -16,7 +16,6 @@ using Builders::makeFolder;
 using Builders::makeTask;
 using Builders::makeWorkspace;
 
-Q_DECLARE_METATYPE(Workspace)
 Q_DECLARE_METATYPE(SyncSnapshot)
 
 class SyncSnapshotTest : public QObject

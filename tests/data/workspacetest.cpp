@@ -13,7 +13,6 @@
 #include <cmath>
 #include <limits>
 
-Q_DECLARE_METATYPE(Workspace)
 
 using Builders::makeFolder;
 using Builders::makeTask;
