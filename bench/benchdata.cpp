@@ -2,12 +2,11 @@
 
 namespace BenchData {
 
-Workspace makeWorkspace(int taskCount)
+Workspace makeWorkspace(int taskCount, Instant now)
 {
-    const Instant now = Instant::fromSecondsSinceReference(800000000);
     Workspace workspace;
     for (int f = 0; f < 20; ++f) {
-        workspace.folders.append(TaskFolder{QStringLiteral("F%1").arg(f), QStringLiteral("文件夹%1").arg(f), QStringLiteral("blue")});
+        workspace.folders.append(TaskFolder { QStringLiteral("F%1").arg(f), QStringLiteral("文件夹%1").arg(f), QStringLiteral("blue") });
     }
     workspace.tasks.reserve(taskCount);
     for (int i = 0; i < taskCount; ++i) {

@@ -1,4 +1,5 @@
 // The task pane's query per sort mode and the sidebar's counts, over a store of many tasks.
+#include "benchdata.h"
 #include "data/clock.h"
 #include "data/store.h"
 
@@ -19,39 +20,19 @@ public:
     [[nodiscard]] Instant now() const override { return kNow; }
 };
 
-// Chinese titles with numbers and some Latin ones, a tenth sub-tasks, a third scheduled, some
-// completed and trashed.
+// The shared workspace with some Latin titles among the Chinese ones (numbered, so the
+// collator's numeric mode matters), some completed and some trashed tasks.
 Workspace makeWorkspace(int taskCount)
 {
-    Workspace workspace;
-    for (int f = 0; f < 20; ++f) {
-        workspace.folders.append(TaskFolder { QStringLiteral("F%1").arg(f), QStringLiteral("文件夹%1").arg(f), QStringLiteral("blue") });
-    }
+    Workspace workspace = BenchData::makeWorkspace(taskCount, kNow);
     for (int i = 0; i < taskCount; ++i) {
-        TaskItem task;
-        task.id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        TaskItem &task = workspace.tasks[i];
         task.title = (i % 5 == 0) ? QStringLiteral("Report %1").arg(i % 997) : QStringLiteral("完成第%1项工作报告").arg(i % 1009);
-        if (i % 10 == 9) {
-            const TaskItem &parent = workspace.tasks.at(i - 1);
-            task.parentID = parent.id;
-            task.folderID = parent.folderID;
-        } else if (i % 4) {
-            task.folderID = workspace.folders.at(i % 20).id;
-        }
-        task.priority = i % 4;
-        if (i % 3 == 0) {
-            task.start = kNow.addingSeconds(3600.0 * (i % 500 - 100));
-            task.allDay = (i % 2) == 0;
-        }
         if (i % 7 == 0) {
             task.completedAt = kNow;
         } else if (i % 11 == 0) {
             task.deletedAt = kNow;
         }
-        task.createdAt = kNow.addingSeconds(-i * 17.25);
-        task.updatedAt = task.createdAt;
-        task.order = task.createdAt.secondsSince1970();
-        workspace.tasks.append(task);
     }
     return workspace;
 }

@@ -44,14 +44,14 @@ void ContinuousTimer::start(double seconds)
         });
         return;
     }
-    itimerspec spec {};
+    itimerspec deadline {};
     const auto whole = static_cast<time_t>(std::floor(seconds));
-    spec.it_value.tv_sec = whole;
-    spec.it_value.tv_nsec = static_cast<long>((seconds - double(whole)) * 1e9);
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) {
-        spec.it_value.tv_nsec = 1; // zero would disarm the timer
+    deadline.it_value.tv_sec = whole;
+    deadline.it_value.tv_nsec = static_cast<long>((seconds - double(whole)) * 1e9);
+    if (deadline.it_value.tv_sec == 0 && deadline.it_value.tv_nsec == 0) {
+        deadline.it_value.tv_nsec = 1; // zero would disarm the timer
     }
-    ::timerfd_settime(m_fd, 0, &spec, nullptr);
+    ::timerfd_settime(m_fd, 0, &deadline, nullptr);
 }
 
 void ContinuousTimer::stop()

@@ -71,12 +71,12 @@ void DayChangeMonitor::watchClock()
 
 void DayChangeMonitor::armClockTimer()
 {
-    itimerspec spec {};
+    itimerspec deadline {};
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     // About a hundred years ahead: it is only ever cancelled, never expires.
-    spec.it_value.tv_sec = now.tv_sec + time_t(100) * 365 * 24 * 3600;
-    ::timerfd_settime(m_clockFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    deadline.it_value.tv_sec = now.tv_sec + time_t(100) * 365 * 24 * 3600;
+    ::timerfd_settime(m_clockFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &deadline, nullptr);
 }
 
 void DayChangeMonitor::onClockReadable()

@@ -13,11 +13,11 @@ const QByteArray shanghai("Asia/Shanghai");
 const QByteArray berlin("Europe/Berlin");
 
 // "id start end" with ISO dates: one occurrence per text.
-QList<TaskOccurrence> occurrencesFrom(const QStringList &specs)
+QList<TaskOccurrence> occurrencesFrom(const QStringList &lines)
 {
     QList<TaskOccurrence> result;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char(' '));
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(QLatin1Char(' '));
         result.append(TaskOccurrence { Builders::makeTask(parts.at(0)), iso(parts.at(1)), iso(parts.at(2)) });
     }
     return result;

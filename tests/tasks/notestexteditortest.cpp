@@ -1,3 +1,4 @@
+#include "inputmethod.h"
 #include "tasks/notestexteditor.h"
 
 #include <QApplication>
@@ -8,22 +9,8 @@
 #include <QTest>
 #include <QTextCursor>
 
-namespace {
-
-void compose(QWidget *editor, const QString &preedit)
-{
-    QInputMethodEvent event(preedit, { QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, static_cast<int>(preedit.size()), 1) });
-    QApplication::sendEvent(editor, &event);
-}
-
-void commit(QWidget *editor, const QString &text)
-{
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(editor, &event);
-}
-
-} // namespace
+using InputMethod::commit;
+using InputMethod::compose;
 
 class NotesTextEditorTest : public QObject
 {

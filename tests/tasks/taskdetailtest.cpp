@@ -1,3 +1,4 @@
+#include "inputmethod.h"
 #include "tasks/taskdetail.h"
 
 #include "builders.h"
@@ -31,19 +32,6 @@
 using Dates::iso;
 
 namespace {
-
-void compose(QWidget *editor, const QString &preedit)
-{
-    QInputMethodEvent event(preedit, { QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, static_cast<int>(preedit.size()), 1) });
-    QApplication::sendEvent(editor, &event);
-}
-
-void commit(QWidget *editor, const QString &text)
-{
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(editor, &event);
-}
 
 // The sample workspace: "P" in folder F1 "工作" with the open sub-task S1, the completed S2 and
 // the trashed S3; "L" in F2 "生活"; "N" without folder. The panel sits in a shown, active
@@ -123,6 +111,9 @@ Workspace withCompletedAndTrashed()
 }
 
 } // namespace
+
+using InputMethod::commit;
+using InputMethod::compose;
 
 class TaskDetailTest : public QObject
 {
