@@ -293,6 +293,11 @@ void TaskListView::leaveEvent(QEvent *event)
 
 void TaskListView::contextMenuEvent(QContextMenuEvent *event)
 {
+    // A menu would take the mouse from the running reorder gesture.
+    if (m_gestureActive) {
+        event->accept();
+        return;
+    }
     showMenuAt(event->pos());
     event->accept();
 }
