@@ -31,6 +31,8 @@ void BM_Edit(benchmark::State &state)
     }
     const QString id = store.data().tasks.at(store.data().tasks.size() / 2).id;
     int n = 0;
+    // The first save after launch encodes every task; measure the steady state of editing.
+    store.updateTask(true, id, [](TaskItem &task) { task.title = QStringLiteral("预热"); });
     for (auto _ : state) {
         store.updateTask(true, id, [&n](TaskItem &task) { task.title = QStringLiteral("改过的标题 %1").arg(++n); });
     }

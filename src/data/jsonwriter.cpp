@@ -120,6 +120,27 @@ JsonWriter::JsonWriter(Format format, qsizetype capacityHint)
     }
 }
 
+JsonWriter::JsonWriter(Format format, QByteArray buffer)
+    : m_format(format)
+    , m_buffer(std::move(buffer))
+{
+    m_buffer.resize(m_buffer.capacity());
+}
+
+JsonWriter JsonWriter::fragment(Format format, int depth)
+{
+    JsonWriter writer(format);
+    writer.m_hasElement = QList<bool>(depth, true);
+    writer.m_afterKey = true; // no separator before the fragment's own value
+    return writer;
+}
+
+void JsonWriter::rawValue(QByteArrayView json)
+{
+    beforeValue();
+    append(json.data(), json.size());
+}
+
 void JsonWriter::newline()
 {
     if (m_format == Format::Compact) {
@@ -274,8 +295,8 @@ void JsonWriter::jsonValue(const QJsonValue &json)
 
 QByteArray JsonWriter::take()
 {
-    if (m_format == Format::Indented) {
-        append('\n');
+    if (m_format == Format::Indented && m_hasElement.isEmpty()) {
+        append('\n'); // a whole document ends with a line break; a fragment does not
     }
     m_buffer.truncate(m_size);
     m_size = 0;

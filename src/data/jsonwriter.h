@@ -18,6 +18,11 @@ public:
 
     // `capacityHint`: the expected size in bytes (e.g. the previous file's), saving regrowth.
     explicit JsonWriter(Format format, qsizetype capacityHint = 0);
+    // Writes into `buffer`'s storage (a previous take()'s result), sparing fresh pages.
+    JsonWriter(Format format, QByteArray buffer);
+    // For one value that will be spliced into another document with rawValue() at `depth`
+    // open containers, indented to sit there.
+    [[nodiscard]] static JsonWriter fragment(Format format, int depth);
 
     void beginObject();
     void endObject();
@@ -33,8 +38,13 @@ public:
     void value(Instant instant, QStringView keyForError);
     // Any parsed value, objects with their keys in sorted order.
     void jsonValue(const QJsonValue &json);
+    // A value already encoded by a fragment() writer at this depth.
+    void rawValue(QByteArrayView json);
 
     [[nodiscard]] QByteArray take();
+    [[nodiscard]] Format format() const { return m_format; }
+    // Open containers around the next value.
+    [[nodiscard]] int depth() const { return int(m_hasElement.size()); }
 
 private:
     void beforeValue();

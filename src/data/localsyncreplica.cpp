@@ -16,13 +16,13 @@ LocalSyncReplica LocalSyncReplica::decode(const QJsonObject &object)
     return replica;
 }
 
-void LocalSyncReplica::write(JsonWriter &writer) const
+void LocalSyncReplica::write(JsonWriter &writer, SyncRecordJsonCache *taskCache) const
 {
     writer.beginObject();
     writer.key(u"device");
     writer.value(QStringView(UuidText::format(device)));
     writer.key(u"snapshot");
-    snapshot.write(writer);
+    snapshot.write(writer, taskCache);
     writer.endObject();
 }
 

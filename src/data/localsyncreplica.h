@@ -22,5 +22,5 @@ struct LocalSyncReplica
     // The device in upper case. Throws EncodingError.
     [[nodiscard]] QJsonObject encode() const;
     // The same object streamed, keys sorted.
-    void write(JsonWriter &writer) const;
+    void write(JsonWriter &writer, SyncRecordJsonCache *taskCache = nullptr) const;
 };

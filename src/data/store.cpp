@@ -70,16 +70,17 @@ StoredWorkspace decodeStored(const QByteArray &bytes, Instant now)
     return stored;
 }
 
-QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica, qsizetype sizeHint)
+QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica, QByteArray buffer, TaskJsonCache *taskCache,
+                        SyncRecordJsonCache *recordCache)
 {
-    JsonWriter writer(JsonWriter::Format::Indented, sizeHint + sizeHint / 8);
+    JsonWriter writer(JsonWriter::Format::Indented, std::move(buffer));
     writer.beginObject();
     if (replica) {
         // "_velmoSync" sorts before the workspace's own keys.
         writer.key(kReplicaKey);
-        replica->write(writer);
+        replica->write(writer, recordCache);
     }
-    workspace.writeMembers(writer);
+    workspace.writeMembers(writer, taskCache);
     writer.endObject();
     return writer.take();
 }
@@ -417,9 +418,10 @@ void Store::reportSaveResult(bool saved, const QString &cause)
 
 void Store::writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica) const
 {
-    const QByteArray bytes = encodeStored(workspace, replica, m_lastWriteSize);
-    m_lastWriteSize = bytes.size();
+    QByteArray bytes = encodeStored(workspace, replica, std::exchange(m_writeBuffer, {}), &m_taskJsonCache, &m_recordJsonCache);
     FileStore::writeAtomically(filePath(kWorkspaceFile), bytes);
+    bytes.truncate(0); // keeps the capacity for the next save
+    m_writeBuffer = std::move(bytes);
 }
 
 void Store::save()

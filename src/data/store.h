@@ -4,6 +4,8 @@
 #include "listcounts.h"
 #include "localsyncreplica.h"
 #include "plannercalendar.h"
+#include "syncrecordjsoncache.h"
+#include "taskjsoncache.h"
 #include "trashdeletionrequest.h"
 #include "workspace.h"
 
@@ -254,8 +256,11 @@ private:
     bool m_saveFailed = false;
     std::optional<LocalSyncReplica> m_syncReplica;
 
-    // Size of the last workspace.json written, to size the next write's buffer.
-    mutable qsizetype m_lastWriteSize = 0;
+    // Saving rewrites the whole file on every edit: the last encoding's buffer and tasks are
+    // reused (see TaskJsonCache).
+    mutable QByteArray m_writeBuffer;
+    mutable TaskJsonCache m_taskJsonCache;
+    mutable SyncRecordJsonCache m_recordJsonCache;
 
     std::function<Instant()> m_dayNow;
     ContinuousTimer *m_dayTimer = nullptr;

@@ -1,5 +1,8 @@
 #include "syncsnapshot.h"
 
+#include "idkeys.h"
+#include "syncrecordjsoncache.h"
+
 #include "dataissue.h"
 #include "decodingerror.h"
 #include "json.h"
@@ -17,16 +20,22 @@ namespace {
 template<typename T>
 void stampRecords(SyncRecordMap<T> &records, const QList<T> &before, const QList<T> &after, const QList<SyncField<T>> &fields, const SyncRevision &revision)
 {
-    QHash<QString, const T *> beforeByKey;
-    beforeByKey.reserve(before.size());
+    // Runs on every edit: ids hashed without a string per item.
+    IdKeys keyOf;
+    IdMap<const T *> beforeByKey;
+    beforeByKey.reserve(size_t(before.size()));
     for (const T &item : before) {
-        beforeByKey.insert(Text::key(item.id), &item);
+        beforeByKey.insert_or_assign(keyOf(item.id), &item);
     }
-    QHash<QString, const T *> afterByKey;
-    afterByKey.reserve(after.size());
+    IdMap<const T *> afterByKey;
+    afterByKey.reserve(size_t(after.size()));
     for (const T &item : after) {
-        afterByKey.insert(Text::key(item.id), &item);
+        afterByKey.insert_or_assign(keyOf(item.id), &item);
     }
+    const auto lookup = [](const IdMap<const T *> &map, IdKeys::Key key) -> const T * {
+        const auto found = map.find(key);
+        return found == map.end() ? nullptr : found->second;
+    };
 
     // Each identifier is handled on its own, so the walk order cannot change the result; the
     // lists are walked rather than the hashes all the same.
@@ -43,13 +52,13 @@ void stampRecords(SyncRecordMap<T> &records, const QList<T> &before, const QList
         }
     };
     for (const T &item : before) {
-        const QString key = Text::key(item.id);
-        handle(item.id, beforeByKey.value(key), afterByKey.value(key));
+        const IdKeys::Key key = keyOf(item.id);
+        handle(item.id, lookup(beforeByKey, key), lookup(afterByKey, key));
     }
     for (const T &item : after) {
-        const QString key = Text::key(item.id);
+        const IdKeys::Key key = keyOf(item.id);
         if (!beforeByKey.contains(key)) {
-            handle(item.id, nullptr, afterByKey.value(key));
+            handle(item.id, nullptr, lookup(afterByKey, key));
         }
     }
 }
@@ -356,7 +365,7 @@ QJsonObject SyncSnapshot::encode() const
     };
 }
 
-void SyncSnapshot::write(JsonWriter &writer) const
+void SyncSnapshot::write(JsonWriter &writer, SyncRecordJsonCache *taskCache) const
 {
     const auto writeRecords = [&writer](const auto &records) {
         writer.beginObject();
@@ -372,7 +381,13 @@ void SyncSnapshot::write(JsonWriter &writer) const
     writer.key(u"folders");
     writeRecords(folders);
     writer.key(u"tasks");
-    writeRecords(tasks);
+    if (taskCache) {
+        writer.beginObject();
+        taskCache->write(writer, tasks);
+        writer.endObject();
+    } else {
+        writeRecords(tasks);
+    }
     writer.key(u"version");
     writer.value(version);
     writer.endObject();

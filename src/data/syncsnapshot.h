@@ -3,6 +3,8 @@
 #include "jsonwriter.h"
 
 #include "syncrecordmap.h"
+
+class SyncRecordJsonCache;
 #include "workspace.h"
 
 #include <QByteArray>
@@ -76,7 +78,7 @@ struct SyncSnapshot
     [[nodiscard]] QJsonObject encode() const;
     // The same object streamed, keys sorted; the files are written this way (every edit
     // rewrites the replica, so building QJsonObjects first was the cost of a save).
-    void write(JsonWriter &writer) const;
+    void write(JsonWriter &writer, SyncRecordJsonCache *taskCache = nullptr) const;
     // The compact document of a per-device file, and its reading (DecodingError when not JSON).
     [[nodiscard]] QByteArray toJson() const;
     [[nodiscard]] static SyncSnapshot fromJson(const QByteArray &json);

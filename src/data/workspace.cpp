@@ -2,6 +2,7 @@
 
 #include "dataissue.h"
 #include "idkeys.h"
+#include "taskjsoncache.h"
 #include "json.h"
 #include "text.h"
 
@@ -92,7 +93,7 @@ QJsonObject Workspace::encode() const
     };
 }
 
-void Workspace::writeMembers(JsonWriter &writer) const
+void Workspace::writeMembers(JsonWriter &writer, TaskJsonCache *cache) const
 {
     writer.key(u"folders");
     writer.beginArray();
@@ -102,8 +103,12 @@ void Workspace::writeMembers(JsonWriter &writer) const
     writer.endArray();
     writer.key(u"tasks");
     writer.beginArray();
-    for (const TaskItem &task : tasks) {
-        task.write(writer);
+    if (cache) {
+        cache->write(writer, tasks);
+    } else {
+        for (const TaskItem &task : tasks) {
+            task.write(writer);
+        }
     }
     writer.endArray();
     writer.key(u"version");

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QList>
 
+class TaskJsonCache;
+
 // All of the planner's data: ordered folders and ordered tasks. Lists are implicitly
 // shared, so keeping earlier workspaces (undo history) costs no deep copies.
 struct Workspace
@@ -38,7 +40,8 @@ struct Workspace
     [[nodiscard]] QJsonObject encode() const;
     // The same document streamed: the members "folders", "tasks" and "version" in sorted order,
     // inside an object the caller has opened (so it can add keys that sort before them).
-    void writeMembers(JsonWriter &writer) const;
+    // With a cache, tasks unchanged since its last use are copied from it instead of encoded.
+    void writeMembers(JsonWriter &writer, TaskJsonCache *cache = nullptr) const;
     [[nodiscard]] QByteArray toJson(JsonWriter::Format format) const;
 
     // The gate every kept workspace passes: returns it unchanged or throws DataIssue naming the
