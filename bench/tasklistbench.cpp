@@ -3,6 +3,7 @@
 #include "benchdata.h"
 #include "data/store.h"
 #include "data/systemclock.h"
+#include "tasks/taskdragstate.h"
 #include "tasks/tasklistmodel.h"
 #include "tasks/tasklistview.h"
 
@@ -71,7 +72,8 @@ void BM_LayoutList(benchmark::State &state)
 {
     Fixture fixture(int(state.range(0)), QStringLiteral("date"));
     TaskListModel model(*fixture.store);
-    TaskListView view(*fixture.store, model);
+    TaskDragState drag;
+    TaskListView view(*fixture.store, model, drag);
     view.resize(700, 800);
     for (auto _ : state) {
         view.doItemsLayout();

@@ -168,6 +168,24 @@ QStringList TaskListModel::sectionTitles() const
     return titles;
 }
 
+QList<TaskItem> TaskListModel::sectionTasks(const QString &taskID) const
+{
+    QList<TaskItem> section;
+    bool found = false;
+    for (const Row &row : m_rows) {
+        if (row.kind == Kind::Section) {
+            if (found) {
+                break;
+            }
+            section.clear();
+        } else if (row.kind == Kind::Task) {
+            section.append(row.task);
+            found = found || row.task.id == taskID;
+        }
+    }
+    return found ? section : QList<TaskItem>();
+}
+
 int TaskListModel::rowOf(const QString &taskID) const
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i) {

@@ -69,6 +69,9 @@ public:
     // The listed top-level tasks, sorted, before sectioning.
     [[nodiscard]] const QList<TaskItem> &visibleTasks() const { return m_visible; }
     [[nodiscard]] QStringList sectionTitles() const;
+    // The top-level tasks of the section that lists the task at the top level, in list order;
+    // empty when it is not listed there.
+    [[nodiscard]] QList<TaskItem> sectionTasks(const QString &taskID) const;
     // The first row showing the task (top-level or sub-task row), -1 when none.
     [[nodiscard]] int rowOf(const QString &taskID) const;
 

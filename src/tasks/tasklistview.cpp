@@ -2,6 +2,7 @@
 
 #include "data/store.h"
 #include "taskdragpreview.h"
+#include "taskdragstate.h"
 #include "tasklistmodel.h"
 #include "taskrowdelegate.h"
 #include "taskrowmenu.h"
@@ -16,11 +17,14 @@
 #include <QScrollBar>
 #include <QToolTip>
 
-TaskListView::TaskListView(Store &store, TaskListModel &model, QWidget *parent)
+#include <cmath>
+
+TaskListView::TaskListView(Store &store, TaskListModel &model, TaskDragState &drag, QWidget *parent)
     : QListView(parent)
     , m_store(store)
     , m_model(model)
     , m_delegate(new TaskRowDelegate(this))
+    , m_drag(drag)
 {
     setObjectName(QStringLiteral("taskList"));
     setAccessibleName(QStringLiteral("任务列表"));
@@ -39,6 +43,102 @@ TaskListView::TaskListView(Store &store, TaskListModel &model, QWidget *parent)
 
     // After any refresh the row under the pointer may be another task.
     connect(&m_model, &TaskListModel::refreshed, this, &TaskListView::updateHover);
+
+    m_drag.setScrollView(this);
+    // Scrolling and list changes move the rows under the pointer: report them again.
+    connect(&m_model, &TaskListModel::refreshed, this, &TaskListView::publishFrames);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TaskListView::publishFrames);
+    connect(&m_drag, &TaskDragState::sourceIDChanged, this, &TaskListView::onDragSourceChanged);
+    connect(&m_drag, &TaskDragState::targetIDChanged, this, &TaskListView::onDragLookChanged);
+    connect(&m_drag, &TaskDragState::afterChanged, this, &TaskListView::onDragLookChanged);
+}
+
+bool TaskListView::isManual() const
+{
+    return m_store.taskSort() == QLatin1String("manual");
+}
+
+QPointF TaskListView::windowPoint(const QPointF &viewportPoint) const
+{
+    return viewport()->mapTo(window(), viewportPoint);
+}
+
+void TaskListView::publishFrames()
+{
+    // Frames matter only while the gesture runs; it publishes them once when it starts.
+    if (!m_gestureActive) {
+        return;
+    }
+    executeDelayedItemsLayout();
+    QHash<QString, QRectF> frames;
+    const QRect visible = viewport()->rect();
+    const QPointF offset = windowPoint(QPointF(0, 0));
+    QModelIndex first = indexAt(QPoint(visible.center().x(), visible.top()));
+    for (int row = first.isValid() ? first.row() : 0; row < m_model.rowCount(); ++row) {
+        const QModelIndex index = m_model.index(row);
+        const QRect rect = visualRect(index);
+        if (rect.top() > visible.bottom()) {
+            break;
+        }
+        // Sub-task rows are neither source nor target.
+        if (!rect.intersects(visible) || index.data(TaskListModel::KindRole).value<TaskListModel::Kind>() != TaskListModel::Kind::Task) {
+            continue;
+        }
+        frames.insert(index.data(TaskListModel::TaskIDRole).toString(), QRectF(rect).translated(offset));
+    }
+    m_drag.setFrames(frames);
+}
+
+void TaskListView::moveGesture(const QPointF &point)
+{
+    if (!isManual() || m_gestureInert) {
+        return;
+    }
+    QString taskID = m_drag.sourceID();
+    if (taskID.isEmpty()) {
+        taskID = m_drag.rowAt(m_pressWindowPoint);
+    }
+    if (taskID.isEmpty()) {
+        return;
+    }
+    const QList<TaskItem> peers = m_model.sectionTasks(taskID);
+    if (peers.isEmpty()) {
+        return;
+    }
+    m_drag.beginDrag(taskID, peers, point);
+}
+
+void TaskListView::finishGesture(bool commit)
+{
+    m_finishing = true;
+    if (commit && !m_drag.isCancelled() && isManual() && m_drag.isDragging() && !m_drag.targetID().isEmpty()) {
+        const QString movingID = m_drag.sourceID();
+        const QString targetID = m_drag.targetID();
+        const bool after = m_drag.after();
+        QMetaObject::invokeMethod(
+            this, [this, movingID, targetID, after] { m_store.reorderTask(movingID, targetID, after); }, Qt::QueuedConnection);
+    }
+    m_drag.resetDrag();
+    m_finishing = false;
+    m_gestureActive = false;
+    m_gestureInert = false;
+    m_leftPressed = false;
+}
+
+void TaskListView::onDragSourceChanged()
+{
+    // A drag reset under the running gesture (the list, sort, grouping or filter changed, or
+    // Escape) ends it for good: the rest of the gesture must not start another one.
+    if (m_gestureActive && !m_finishing && !m_drag.isDragging()) {
+        m_gestureInert = true;
+    }
+    onDragLookChanged();
+}
+
+void TaskListView::onDragLookChanged()
+{
+    m_delegate->setDragLook(m_drag.sourceID(), m_drag.targetID(), m_drag.after());
+    viewport()->update();
 }
 
 QString TaskListView::hoveredTaskID() const
@@ -75,6 +175,10 @@ void TaskListView::mousePressEvent(QMouseEvent *event)
 {
     m_pressPoint = event->position().toPoint();
     m_pressedTaskID = event->button() == Qt::LeftButton ? indexAt(m_pressPoint).data(TaskListModel::TaskIDRole).toString() : QString();
+    if (event->button() == Qt::LeftButton && !m_gestureActive) {
+        m_leftPressed = true;
+        m_pressWindowPoint = windowPoint(event->position());
+    }
     event->accept();
 }
 
@@ -82,19 +186,51 @@ void TaskListView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
     setHovered(indexAt(point).data(TaskListModel::TaskIDRole).toString());
-    if ((event->buttons() & Qt::LeftButton) && !m_pressedTaskID.isEmpty() && (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+    const bool leftHeld = (event->buttons() & Qt::LeftButton) != 0;
+    if (m_gestureActive) {
+        if (leftHeld) {
+            moveGesture(windowPoint(event->position()));
+        } else {
+            // The release went elsewhere: the gesture is lost and moves nothing.
+            finishGesture(false);
+        }
+        event->accept();
+        return;
+    }
+    if (!leftHeld) {
+        m_leftPressed = false;
+    }
+    if (isManual()) {
+        const QPointF moved = windowPoint(event->position()) - m_pressWindowPoint;
+        if (m_leftPressed && std::hypot(moved.x(), moved.y()) >= kReorderDistance) {
+            // The gesture wins over the row's click.
+            m_pressedTaskID.clear();
+            m_gestureActive = true;
+            m_gestureInert = false;
+            publishFrames();
+            moveGesture(windowPoint(event->position()));
+        }
+    } else if (leftHeld && !m_pressedTaskID.isEmpty() && (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
         const QString taskID = m_pressedTaskID;
         m_pressedTaskID.clear();
-        // Manual order moves rows by its own drag.
-        if (m_store.taskSort() != QLatin1String("manual")) {
-            startTaskDrag(taskID);
-        }
+        m_leftPressed = false;
+        startTaskDrag(taskID);
     }
     event->accept();
 }
 
 void TaskListView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_gestureActive && event->button() == Qt::LeftButton) {
+        moveGesture(windowPoint(event->position()));
+        finishGesture(true);
+        m_pressedTaskID.clear();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        m_leftPressed = false;
+    }
     const QPoint point = event->position().toPoint();
     const QString taskID = indexAt(point).data(TaskListModel::TaskIDRole).toString();
     if (event->button() == Qt::LeftButton && !taskID.isEmpty() && taskID == m_pressedTaskID) {
@@ -157,6 +293,11 @@ void TaskListView::leaveEvent(QEvent *event)
 
 void TaskListView::contextMenuEvent(QContextMenuEvent *event)
 {
+    // A menu would take the mouse from the running reorder gesture.
+    if (m_gestureActive) {
+        event->accept();
+        return;
+    }
     showMenuAt(event->pos());
     event->accept();
 }
@@ -182,6 +323,15 @@ void TaskListView::resizeEvent(QResizeEvent *event)
 {
     m_delegate->setRowWidth(viewport()->width());
     QListView::resizeEvent(event);
+    publishFrames();
+}
+
+void TaskListView::hideEvent(QHideEvent *event)
+{
+    if (m_gestureActive || m_leftPressed) {
+        finishGesture(false);
+    }
+    QListView::hideEvent(event);
 }
 
 bool TaskListView::viewportEvent(QEvent *event)

@@ -5,19 +5,25 @@
 #include <QPointer>
 
 class Store;
+class TaskDragState;
 class TaskListModel;
 class TaskRowDelegate;
 
 // The task list: rows painted by TaskRowDelegate over TaskListModel. A click selects the task,
 // the status control completes or reopens it, the chevron expands it; a secondary click opens
-// the row's menu; outside manual order a drag offers the task id as plain text. Store calls
-// are queued: they rebuild this list, which must not happen under its own event handler.
+// the row's menu; outside manual order a drag offers the task id as plain text. In manual order
+// a press and a move of 6 px start the reorder gesture instead: it drives the TaskDragState
+// with window coordinates (the rows' frames and the pointer) and commits on release. Store
+// calls are queued: they rebuild this list, which must not happen under its own event handler.
 class TaskListView : public QListView
 {
     Q_OBJECT
 
 public:
-    TaskListView(Store &store, TaskListModel &model, QWidget *parent = nullptr);
+    // The distance a press must move before the reorder gesture starts.
+    static constexpr double kReorderDistance = 6;
+
+    TaskListView(Store &store, TaskListModel &model, TaskDragState &drag, QWidget *parent = nullptr);
 
     [[nodiscard]] TaskRowDelegate *rowDelegate() const { return m_delegate; }
     [[nodiscard]] QString hoveredTaskID() const;
@@ -34,6 +40,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
@@ -41,11 +48,29 @@ private:
     void setHovered(const QString &taskID);
     void startTaskDrag(const QString &taskID);
     void activate(const QString &taskID, const QPoint &point);
+    [[nodiscard]] bool isManual() const;
+    [[nodiscard]] QPointF windowPoint(const QPointF &viewportPoint) const;
+    // Tells the drag state where the visible top-level rows are.
+    void publishFrames();
+    // One change of the reorder gesture: finds the dragged row and begins or continues its drag.
+    void moveGesture(const QPointF &windowPoint);
+    // Commits the drag when it has a target, then returns to idle.
+    void finishGesture(bool commit);
+    void onDragLookChanged();
+    void onDragSourceChanged();
 
     Store &m_store;
     TaskListModel &m_model;
     TaskRowDelegate *m_delegate;
     QString m_pressedTaskID;
     QPoint m_pressPoint;
+    TaskDragState &m_drag;
+    // The reorder gesture: a left press, and whether it has moved far enough to be a drag.
+    bool m_leftPressed = false;
+    bool m_gestureActive = false;
+    // Set when the drag ended under the gesture (a list change): the rest of it does nothing.
+    bool m_gestureInert = false;
+    bool m_finishing = false;
+    QPointF m_pressWindowPoint;
     QPointer<QMenu> m_menu;
 };

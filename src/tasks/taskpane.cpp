@@ -9,11 +9,14 @@
 #include "shell/userdefaults.h"
 #include "shell/viewcolors.h"
 #include "taskcomposer.h"
+#include "taskdragpreview.h"
+#include "taskdragstate.h"
 #include "tasklistmodel.h"
 #include "tasklistview.h"
 #include "tasksections.h"
 
 #include <QActionGroup>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -51,6 +54,54 @@ protected:
         capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         painter.fillPath(capsule, fill);
     }
+};
+
+// The reorder drag's card over the pane, with its shadow; the pointer passes through it.
+class DragPreviewCard : public QWidget
+{
+public:
+    explicit DragPreviewCard(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("taskDragPreview"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, qRound(0.16 * 255)));
+        // A blur radius twice the shadow's radius looks alike.
+        shadow->setBlurRadius(24);
+        shadow->setOffset(0, 5);
+        setGraphicsEffect(shadow);
+        hide();
+    }
+
+    // Renders the card again only when the title or the look changed.
+    void setTitle(const QString &title)
+    {
+        const qreal ratio = devicePixelRatioF();
+        if (!m_card.isNull() && title == m_title && ratio == m_card.devicePixelRatio() && font() == m_font) {
+            return;
+        }
+        m_title = title;
+        m_font = font();
+        m_card = TaskDragPreview::render(title, m_font, ratio);
+        setAccessibleName(title);
+        resize((QSizeF(m_card.size()) / ratio).toSize());
+        update();
+    }
+
+    void invalidate() { m_card = QPixmap(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_card);
+    }
+
+private:
+    QString m_title;
+    QFont m_font;
+    QPixmap m_card;
 };
 
 QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
@@ -93,7 +144,8 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     , m_store(store)
     , m_defaults(defaults)
     , m_model(new TaskListModel(store, this))
-    , m_list(new TaskListView(store, *m_model))
+    , m_drag(new TaskDragState(this))
+    , m_list(new TaskListView(store, *m_model, *m_drag))
     , m_title(makeLabel(QString(), 26, QFont::Bold, this))
     , m_subtitle(makeLabel(QString(), 12, QFont::Normal, this))
     , m_emptyTrash(new QPushButton(QStringLiteral("清空垃圾桶"), this))
@@ -113,6 +165,7 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     , m_stack(new QStackedWidget(this))
     , m_emptyHolder(new QWidget(this))
     , m_voiceStrip(new QWidget(this))
+    , m_dragPreview(new DragPreviewCard(this))
 {
     setObjectName(QStringLiteral("taskPane"));
 
@@ -226,6 +279,14 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
             refresh();
         }
     });
+    // A drag never outlives the list it started in.
+    connect(&m_store, &Store::viewChanged, m_drag, &TaskDragState::resetDrag);
+    connect(&m_store, &Store::taskSortChanged, m_drag, &TaskDragState::resetDrag);
+    connect(&m_store, &Store::taskGroupingChanged, m_drag, &TaskDragState::resetDrag);
+    connect(m_model, &TaskListModel::filterPriorityChanged, m_drag, &TaskDragState::resetDrag);
+    connect(m_drag, &TaskDragState::sourceIDChanged, this, &TaskPane::refreshDragPreview);
+    connect(m_drag, &TaskDragState::locationChanged, this, &TaskPane::refreshDragPreview);
+    connect(&m_store, &Store::dataChanged, this, &TaskPane::refreshDragPreview);
     refresh();
 }
 
@@ -278,6 +339,30 @@ void TaskPane::showEvent(QShowEvent *event)
     if (m_store.createSignal() >= 1) {
         handleCreateSignal();
     }
+}
+
+void TaskPane::hideEvent(QHideEvent *event)
+{
+    m_drag->resetDrag();
+    QWidget::hideEvent(event);
+}
+
+void TaskPane::refreshDragPreview()
+{
+    auto *card = static_cast<DragPreviewCard *>(m_dragPreview);
+    const TaskItem *task = m_drag->isDragging() ? m_store.data().task(m_drag->sourceID()) : nullptr;
+    if (task == nullptr) {
+        card->hide();
+        card->invalidate();
+        return;
+    }
+    card->setTitle(task->title);
+    const QRectF frame(QPointF(mapTo(window(), QPoint(0, 0))), QSizeF(size()));
+    const QPointF centre = TaskDragState::previewCentre(m_drag->location(), frame);
+    // The pointer's coordinates come from mouse events and are finite.
+    card->move(qRound(centre.x() - card->width() / 2.0), qRound(centre.y() - card->height() / 2.0));
+    card->raise();
+    card->show();
 }
 
 void TaskPane::paintEvent(QPaintEvent *)

@@ -12,6 +12,7 @@ class QStackedWidget;
 class Store;
 class SymbolButton;
 class TaskComposer;
+class TaskDragState;
 class TaskListModel;
 class TaskListView;
 class UserDefaults;
@@ -32,6 +33,10 @@ public:
 
     [[nodiscard]] TaskListModel *model() const { return m_model; }
     [[nodiscard]] TaskListView *listView() const { return m_list; }
+    // The manual-reorder drag of the list.
+    [[nodiscard]] TaskDragState *dragState() const { return m_drag; }
+    // The card that follows the pointer during a reorder drag; hidden otherwise.
+    [[nodiscard]] QWidget *dragPreview() const { return m_dragPreview; }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString subtitle() const;
     // The quick-add composer, shown outside "completed" and "trash".
@@ -53,6 +58,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -60,10 +66,12 @@ private:
     void refreshEmptyState();
     void refreshMenus();
     void buildMenus();
+    void refreshDragPreview();
 
     Store &m_store;
     UserDefaults &m_defaults;
     TaskListModel *m_model;
+    TaskDragState *m_drag;
     TaskListView *m_list;
     QLabel *m_title;
     QLabel *m_subtitle;
@@ -86,4 +94,5 @@ private:
     QPointer<EmptyWorkspace> m_empty;
     QWidget *m_voiceStrip;
     QPointer<QWidget> m_voiceInput;
+    QWidget *m_dragPreview;
 };

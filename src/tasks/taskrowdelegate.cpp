@@ -32,6 +32,10 @@ constexpr int kChevronSize = 9;
 constexpr int kChevronWidth = 14;
 constexpr int kSectionTitleSize = 12;
 constexpr int kSectionCountSize = 11;
+constexpr double kDraggedOpacity = 0.35;
+constexpr int kMarkerInset = 24;
+constexpr int kMarkerDot = 6;
+constexpr int kMarkerLine = 2;
 
 QColor withAlpha(QColor colour, double alpha)
 {
@@ -118,6 +122,31 @@ TaskRowDelegate::Geometry TaskRowDelegate::geometry(const QRect &itemRect, const
     return result;
 }
 
+void TaskRowDelegate::setDragLook(const QString &sourceID, const QString &targetID, bool after)
+{
+    m_dragSource = sourceID;
+    m_dragTarget = targetID;
+    m_dragAfter = after;
+}
+
+QRect TaskRowDelegate::markerRect(const QRect &itemRect, bool after)
+{
+    const int top = after ? itemRect.bottom() + 1 - kMarkerDot : itemRect.top();
+    return QRect(itemRect.left() + kMarkerInset, top, qMax(kMarkerDot, itemRect.width() - 2 * kMarkerInset), kMarkerDot);
+}
+
+void TaskRowDelegate::paintMarker(QPainter *painter, const QRect &itemRect) const
+{
+    const QRectF marker(markerRect(itemRect, m_dragAfter));
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(accentBlue());
+    painter->drawEllipse(QRectF(marker.left(), marker.top(), kMarkerDot, kMarkerDot));
+    painter->drawRect(QRectF(marker.left() + kMarkerDot, marker.center().y() - kMarkerLine / 2.0, marker.width() - kMarkerDot, kMarkerLine));
+    painter->restore();
+}
+
 QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const int width = qMax(1, m_rowWidth);
@@ -133,10 +162,24 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex 
 
 void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (index.data(TaskListModel::KindRole).value<TaskListModel::Kind>() == TaskListModel::Kind::Section) {
+    const TaskListModel::Kind kind = index.data(TaskListModel::KindRole).value<TaskListModel::Kind>();
+    if (kind == TaskListModel::Kind::Section) {
         paintSection(painter, option, index);
-    } else {
-        paintTask(painter, option, index);
+        return;
+    }
+    // Only top-level rows take part in a reorder.
+    const QString taskID = kind == TaskListModel::Kind::Task ? index.data(TaskListModel::TaskIDRole).toString() : QString();
+    const bool dragged = !taskID.isEmpty() && taskID == m_dragSource;
+    if (dragged) {
+        painter->save();
+        painter->setOpacity(kDraggedOpacity);
+    }
+    paintTask(painter, option, index);
+    if (dragged) {
+        painter->restore();
+    }
+    if (!taskID.isEmpty() && taskID == m_dragTarget) {
+        paintMarker(painter, option.rect);
     }
 }
 

@@ -35,6 +35,11 @@ public:
     // The id of the row painted with the hover background; empty for none.
     [[nodiscard]] QString hoveredTaskID() const { return m_hovered; }
     void setHoveredTaskID(const QString &taskID) { m_hovered = taskID; }
+    // The manual-reorder drag: the source row fades, the target row shows the insertion
+    // marker at its top edge or, with `after`, at its bottom edge. Empty ids for none.
+    void setDragLook(const QString &sourceID, const QString &targetID, bool after);
+    // The insertion marker of a row whose item rectangle is `itemRect`.
+    [[nodiscard]] static QRect markerRect(const QRect &itemRect, bool after);
     // The width rows are laid out for (the view's viewport width).
     void setRowWidth(int width) { m_rowWidth = width; }
 
@@ -58,7 +63,12 @@ private:
     [[nodiscard]] int textBlockHeight(const QModelIndex &index, int textWidth) const;
 
     QAbstractItemView *m_view;
+    void paintMarker(QPainter *painter, const QRect &itemRect) const;
+
     QString m_hovered;
+    QString m_dragSource;
+    QString m_dragTarget;
+    bool m_dragAfter = false;
     int m_rowWidth = 600;
     mutable std::optional<Fonts> m_fonts;
     // Title widths, kept across layouts so a relayout after one edit measures one title.
