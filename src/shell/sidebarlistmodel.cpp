@@ -104,30 +104,7 @@ int SidebarListModel::rowOfKind(Kind kind) const
 void SidebarListModel::refresh()
 {
     const QList<Row> rows = buildRows();
-    const RowChange change = RowChange::between(m_rows, rows, [](const Row &a, const Row &b) { return a.kind == b.kind && a.identifier == b.identifier; });
-    const qsizetype removed = m_rows.size() - change.prefix - change.suffix;
-    const qsizetype inserted = rows.size() - change.prefix - change.suffix;
-    const int first = static_cast<int>(change.prefix);
-    if (removed > 0) {
-        beginRemoveRows(QModelIndex(), first, first + static_cast<int>(removed) - 1);
-        m_rows.remove(change.prefix, removed);
-        endRemoveRows();
-    }
-    if (inserted > 0) {
-        beginInsertRows(QModelIndex(), first, first + static_cast<int>(inserted) - 1);
-        m_rows.insert(change.prefix, inserted, Row());
-        for (qsizetype i = 0; i < inserted; ++i) {
-            m_rows[change.prefix + i] = rows.at(change.prefix + i);
-        }
-        endInsertRows();
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!(rows.at(i) == m_rows.at(i))) {
-            m_rows[i] = rows.at(i);
-            const QModelIndex changed = index(static_cast<int>(i));
-            Q_EMIT dataChanged(changed, changed);
-        }
-    }
+    RowChange::apply(*this, m_rows, rows, [](const Row &a, const Row &b) { return a.kind == b.kind && a.identifier == b.identifier; });
 }
 
 QList<SidebarListModel::Row> SidebarListModel::buildRows() const

@@ -67,4 +67,6 @@ private:
 
     Store &m_store;
     QList<Row> m_rows;
+
+    friend struct RowChange; // refreshes m_rows through the model's protected row signals
 };

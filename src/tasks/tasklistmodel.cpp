@@ -199,37 +199,7 @@ int TaskListModel::rowOf(const QString &taskID) const
 void TaskListModel::refresh()
 {
     const QList<Row> rows = buildRows();
-    const RowChange change = RowChange::between(m_rows, rows, [](const Row &a, const Row &b) { return a.kind == b.kind && a.key == b.key; });
-    const qsizetype removed = m_rows.size() - change.prefix - change.suffix;
-    const qsizetype inserted = rows.size() - change.prefix - change.suffix;
-    const int first = static_cast<int>(change.prefix);
-    if (removed > 0) {
-        beginRemoveRows(QModelIndex(), first, first + static_cast<int>(removed) - 1);
-        m_rows.remove(change.prefix, removed);
-        endRemoveRows();
-    }
-    if (inserted > 0) {
-        beginInsertRows(QModelIndex(), first, first + static_cast<int>(inserted) - 1);
-        m_rows.insert(change.prefix, inserted, Row());
-        for (qsizetype i = 0; i < inserted; ++i) {
-            m_rows[change.prefix + i] = rows.at(change.prefix + i);
-        }
-        endInsertRows();
-    }
-    // Rows kept in place get new values where they changed, in runs of one signal each.
-    qsizetype runStart = -1;
-    for (qsizetype i = 0; i <= rows.size(); ++i) {
-        const bool changed = i < rows.size() && !(rows.at(i) == m_rows.at(i));
-        if (changed) {
-            m_rows[i] = rows.at(i);
-            if (runStart < 0) {
-                runStart = i;
-            }
-        } else if (runStart >= 0) {
-            Q_EMIT dataChanged(index(static_cast<int>(runStart)), index(static_cast<int>(i - 1)));
-            runStart = -1;
-        }
-    }
+    RowChange::apply(*this, m_rows, rows, [](const Row &a, const Row &b) { return a.kind == b.kind && a.key == b.key; });
     Q_EMIT refreshed();
 }
 

@@ -108,5 +108,7 @@ private:
     QSet<QString> m_expanded;
     QList<TaskItem> m_visible;
     QList<Row> m_rows;
+
+    friend struct RowChange; // refreshes m_rows through the model's protected row signals
     QString m_selection;
 };
