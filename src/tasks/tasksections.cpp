@@ -16,6 +16,7 @@ const QString kOverdue = QStringLiteral("已过期");
 const QString kToday = QStringLiteral("今天");
 const QString kTomorrow = QStringLiteral("明天");
 const QString kUnscheduled = QStringLiteral("未设置时间");
+const QString kInvalidDate = QStringLiteral("日期无效");
 const QString kNoFolder = QStringLiteral("无文件夹");
 const QString kFolderPrefix = QStringLiteral("folder:");
 
@@ -85,7 +86,8 @@ private:
         }
         const auto day = m_calendar.dayOf(key);
         if (!day) {
-            return formatDate(key, QStringLiteral("yyyy年M月d日"), m_calendar);
+            // A damaged date (1e300 from a broken file) has no day to name.
+            return kInvalidDate;
         }
         auto cached = m_dayTitles.constFind(*day);
         if (cached == m_dayTitles.constEnd()) {

@@ -135,6 +135,14 @@ private Q_SLOTS:
         QCOMPARE(TaskSections::groupTitle(store, *store.data().task(id), store.now()), title);
     }
 
+    void damagedDateGetsANamedSection()
+    {
+        StoreFixture fixture;
+        Store &store = SampleWorkspace::open(fixture, makeWorkspace({}, { task(QStringLiteral("X1"), Instant::fromSecondsSinceReference(1e300)) }));
+
+        QCOMPARE(TaskSections::groupTitle(store, *store.data().task(QStringLiteral("X1")), store.now()), QStringLiteral("日期无效"));
+    }
+
     void allDayTodayIsTodayUntilTheReferenceMoves()
     {
         StoreFixture fixture;
