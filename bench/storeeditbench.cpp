@@ -42,6 +42,23 @@ void BM_Edit(benchmark::State &state)
     }
 }
 
+// The replica's share of an edit: recording one title change in a seeded snapshot.
+void BM_StampOneEdit(benchmark::State &state)
+{
+    const QUuid device = QUuid::createUuid();
+    Workspace before = BenchData::makeWorkspace(int(state.range(0)));
+    SyncSnapshot snapshot = SyncSnapshot::seed(before, device);
+    Instant now = Instant::fromSecondsSinceReference(900000000);
+    int n = 0;
+    for (auto _ : state) {
+        Workspace after = before;
+        after.tasks[after.tasks.size() / 2].title = QStringLiteral("改过的标题 %1").arg(++n);
+        now = now.addingSeconds(1);
+        snapshot.recordLocalEdits(before, after, device, now);
+        before = after;
+    }
+}
+
 void BM_SaveFileFloor(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -64,6 +81,7 @@ void BM_SaveFileFloor(benchmark::State &state)
 }
 } // namespace
 
+BENCHMARK(BM_StampOneEdit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFileFloor)->ArgsProduct({ { 1000, 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "replica" })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Edit)->ArgsProduct({ { 1000, 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "replica" })->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

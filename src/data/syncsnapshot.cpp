@@ -20,7 +20,33 @@ namespace {
 template<typename T>
 void stampRecords(SyncRecordMap<T> &records, const QList<T> &before, const QList<T> &after, const QList<SyncField<T>> &fields, const SyncRevision &revision)
 {
-    // Runs on every edit: ids hashed without a string per item.
+    // Each identifier is handled on its own, so the walk order cannot change the result.
+    const auto handle = [&](const QString &id, const T *old, const T *now) {
+        if (old && now && *old == *now) {
+            return;
+        }
+        const std::optional<T> oldValue = old ? std::optional<T>(*old) : std::nullopt;
+        const std::optional<T> newValue = now ? std::optional<T>(*now) : std::nullopt;
+        if (SyncRecord<T> *record = records.find(id)) {
+            record->stamp(oldValue, newValue, revision, fields);
+        } else {
+            records.insert(id, SyncRecord<T> { newValue, revision, {} });
+        }
+    };
+
+    // The usual edit keeps every item in its place: pair them up without hashing. (Ids are
+    // unique here: both workspaces passed validation.)
+    const bool samePlaces = before.size() == after.size() && std::equal(before.begin(), before.end(), after.begin(), [](const T &a, const T &b) {
+                                return (a.id.constData() == b.id.constData() && a.id.size() == b.id.size()) || Text::equivalent(a.id, b.id);
+                            });
+    if (samePlaces) {
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            handle(before.at(i).id, &before.at(i), &after.at(i));
+        }
+        return;
+    }
+
+    // Runs on every edit that adds, removes or moves items: ids hashed without a string per item.
     IdKeys keyOf;
     IdMap<const T *> beforeByKey;
     beforeByKey.reserve(size_t(before.size()));
@@ -37,20 +63,6 @@ void stampRecords(SyncRecordMap<T> &records, const QList<T> &before, const QList
         return found == map.end() ? nullptr : found->second;
     };
 
-    // Each identifier is handled on its own, so the walk order cannot change the result; the
-    // lists are walked rather than the hashes all the same.
-    const auto handle = [&](const QString &id, const T *old, const T *now) {
-        if (old && now && *old == *now) {
-            return;
-        }
-        const std::optional<T> oldValue = old ? std::optional<T>(*old) : std::nullopt;
-        const std::optional<T> newValue = now ? std::optional<T>(*now) : std::nullopt;
-        if (SyncRecord<T> *record = records.find(id)) {
-            record->stamp(oldValue, newValue, revision, fields);
-        } else {
-            records.insert(id, SyncRecord<T> { newValue, revision, {} });
-        }
-    };
     for (const T &item : before) {
         const IdKeys::Key key = keyOf(item.id);
         handle(item.id, lookup(beforeByKey, key), lookup(afterByKey, key));
