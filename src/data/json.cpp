@@ -6,29 +6,18 @@
 #include <cmath>
 
 namespace {
-// Keys arrive as QString or as Latin-1 literals: Qt compares the latter with its stored keys
-// without converting, which is most of the cost of reading a large document.
-template<typename Key>
-QString keyText(Key key)
+[[noreturn]] void missing(QLatin1StringView key)
 {
-    return QString(key);
+    throw DecodingError(DecodingError::Reason::Missing, QString(key));
 }
 
-template<typename Key>
-[[noreturn]] void missing(Key key)
+[[noreturn]] void wrongType(QLatin1StringView key)
 {
-    throw DecodingError(DecodingError::Reason::Missing, keyText(key));
-}
-
-template<typename Key>
-[[noreturn]] void wrongType(Key key)
-{
-    throw DecodingError(DecodingError::Reason::WrongType, keyText(key));
+    throw DecodingError(DecodingError::Reason::WrongType, QString(key));
 }
 
 // The value of a key that may be absent; null counts as absent.
-template<typename Key>
-std::optional<QJsonValue> present(const QJsonObject &object, Key key)
+std::optional<QJsonValue> present(const QJsonObject &object, QLatin1StringView key)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) {
@@ -37,8 +26,7 @@ std::optional<QJsonValue> present(const QJsonObject &object, Key key)
     return value;
 }
 
-template<typename Key>
-QJsonValue required(const QJsonObject &object, Key key)
+QJsonValue required(const QJsonObject &object, QLatin1StringView key)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined()) {
@@ -47,8 +35,7 @@ QJsonValue required(const QJsonObject &object, Key key)
     return value;
 }
 
-template<typename Key>
-QString asString(const QJsonValue &value, Key key)
+QString asString(const QJsonValue &value, QLatin1StringView key)
 {
     if (!value.isString()) {
         wrongType(key);
@@ -56,8 +43,7 @@ QString asString(const QJsonValue &value, Key key)
     return value.toString();
 }
 
-template<typename Key>
-bool asBool(const QJsonValue &value, Key key)
+bool asBool(const QJsonValue &value, QLatin1StringView key)
 {
     if (!value.isBool()) {
         wrongType(key);
@@ -65,8 +51,7 @@ bool asBool(const QJsonValue &value, Key key)
     return value.toBool();
 }
 
-template<typename Key>
-qint64 asInteger(const QJsonValue &value, Key key)
+qint64 asInteger(const QJsonValue &value, QLatin1StringView key)
 {
     if (!value.isDouble()) {
         wrongType(key);
@@ -81,8 +66,7 @@ qint64 asInteger(const QJsonValue &value, Key key)
     return a;
 }
 
-template<typename Key>
-double asDouble(const QJsonValue &value, Key key)
+double asDouble(const QJsonValue &value, QLatin1StringView key)
 {
     if (!value.isDouble()) {
         wrongType(key);
@@ -90,8 +74,12 @@ double asDouble(const QJsonValue &value, Key key)
     return value.toDouble();
 }
 
-template<typename Key>
-QJsonArray asArray(const QJsonValue &value, Key key)
+Instant asInstant(const QJsonValue &value, QLatin1StringView key)
+{
+    return Instant::fromSecondsSinceReference(asDouble(value, key));
+}
+
+QJsonArray asArray(const QJsonValue &value, QLatin1StringView key)
 {
     if (!value.isArray()) {
         wrongType(key);
@@ -99,8 +87,7 @@ QJsonArray asArray(const QJsonValue &value, Key key)
     return value.toArray();
 }
 
-template<typename Key>
-QJsonObject asObject(const QJsonValue &value, Key key)
+QJsonObject asObject(const QJsonValue &value, QLatin1StringView key)
 {
     if (!value.isObject()) {
         wrongType(key);
@@ -108,8 +95,8 @@ QJsonObject asObject(const QJsonValue &value, Key key)
     return value.toObject();
 }
 
-template<typename T, typename Key, typename Convert>
-std::optional<T> optionalOf(const QJsonObject &object, Key key, Convert convert)
+template<typename Convert>
+auto optionalOf(const QJsonObject &object, QLatin1StringView key, Convert convert) -> std::optional<decltype(convert(QJsonValue(), key))>
 {
     if (const auto value = present(object, key)) {
         return convert(*value, key);
@@ -118,221 +105,74 @@ std::optional<T> optionalOf(const QJsonObject &object, Key key, Convert convert)
 }
 } // namespace
 
-namespace {
-template<typename Key>
-QString requiredStringOf(const QJsonObject &object, Key key)
+namespace Json {
+
+QString requiredString(const QJsonObject &object, QLatin1StringView key)
 {
     return asString(required(object, key), key);
 }
 
-template<typename Key>
-std::optional<QString> optionalStringOf(const QJsonObject &object, Key key)
-{
-    return optionalOf<QString>(object, key, asString<Key>);
-}
-
-template<typename Key>
-bool requiredBoolOf(const QJsonObject &object, Key key)
-{
-    return asBool(required(object, key), key);
-}
-
-template<typename Key>
-std::optional<bool> optionalBoolOf(const QJsonObject &object, Key key)
-{
-    return optionalOf<bool>(object, key, asBool<Key>);
-}
-
-template<typename Key>
-double requiredDoubleOf(const QJsonObject &object, Key key)
-{
-    return asDouble(required(object, key), key);
-}
-
-template<typename Key>
-std::optional<double> optionalDoubleOf(const QJsonObject &object, Key key)
-{
-    return optionalOf<double>(object, key, asDouble<Key>);
-}
-
-template<typename Key>
-Instant requiredInstantOf(const QJsonObject &object, Key key)
-{
-    return Instant::fromSecondsSinceReference(requiredDoubleOf(object, key));
-}
-
-template<typename Key>
-std::optional<Instant> optionalInstantOf(const QJsonObject &object, Key key)
-{
-    if (const auto seconds = optionalDoubleOf(object, key)) {
-        return Instant::fromSecondsSinceReference(*seconds);
-    }
-    return std::nullopt;
-}
-
-template<typename Key>
-QJsonArray requiredArrayOf(const QJsonObject &object, Key key)
-{
-    return asArray(required(object, key), key);
-}
-
-template<typename Key>
-QJsonObject requiredObjectOf(const QJsonObject &object, Key key)
-{
-    return asObject(required(object, key), key);
-}
-
-template<typename Key>
-std::optional<QJsonObject> optionalObjectOf(const QJsonObject &object, Key key)
-{
-    return optionalOf<QJsonObject>(object, key, asObject<Key>);
-}
-
-template<typename Key>
-qint64 requiredIntegerOf(const QJsonObject &object, Key key)
-{
-    return asInteger(required(object, key), key);
-}
-
-template<typename Key>
-std::optional<qint64> optionalIntegerOf(const QJsonObject &object, Key key)
-{
-    return optionalOf<qint64>(object, key, asInteger<Key>);
-}
-} // namespace
-
-namespace Json {
-
-qint64 requiredInteger(const QJsonObject &object, const QString &key)
-{
-    return requiredIntegerOf(object, key);
-}
-
-qint64 requiredInteger(const QJsonObject &object, QLatin1StringView key)
-{
-    return requiredIntegerOf(object, key);
-}
-
-std::optional<qint64> optionalInteger(const QJsonObject &object, const QString &key)
-{
-    return optionalIntegerOf(object, key);
-}
-
-std::optional<qint64> optionalInteger(const QJsonObject &object, QLatin1StringView key)
-{
-    return optionalIntegerOf(object, key);
-}
-QString requiredString(const QJsonObject &object, const QString &key)
-{
-    return requiredStringOf(object, key);
-}
-
-QString requiredString(const QJsonObject &object, QLatin1StringView key)
-{
-    return requiredStringOf(object, key);
-}
-
-std::optional<QString> optionalString(const QJsonObject &object, const QString &key)
-{
-    return optionalStringOf(object, key);
-}
-
 std::optional<QString> optionalString(const QJsonObject &object, QLatin1StringView key)
 {
-    return optionalStringOf(object, key);
-}
-
-bool requiredBool(const QJsonObject &object, const QString &key)
-{
-    return requiredBoolOf(object, key);
+    return optionalOf(object, key, asString);
 }
 
 bool requiredBool(const QJsonObject &object, QLatin1StringView key)
 {
-    return requiredBoolOf(object, key);
-}
-
-std::optional<bool> optionalBool(const QJsonObject &object, const QString &key)
-{
-    return optionalBoolOf(object, key);
+    return asBool(required(object, key), key);
 }
 
 std::optional<bool> optionalBool(const QJsonObject &object, QLatin1StringView key)
 {
-    return optionalBoolOf(object, key);
+    return optionalOf(object, key, asBool);
 }
 
-double requiredDouble(const QJsonObject &object, const QString &key)
+qint64 requiredInteger(const QJsonObject &object, QLatin1StringView key)
 {
-    return requiredDoubleOf(object, key);
+    return asInteger(required(object, key), key);
+}
+
+std::optional<qint64> optionalInteger(const QJsonObject &object, QLatin1StringView key)
+{
+    return optionalOf(object, key, asInteger);
 }
 
 double requiredDouble(const QJsonObject &object, QLatin1StringView key)
 {
-    return requiredDoubleOf(object, key);
-}
-
-std::optional<double> optionalDouble(const QJsonObject &object, const QString &key)
-{
-    return optionalDoubleOf(object, key);
+    return asDouble(required(object, key), key);
 }
 
 std::optional<double> optionalDouble(const QJsonObject &object, QLatin1StringView key)
 {
-    return optionalDoubleOf(object, key);
-}
-
-Instant requiredInstant(const QJsonObject &object, const QString &key)
-{
-    return requiredInstantOf(object, key);
+    return optionalOf(object, key, asDouble);
 }
 
 Instant requiredInstant(const QJsonObject &object, QLatin1StringView key)
 {
-    return requiredInstantOf(object, key);
-}
-
-std::optional<Instant> optionalInstant(const QJsonObject &object, const QString &key)
-{
-    return optionalInstantOf(object, key);
+    return asInstant(required(object, key), key);
 }
 
 std::optional<Instant> optionalInstant(const QJsonObject &object, QLatin1StringView key)
 {
-    return optionalInstantOf(object, key);
-}
-
-QJsonArray requiredArray(const QJsonObject &object, const QString &key)
-{
-    return requiredArrayOf(object, key);
+    return optionalOf(object, key, asInstant);
 }
 
 QJsonArray requiredArray(const QJsonObject &object, QLatin1StringView key)
 {
-    return requiredArrayOf(object, key);
-}
-
-QJsonObject requiredObject(const QJsonObject &object, const QString &key)
-{
-    return requiredObjectOf(object, key);
+    return asArray(required(object, key), key);
 }
 
 QJsonObject requiredObject(const QJsonObject &object, QLatin1StringView key)
 {
-    return requiredObjectOf(object, key);
-}
-
-std::optional<QJsonObject> optionalObject(const QJsonObject &object, const QString &key)
-{
-    return optionalObjectOf(object, key);
+    return asObject(required(object, key), key);
 }
 
 std::optional<QJsonObject> optionalObject(const QJsonObject &object, QLatin1StringView key)
 {
-    return optionalObjectOf(object, key);
+    return optionalOf(object, key, asObject);
 }
 
-QJsonObject objectElement(const QJsonValue &value, const QString &key)
+QJsonObject objectElement(const QJsonValue &value, QLatin1StringView key)
 {
     return asObject(value, key);
 }

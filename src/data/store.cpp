@@ -26,7 +26,7 @@ namespace {
 const QString kWorkspaceFile = QStringLiteral("workspace.json");
 const QString kListPreferencesFile = QStringLiteral("list-preferences.json");
 const QString kLastLaunchBackupFile = QStringLiteral("last-launch-backup.json");
-const QString kReplicaKey = QStringLiteral("_velmoSync");
+constexpr QLatin1StringView kReplicaKey("_velmoSync");
 
 const QString kSaved = QStringLiteral("所有更改已保存");
 const QString kSaveFailedStatus = QStringLiteral("保存失败，请导出备份");
@@ -77,7 +77,7 @@ QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyn
     writer.beginObject();
     if (replica) {
         // "_velmoSync" sorts before the workspace's own keys.
-        writer.key(kReplicaKey);
+        writer.key(QString(kReplicaKey));
         replica->write(writer, recordCache);
     }
     workspace.writeMembers(writer, taskCache);
@@ -212,8 +212,8 @@ void Store::readListPreferences()
     QString grouping;
     try {
         const QJsonObject object = parseObject(FileStore::read(filePath(kListPreferencesFile)));
-        sort = Json::requiredString(object, QStringLiteral("sort"));
-        grouping = Json::requiredString(object, QStringLiteral("grouping"));
+        sort = Json::requiredString(object, QLatin1StringView("sort"));
+        grouping = Json::requiredString(object, QLatin1StringView("grouping"));
     } catch (const std::exception &) {
         return; // a missing or bad file keeps the defaults silently
     }

@@ -37,7 +37,7 @@ SyncEdits decodeEdits(const QJsonObject &object)
         if (edits.contains(key)) {
             throw SyncIssue(SyncIssue::Case::invalidData);
         }
-        edits.insert(key, SyncRevision::decode(Json::objectElement(it.value(), QStringLiteral("edits"))));
+        edits.insert(key, SyncRevision::decode(Json::objectElement(it.value(), QLatin1StringView("edits"))));
     }
     return edits;
 }

@@ -168,7 +168,7 @@ void validateRecords(const SyncRecordMap<T> &records, qint64 clock, CheckValue c
 }
 
 template<typename T>
-SyncRecordMap<T> decodeRecords(const QJsonObject &object, const QString &name)
+SyncRecordMap<T> decodeRecords(const QJsonObject &object, QLatin1StringView name)
 {
     const QJsonObject records = Json::requiredObject(object, name);
     SyncRecordMap<T> result;
@@ -362,8 +362,8 @@ SyncSnapshot SyncSnapshot::decode(const QJsonObject &object)
     SyncSnapshot snapshot;
     snapshot.version = Json::requiredInteger(object, QLatin1StringView("version"));
     snapshot.clock = Json::requiredInteger(object, QLatin1StringView("clock"));
-    snapshot.folders = decodeRecords<TaskFolder>(object, QStringLiteral("folders"));
-    snapshot.tasks = decodeRecords<TaskItem>(object, QStringLiteral("tasks"));
+    snapshot.folders = decodeRecords<TaskFolder>(object, QLatin1StringView("folders"));
+    snapshot.tasks = decodeRecords<TaskItem>(object, QLatin1StringView("tasks"));
     return snapshot;
 }
 

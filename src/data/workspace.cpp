@@ -2,8 +2,8 @@
 
 #include "dataissue.h"
 #include "idkeys.h"
-#include "taskjsoncache.h"
 #include "json.h"
+#include "taskjsoncache.h"
 #include "text.h"
 
 #include <QHash>
@@ -21,7 +21,7 @@ const QString subtaskBroken = QStringLiteral("子任务关联无效");
 } // namespace Messages
 
 template<typename T, typename Decode>
-QList<T> decodeArray(const QJsonObject &object, const QString &key, Decode decode)
+QList<T> decodeArray(const QJsonObject &object, QLatin1StringView key, Decode decode)
 {
     const QJsonArray array = Json::requiredArray(object, key);
     QList<T> result;
@@ -50,11 +50,11 @@ Workspace Workspace::decode(const QJsonObject &object, Instant now)
         throw DataIssue(Messages::incompatibleVersion);
     }
     Workspace workspace;
-    workspace.tasks = decodeArray<TaskItem>(object, QStringLiteral("tasks"), [now](const QJsonObject &o) { return TaskItem::decode(o, now); });
+    workspace.tasks = decodeArray<TaskItem>(object, QLatin1StringView("tasks"), [now](const QJsonObject &o) { return TaskItem::decode(o, now); });
     if (version == 2) {
-        workspace.folders = decodeArray<TaskFolder>(object, QStringLiteral("folders"), &TaskFolder::decode);
+        workspace.folders = decodeArray<TaskFolder>(object, QLatin1StringView("folders"), &TaskFolder::decode);
     } else {
-        const auto lists = decodeArray<LegacyList>(object, QStringLiteral("lists"), &LegacyList::decode);
+        const auto lists = decodeArray<LegacyList>(object, QLatin1StringView("lists"), &LegacyList::decode);
         QSet<QString> ids;
         for (const LegacyList &list : lists) {
             const QString key = Text::key(list.id);
