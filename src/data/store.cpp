@@ -58,9 +58,8 @@ QJsonObject parseObject(const QByteArray &bytes)
     return document.object();
 }
 
-StoredWorkspace decodeStored(const QByteArray &bytes, Instant now)
+StoredWorkspace decodeStored(const QJsonObject &object, Instant now)
 {
-    const QJsonObject object = parseObject(bytes);
     StoredWorkspace stored;
     stored.workspace = Workspace::decode(object, now);
     if (const auto replica = Json::optionalObject(object, kReplicaKey)) {
@@ -86,12 +85,8 @@ QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyn
 }
 
 // A legacy file is upgraded (and backed up first) even when it reads as version 2.
-bool isLegacy(const QJsonDocument &document)
+bool isLegacy(const QJsonObject &object)
 {
-    if (!document.isObject()) {
-        return false;
-    }
-    const QJsonObject object = document.object();
     const QJsonValue tasks = object.value(QStringLiteral("tasks"));
     if (tasks.isArray()) {
         const QJsonArray array = tasks.toArray();
@@ -175,7 +170,9 @@ void Store::load()
     }
     try {
         const QByteArray bytes = FileStore::read(workspacePath);
-        StoredWorkspace stored = decodeStored(bytes, now());
+        // Parsed once: the legacy test below looks at the same document.
+        const QJsonObject document = parseObject(bytes);
+        StoredWorkspace stored = decodeStored(document, now());
         m_syncReplica = stored.replica;
         if (m_syncReplica) {
             // Catch the replica up with edits that reached the file without it.
@@ -183,13 +180,7 @@ void Store::load()
             m_syncReplica = stampReplica(described, stored.workspace);
         }
         FileStore::writeAtomically(filePath(kLastLaunchBackupFile), bytes);
-
-        QJsonParseError parseError;
-        const QJsonDocument generic = QJsonDocument::fromJson(bytes, &parseError);
-        if (parseError.error != QJsonParseError::NoError) {
-            throw DecodingError(DecodingError::Reason::Malformed, parseError.errorString());
-        }
-        if (isLegacy(generic)) {
+        if (isLegacy(document)) {
             FileStore::writeAtomically(filePath(QStringLiteral("升级前备份-") + backupTimestamp() + QStringLiteral(".json")), bytes);
             writeWorkspace(stored.workspace, m_syncReplica);
         }
@@ -359,17 +350,17 @@ void Store::setHistory(QList<Workspace> history, QList<qint64> marks)
 
 // --- Edit pipeline ---
 
-void Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &change)
+bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &change)
 {
     if (m_readOnly) {
         setError(kReadOnlyEdit);
-        return;
+        return false;
     }
     const Workspace previous = m_data;
     Workspace next = previous;
     change(next);
     if (next == previous) {
-        return;
+        return false;
     }
     std::optional<LocalSyncReplica> stamped;
     try {
@@ -377,7 +368,7 @@ void Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
         stamped = stampReplica(previous, next);
     } catch (const std::exception &error) {
         setError(describe(error));
-        return;
+        return false;
     }
     if (recordUndo) {
         QList<Workspace> history = m_history;
@@ -391,8 +382,11 @@ void Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
         setHistory(std::move(history), std::move(marks));
     }
     m_syncReplica = std::move(stamped);
-    setData(next);
+    // Known to differ: publish without comparing the whole workspace again.
+    m_data = std::move(next);
+    Q_EMIT dataChanged();
     commitSave();
+    return true;
 }
 
 void Store::commitSave()
@@ -494,8 +488,8 @@ void Store::updateTask(bool recordUndo, const QString &id, const std::function<v
 {
     const Instant at = now();
     const Workspace before = m_data;
-    mutate(recordUndo, [&](Workspace &workspace) { applyTaskChange(workspace, id, change, at); });
-    if (recordUndo || m_history.isEmpty() || m_data == before) {
+    const bool changed = mutate(recordUndo, [&](Workspace &workspace) { applyTaskChange(workspace, id, change, at); });
+    if (!changed || recordUndo || m_history.isEmpty()) {
         return;
     }
     // Remember what the panel changed so an undo can replay it.

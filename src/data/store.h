@@ -40,8 +40,8 @@ class Store : public QObject
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool showPreferences READ showPreferences WRITE setShowPreferences NOTIFY showPreferencesChanged)
     Q_PROPERTY(int createSignal READ createSignal WRITE setCreateSignal NOTIFY createSignalChanged)
-    Q_PROPERTY(std::optional<TrashDeletionRequest> trashDeletionRequest READ trashDeletionRequest WRITE setTrashDeletionRequest NOTIFY
-                   trashDeletionRequestChanged)
+    Q_PROPERTY(
+        std::optional<TrashDeletionRequest> trashDeletionRequest READ trashDeletionRequest WRITE setTrashDeletionRequest NOTIFY trashDeletionRequestChanged)
     Q_PROPERTY(Instant dateReference READ dateReference WRITE setDateReference NOTIFY dateReferenceChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
 
@@ -99,8 +99,9 @@ public:
 
     // --- Edit pipeline ---
     // One edit step: refuse while read-only, apply `change` to a copy, skip a no-op, validate,
-    // push undo history when asked, stamp the replica, publish and save.
-    void mutate(bool recordUndo, const std::function<void(Workspace &)> &change);
+    // push undo history when asked, stamp the replica, publish and save. Returns whether the
+    // workspace changed (a failed save still counts: the change is in memory).
+    bool mutate(bool recordUndo, const std::function<void(Workspace &)> &change);
     void commitSave();
     // Writes "workspace.json" (pretty-printed, sorted keys) atomically. Throws.
     void writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica) const;

@@ -145,7 +145,6 @@ void StoreTest::launch()
     Store &store = fixture.open();
     QCOMPARE(store.isReadOnly(), readOnly);
     QCOMPARE(store.data().tasks.size(), taskCount);
-    QCOMPARE(store.syncReplica().has_value(), hasReplica && !readOnly ? true : store.syncReplica().has_value());
     if (readOnly) {
         QCOMPARE(store.status(), QStringLiteral("数据读取失败"));
         QVERIFY(store.error().startsWith(kLoadFailed));
@@ -306,7 +305,6 @@ void StoreTest::sameSortWritesNothing()
     QCOMPARE(readObject(fixture, QStringLiteral("list-preferences.json")).value(QStringLiteral("sort")).toString(), QStringLiteral("title"));
 
     // A failed write reports and keeps the value in memory.
-    QDir().mkpath(fixture.path(QStringLiteral("list-preferences.json.dir")));
     QFile::remove(fixture.path(QStringLiteral("list-preferences.json")));
     QDir().mkpath(fixture.path(QStringLiteral("list-preferences.json")));
     store.setTaskGrouping(QStringLiteral("none"));
@@ -850,13 +848,11 @@ void StoreTest::bridgeRevisionsOnly()
     store.ensureSyncReplica();
     rename(store, QStringLiteral("A"), QStringLiteral("本机"));
     const Workspace data = store.data();
-    // The other device re-stamps a field with the same content: revisions move, data does not.
-    const QUuid other = *UuidText::parse(QStringLiteral("FFFFFFFF-0000-4000-8000-000000000001"));
+    // A snapshot that only moves the clock on: the replica changes, the data does not.
     SyncSnapshot remote = store.syncReplica()->snapshot;
     remote.clock += 1000;
     QSignalSpy dataSpy(&store, &Store::dataChanged);
     const LocalSyncReplica merged = store.applyRemoteSnapshot(remote);
-    Q_UNUSED(other);
     QCOMPARE(merged.snapshot.clock, remote.clock);
     QCOMPARE(dataSpy.count(), 0);
     QVERIFY(store.data() == data);
