@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace {
 // A timed task is at least a quarter of an hour high on the calendar.
@@ -16,6 +17,20 @@ constexpr double kMinimumLength = 900.0;
 bool lessTotal(double a, double b)
 {
     return !std::isnan(a) && (std::isnan(b) || a < b);
+}
+
+// Whether `a` starts before `b`; nothing when their starts tie and another key must decide.
+std::optional<bool> startsBefore(const TaskOccurrence &a, const TaskOccurrence &b)
+{
+    const double aStart = a.start.secondsSinceReference();
+    const double bStart = b.start.secondsSinceReference();
+    if (lessTotal(aStart, bStart)) {
+        return true;
+    }
+    if (lessTotal(bStart, aStart)) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 QString shortestDecimal(double value)
@@ -73,29 +88,15 @@ QList<TaskOccurrence> expandOccurrences(const QList<TaskItem> &tasks, Instant ra
             result.append(TaskOccurrence { task, *task.start, end });
         }
     }
-    std::stable_sort(result.begin(), result.end(), [](const TaskOccurrence &a, const TaskOccurrence &b) {
-        const double aStart = a.start.secondsSinceReference();
-        const double bStart = b.start.secondsSinceReference();
-        if (lessTotal(aStart, bStart)) {
-            return true;
-        }
-        if (lessTotal(bStart, aStart)) {
-            return false;
-        }
-        return lessTotal(a.task.order, b.task.order);
-    });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const TaskOccurrence &a, const TaskOccurrence &b) { return startsBefore(a, b).value_or(lessTotal(a.task.order, b.task.order)); });
     return result;
 }
 
 bool compareOccurrences(const TaskOccurrence &a, const TaskOccurrence &b)
 {
-    const double aStart = a.start.secondsSinceReference();
-    const double bStart = b.start.secondsSinceReference();
-    if (lessTotal(aStart, bStart)) {
-        return true;
-    }
-    if (lessTotal(bStart, aStart)) {
-        return false;
+    if (const auto before = startsBefore(a, b)) {
+        return *before;
     }
     return Text::lessScalar(a.id(), b.id());
 }
