@@ -1,8 +1,8 @@
 // One ordinary edit (mutate + stamp + save) against writing the same bytes with QSaveFile alone.
 #include "benchdata.h"
-#include "data/filestore.h"
-#include "data/store.h"
-#include "data/systemclock.h"
+#include "data/store/filestore.h"
+#include "data/store/store.h"
+#include "data/core/systemclock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The task pane's query per sort mode and the sidebar's counts, over a store of many tasks.
 #include "benchdata.h"
-#include "data/clock.h"
-#include "data/store.h"
+#include "data/core/clock.h"
+#include "data/store/store.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 // Merge of three devices' 10,000-task snapshots with 10 % concurrent field edits, and the
 // materialisation of the result.
-#include "data/syncsnapshot.h"
-#include "data/uuidtext.h"
+#include "data/sync/syncsnapshot.h"
+#include "data/core/uuidtext.h"
 
 #include <benchmark/benchmark.h>
 

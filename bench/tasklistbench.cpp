@@ -1,8 +1,8 @@
 // The task pane's list over a large workspace: building its model, refreshing it after one edit,
 // and laying out the list view's rows.
 #include "benchdata.h"
-#include "data/store.h"
-#include "data/systemclock.h"
+#include "data/store/store.h"
+#include "data/core/systemclock.h"
 #include "tasks/taskdragstate.h"
 #include "tasks/tasklistmodel.h"
 #include "tasks/tasklistview.h"

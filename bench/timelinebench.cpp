@@ -1,8 +1,8 @@
 // The calendar's month page: occurrences of a 42-day grid over a large workspace, then the lane
 // layout of every day column.
-#include "data/plannercalendar.h"
-#include "data/taskoccurrence.h"
-#include "data/timelineplacement.h"
+#include "data/model/plannercalendar.h"
+#include "data/model/taskoccurrence.h"
+#include "data/model/timelineplacement.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Reading and writing workspace documents against Qt's own JSON parse and serialise of the same bytes.
 #include "benchdata.h"
-#include "data/workspace.h"
+#include "data/model/workspace.h"
 
 #include <QJsonDocument>
 

@@ -1,5 +1,5 @@
-#include "data/datadirectory.h"
-#include "data/store.h"
+#include "data/store/datadirectory.h"
+#include "data/store/store.h"
 #include "shell/appdelegate.h"
 #include "shell/appearanceportal.h"
 #include "shell/appscene.h"

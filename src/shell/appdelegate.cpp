@@ -2,8 +2,8 @@
 
 #include "updatecontroller.h"
 
-#include "data/dataissue.h"
-#include "data/store.h"
+#include "data/model/dataissue.h"
+#include "data/store/store.h"
 
 #include <QApplication>
 #include <QGuiApplication>

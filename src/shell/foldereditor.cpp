@@ -1,7 +1,7 @@
 #include "foldereditor.h"
 
 #include "colorswatch.h"
-#include "data/store.h"
+#include "data/store/store.h"
 #include "symbollabel.h"
 #include "themecolors.h"
 #include "viewcolors.h"

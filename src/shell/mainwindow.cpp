@@ -4,8 +4,8 @@
 #include "shortcuts.h"
 #include "updatecontroller.h"
 
-#include "data/backupdialogs.h"
-#include "data/store.h"
+#include "data/store/backupdialogs.h"
+#include "data/store/store.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>

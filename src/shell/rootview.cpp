@@ -6,7 +6,7 @@
 #include "viewcolors.h"
 #include "voicecontroller.h"
 
-#include "data/store.h"
+#include "data/store/store.h"
 
 #include <QApplication>
 #include <QDialog>

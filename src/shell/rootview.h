@@ -4,7 +4,7 @@
 #include "moduleviews.h"
 #include "voicecontroller.h"
 
-#include "data/instant.h"
+#include "data/core/instant.h"
 
 #include <QDialog>
 #include <QMessageBox>

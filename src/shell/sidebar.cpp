@@ -1,6 +1,6 @@
 #include "sidebar.h"
 
-#include "data/store.h"
+#include "data/store/store.h"
 #include "foldereditor.h"
 #include "sidebarlistmodel.h"
 #include "sidebarlistview.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/taskfolder.h"
+#include "data/model/taskfolder.h"
 #include "foldereditor.h"
 
 #include <QPointer>

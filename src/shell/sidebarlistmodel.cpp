@@ -1,6 +1,6 @@
 #include "sidebarlistmodel.h"
 
-#include "data/store.h"
+#include "data/store/store.h"
 #include "rowchange.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "sidebarlistview.h"
 
-#include "data/store.h"
+#include "data/store/store.h"
 #include "sidebarlistmodel.h"
 #include "stringdrop.h"
 

@@ -1,6 +1,6 @@
 #include "singleinstance.h"
 
-#include "data/datadirectory.h"
+#include "data/store/datadirectory.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

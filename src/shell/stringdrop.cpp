@@ -1,6 +1,6 @@
 #include "stringdrop.h"
 
-#include "data/datadirectory.h"
+#include "data/store/datadirectory.h"
 
 #include <QMetaObject>
 #include <QMimeData>

@@ -1,6 +1,6 @@
 #include "taskdatesummary.h"
 
-#include "data/taskitem.h"
+#include "data/model/taskitem.h"
 #include "dateformat.h"
 
 QString taskDateSummary(const TaskItem &task, const PlannerCalendar &calendar)

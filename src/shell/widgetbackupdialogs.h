@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/backupdialogs.h"
+#include "data/store/backupdialogs.h"
 
 class QWidget;
 

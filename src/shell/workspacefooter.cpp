@@ -1,6 +1,6 @@
 #include "workspacefooter.h"
 
-#include "data/store.h"
+#include "data/store/store.h"
 #include "symbolbutton.h"
 #include "symbolfont.h"
 #include "themecolors.h"

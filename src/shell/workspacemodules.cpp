@@ -1,6 +1,6 @@
 #include "workspacemodules.h"
 
-#include "data/store.h"
+#include "data/store/store.h"
 #include "symbolbutton.h"
 #include "themecolors.h"
 

@@ -1,8 +1,8 @@
 #include "datecontext.h"
 
-#include "data/clock.h"
-#include "data/store.h"
-#include "data/systemclock.h"
+#include "data/core/clock.h"
+#include "data/store/store.h"
+#include "data/core/systemclock.h"
 
 DateContext DateContext::system()
 {

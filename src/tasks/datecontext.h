@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/instant.h"
-#include "data/plannercalendar.h"
+#include "data/core/instant.h"
+#include "data/model/plannercalendar.h"
 
 #include <functional>
 

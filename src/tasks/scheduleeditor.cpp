@@ -1,8 +1,8 @@
 #include "scheduleeditor.h"
 
-#include "data/dataissue.h"
-#include "data/store.h"
-#include "data/tasktiming.h"
+#include "data/model/dataissue.h"
+#include "data/store/store.h"
+#include "data/model/tasktiming.h"
 #include "datecontext.h"
 #include "prominentbutton.h"
 #include "separatorline.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/instant.h"
-#include "data/taskitem.h"
+#include "data/core/instant.h"
+#include "data/model/taskitem.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "taskcomposer.h"
 
-#include "data/store.h"
-#include "data/tasktiming.h"
-#include "data/text.h"
+#include "data/store/store.h"
+#include "data/model/tasktiming.h"
+#include "data/core/text.h"
 #include "datecontext.h"
 #include "prominentbutton.h"
 #include "shell/symbollabel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/instant.h"
+#include "data/core/instant.h"
 
 #include <QWidget>
 

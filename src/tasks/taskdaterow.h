@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/tasktimeline.h"
+#include "data/model/tasktimeline.h"
 
 #include <QAbstractButton>
 #include <QList>

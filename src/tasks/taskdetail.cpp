@@ -1,7 +1,7 @@
 #include "taskdetail.h"
 
-#include "data/store.h"
-#include "data/text.h"
+#include "data/store/store.h"
+#include "data/core/text.h"
 #include "notestexteditor.h"
 #include "panelbutton.h"
 #include "scheduleeditor.h"

@@ -1,6 +1,6 @@
 #include "taskdragstate.h"
 
-#include "data/text.h"
+#include "data/core/text.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/taskitem.h"
+#include "data/model/taskitem.h"
 
 #include <QHash>
 #include <QObject>

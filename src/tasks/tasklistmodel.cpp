@@ -1,7 +1,7 @@
 #include "tasklistmodel.h"
 
-#include "data/store.h"
-#include "data/text.h"
+#include "data/store/store.h"
+#include "data/core/text.h"
 #include "shell/rowchange.h"
 #include "tasksections.h"
 #include "tasktimecolumn.h"

@@ -1,6 +1,6 @@
 #include "tasklistview.h"
 
-#include "data/store.h"
+#include "data/store/store.h"
 #include "taskdragpreview.h"
 #include "taskdragstate.h"
 #include "tasklistmodel.h"

@@ -1,6 +1,6 @@
 #include "taskpane.h"
 
-#include "data/store.h"
+#include "data/store/store.h"
 #include "shell/emptyworkspace.h"
 #include "shell/symbolbutton.h"
 #include "shell/symbolfont.h"

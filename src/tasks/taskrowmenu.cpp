@@ -1,6 +1,6 @@
 #include "taskrowmenu.h"
 
-#include "data/store.h"
+#include "data/store/store.h"
 
 #include <QMenu>
 

@@ -1,7 +1,7 @@
 #include "tasksections.h"
 
-#include "data/store.h"
-#include "data/text.h"
+#include "data/store/store.h"
+#include "data/core/text.h"
 #include "shell/dateformat.h"
 
 #include <QHash>

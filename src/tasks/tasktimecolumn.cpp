@@ -1,7 +1,7 @@
 #include "tasktimecolumn.h"
 
-#include "data/plannercalendar.h"
-#include "data/taskitem.h"
+#include "data/model/plannercalendar.h"
+#include "data/model/taskitem.h"
 #include "shell/themecolors.h"
 
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/instant.h"
-#include "data/tasktimeline.h"
+#include "data/core/instant.h"
+#include "data/model/tasktimeline.h"
 
 #include <QList>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "fakeshellcontrollers.h"
 #include "storefixture.h"
 
-#include "data/dataissue.h"
-#include "data/store.h"
+#include "data/model/dataissue.h"
+#include "data/store/store.h"
 
 #include <QAction>
 #include <QDir>

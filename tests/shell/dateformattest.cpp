@@ -1,6 +1,6 @@
 #include "shell/dateformat.h"
-#include "data/instant.h"
-#include "data/plannercalendar.h"
+#include "data/core/instant.h"
+#include "data/model/plannercalendar.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "shell/foldereditor.h"
 #include "builders.h"
-#include "data/store.h"
+#include "data/store/store.h"
 #include "sampleworkspace.h"
 #include "shell/colorswatch.h"
 #include "storefixture.h"

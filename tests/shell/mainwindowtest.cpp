@@ -7,7 +7,7 @@
 
 #include "shell/appdelegate.h"
 
-#include "data/store.h"
+#include "data/store/store.h"
 
 #include <QAction>
 #include <QMenu>

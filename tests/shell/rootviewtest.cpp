@@ -5,7 +5,7 @@
 #include "fakeshellcontrollers.h"
 #include "storefixture.h"
 
-#include "data/store.h"
+#include "data/store/store.h"
 
 #include <QDialog>
 #include <QLabel>

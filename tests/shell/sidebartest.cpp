@@ -1,6 +1,6 @@
 #include "shell/sidebar.h"
 #include "builders.h"
-#include "data/store.h"
+#include "data/store/store.h"
 #include "fakebackupdialogs.h"
 #include "sampleworkspace.h"
 #include "shell/foldereditor.h"

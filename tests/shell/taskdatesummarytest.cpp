@@ -3,7 +3,7 @@
 #include "builders.h"
 #include "dates.h"
 
-#include "data/taskitem.h"
+#include "data/model/taskitem.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 
 #include "shell/userdefaults.h"
 
-#include "data/dataissue.h"
+#include "data/model/dataissue.h"
 
 #include <QTemporaryDir>
 #include <QTest>

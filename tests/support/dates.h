@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/plannercalendar.h"
+#include "data/model/plannercalendar.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/clock.h"
+#include "data/core/clock.h"
 
 // A clock the test sets and advances by hand.
 class FakeClock final : public Clock

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/workspace.h"
+#include "data/model/workspace.h"
 
 class Store;
 class StoreFixture;

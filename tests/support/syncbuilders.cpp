@@ -1,6 +1,6 @@
 #include "syncbuilders.h"
 
-#include "data/uuidtext.h"
+#include "data/core/uuidtext.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/syncsnapshot.h"
+#include "data/sync/syncsnapshot.h"
 
 // Builders for sync records and snapshots in tests.
 namespace SyncBuilders {

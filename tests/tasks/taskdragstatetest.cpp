@@ -1,6 +1,6 @@
 #include "tasks/taskdragstate.h"
 #include "builders.h"
-#include "data/store.h"
+#include "data/store/store.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
 #include "tasks/taskdetail.h"

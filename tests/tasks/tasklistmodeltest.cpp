@@ -1,6 +1,6 @@
 #include "tasks/tasklistmodel.h"
 #include "builders.h"
-#include "data/store.h"
+#include "data/store/store.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
 

@@ -1,6 +1,6 @@
 #include "tasks/tasklistview.h"
 #include "builders.h"
-#include "data/store.h"
+#include "data/store/store.h"
 #include "sampleworkspace.h"
 #include "shell/themeprovider.h"
 #include "shell/userdefaults.h"

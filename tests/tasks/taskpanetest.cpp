@@ -1,6 +1,6 @@
 #include "tasks/taskpane.h"
 #include "builders.h"
-#include "data/store.h"
+#include "data/store/store.h"
 #include "sampleworkspace.h"
 #include "shell/emptyworkspace.h"
 #include "shell/symbolbutton.h"

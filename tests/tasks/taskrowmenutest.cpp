@@ -1,5 +1,5 @@
 #include "tasks/taskrowmenu.h"
-#include "data/store.h"
+#include "data/store/store.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
 

@@ -1,6 +1,6 @@
 #include "tasks/tasktimecolumn.h"
 #include "builders.h"
-#include "data/plannercalendar.h"
+#include "data/model/plannercalendar.h"
 
 #include <QTest>
 #include <QTimeZone>

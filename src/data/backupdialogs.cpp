@@ -1,3 +1,0 @@
-#include "backupdialogs.h"
-
-BackupDialogs::~BackupDialogs() = default;

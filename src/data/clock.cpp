@@ -1,3 +1,0 @@
-#include "clock.h"
-
-Clock::~Clock() = default;

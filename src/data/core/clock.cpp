@@ -1,0 +1,3 @@
+#include "data/core/clock.h"
+
+Clock::~Clock() = default;

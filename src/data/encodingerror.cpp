@@ -1,6 +1,0 @@
-#include "encodingerror.h"
-
-EncodingError::EncodingError(const QString &key)
-    : Error(QStringLiteral("数据包含无法保存的数值（“%1”）。").arg(key))
-{
-}

@@ -1,0 +1,127 @@
+#include "data/model/tasksorter.h"
+
+#include "data/model/tasktiming.h"
+#include "data/core/text.h"
+
+#include <QCollatorSortKey>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+struct TaskSorter::Entry
+{
+    const TaskItem *task = nullptr;
+    double due = 0;
+    std::optional<QCollatorSortKey> caselessTitle;
+    std::optional<QCollatorSortKey> casedTitle;
+    QString titleKey; // NFC: equal exactly when the titles are canonically equivalent
+};
+
+namespace {
+// -1, 0 or 1 with NaN after every number, so a damaged value cannot break the ordering.
+int compareNumbers(double a, double b)
+{
+    const bool aNaN = std::isnan(a);
+    const bool bNaN = std::isnan(b);
+    if (aNaN || bNaN) {
+        return aNaN == bNaN ? 0 : (aNaN ? 1 : -1);
+    }
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+QCollator makeCollator(Qt::CaseSensitivity sensitivity)
+{
+    // Always the app's locale, whatever the process runs in.
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(sensitivity);
+    return collator;
+}
+} // namespace
+
+TaskSorter::TaskSorter(const QString &sortMode, const PlannerCalendar &calendar)
+    : m_calendar(calendar)
+    , m_caseless(makeCollator(Qt::CaseInsensitive))
+    , m_cased(makeCollator(Qt::CaseSensitive))
+{
+    if (sortMode == QLatin1String("date")) {
+        m_mode = Mode::Date;
+    } else if (sortMode == QLatin1String("priority")) {
+        m_mode = Mode::Priority;
+    } else if (sortMode == QLatin1String("title")) {
+        m_mode = Mode::Title;
+    }
+}
+
+TaskSorter::Entry TaskSorter::entry(const TaskItem &task) const
+{
+    Entry entry;
+    entry.task = &task;
+    if (m_mode == Mode::Date) {
+        entry.due = dueSortKey(task, m_calendar).secondsSinceReference();
+    } else if (m_mode == Mode::Title) {
+        entry.caselessTitle = m_caseless.sortKey(task.title);
+        entry.casedTitle = m_cased.sortKey(task.title);
+        entry.titleKey = Text::key(task.title);
+    }
+    return entry;
+}
+
+bool TaskSorter::entryLess(const Entry &a, const Entry &b) const
+{
+    const TaskItem &x = *a.task;
+    const TaskItem &y = *b.task;
+    switch (m_mode) {
+    case Mode::Priority:
+        if (x.priority != y.priority) {
+            return x.priority > y.priority;
+        }
+        break;
+    case Mode::Title:
+        if (a.titleKey != b.titleKey) {
+            if (const int c = a.caselessTitle->compare(*b.caselessTitle)) {
+                return c < 0;
+            }
+            if (const int c = a.casedTitle->compare(*b.casedTitle)) {
+                return c < 0;
+            }
+            return Text::compareScalar(a.titleKey, b.titleKey) < 0;
+        }
+        break;
+    case Mode::Date:
+        if (const int c = compareNumbers(a.due, b.due)) {
+            return c < 0;
+        }
+        break;
+    case Mode::Manual:
+        break;
+    }
+    if (const int c = compareNumbers(x.order, y.order)) {
+        return c < 0;
+    }
+    return Text::compareScalar(x.id, y.id) < 0;
+}
+
+void TaskSorter::sort(QList<TaskItem> &tasks) const
+{
+    std::vector<Entry> entries;
+    entries.reserve(size_t(tasks.size()));
+    for (const TaskItem &task : std::as_const(tasks)) {
+        entries.push_back(entry(task));
+    }
+    std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) { return entryLess(a, b); });
+    QList<TaskItem> sorted;
+    sorted.reserve(tasks.size());
+    for (const Entry &e : entries) {
+        sorted.append(*e.task);
+    }
+    tasks = std::move(sorted);
+}
+
+bool TaskSorter::lessThan(const TaskItem &a, const TaskItem &b) const
+{
+    return entryLess(entry(a), entry(b));
+}

@@ -1,0 +1,214 @@
+#include "data/model/workspace.h"
+
+#include "data/model/dataissue.h"
+#include "data/core/idkeys.h"
+#include "data/core/json.h"
+#include "data/model/taskjsoncache.h"
+#include "data/core/text.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+namespace Messages {
+const QString incompatibleVersion = QStringLiteral("备份版本不兼容");
+const QString legacyListsBroken = QStringLiteral("旧版分类数据不完整或标识重复");
+const QString tooMany = QStringLiteral("备份内容超过支持数量");
+const QString folderBroken = QStringLiteral("文件夹名称为空或标识重复");
+const QString taskBroken = QStringLiteral("任务字段或文件夹关联无效");
+const QString endBeforeStart = QStringLiteral("任务结束时间早于开始时间");
+const QString subtaskBroken = QStringLiteral("子任务关联无效");
+} // namespace Messages
+
+template<typename T, typename Decode>
+QList<T> decodeArray(const QJsonObject &object, QLatin1StringView key, Decode decode)
+{
+    const QJsonArray array = Json::requiredArray(object, key);
+    QList<T> result;
+    result.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        result.append(decode(Json::objectElement(element, key)));
+    }
+    return result;
+}
+} // namespace
+
+Workspace::LegacyList Workspace::LegacyList::decode(const QJsonObject &object)
+{
+    LegacyList list;
+    list.id = Json::requiredString(object, QLatin1StringView("id"));
+    list.name = Json::requiredString(object, QLatin1StringView("name"));
+    list.color = Json::requiredString(object, QLatin1StringView("color"));
+    list.archived = Json::optionalBool(object, QLatin1StringView("archived"));
+    return list;
+}
+
+Workspace Workspace::decode(const QJsonObject &object, Instant now)
+{
+    const qint64 version = Json::requiredInteger(object, QLatin1StringView("version"));
+    if (version != 1 && version != 2) {
+        throw DataIssue(Messages::incompatibleVersion);
+    }
+    Workspace workspace;
+    workspace.tasks = decodeArray<TaskItem>(object, QLatin1StringView("tasks"), [now](const QJsonObject &o) { return TaskItem::decode(o, now); });
+    if (version == 2) {
+        workspace.folders = decodeArray<TaskFolder>(object, QLatin1StringView("folders"), &TaskFolder::decode);
+    } else {
+        const auto lists = decodeArray<LegacyList>(object, QLatin1StringView("lists"), &LegacyList::decode);
+        QSet<QString> ids;
+        for (const LegacyList &list : lists) {
+            const QString key = Text::key(list.id);
+            if (ids.contains(key)) {
+                throw DataIssue(Messages::legacyListsBroken);
+            }
+            ids.insert(key);
+        }
+        if (!ids.contains(QStringLiteral("inbox"))) {
+            throw DataIssue(Messages::legacyListsBroken);
+        }
+        for (const LegacyList &list : lists) {
+            if (!Text::equivalent(list.id, QStringLiteral("inbox"))) {
+                workspace.folders.append(TaskFolder { list.id, list.name, list.color });
+            }
+        }
+    }
+    workspace.validate();
+    return workspace;
+}
+
+QJsonObject Workspace::encode() const
+{
+    QJsonArray folderArray;
+    for (const TaskFolder &folder : folders) {
+        folderArray.append(folder.encode());
+    }
+    QJsonArray taskArray;
+    for (const TaskItem &task : tasks) {
+        taskArray.append(task.encode());
+    }
+    return QJsonObject {
+        { QStringLiteral("version"), version },
+        { QStringLiteral("folders"), folderArray },
+        { QStringLiteral("tasks"), taskArray },
+    };
+}
+
+void Workspace::writeMembers(JsonWriter &writer, TaskJsonCache *cache) const
+{
+    writer.key(u"folders");
+    writer.beginArray();
+    for (const TaskFolder &folder : folders) {
+        folder.write(writer);
+    }
+    writer.endArray();
+    writer.key(u"tasks");
+    writer.beginArray();
+    if (cache) {
+        cache->write(writer, tasks);
+    } else {
+        for (const TaskItem &task : tasks) {
+            task.write(writer);
+        }
+    }
+    writer.endArray();
+    writer.key(u"version");
+    writer.value(version);
+}
+
+QByteArray Workspace::toJson(JsonWriter::Format format) const
+{
+    JsonWriter writer(format);
+    writer.beginObject();
+    writeMembers(writer);
+    writer.endObject();
+    return writer.take();
+}
+
+const Workspace &Workspace::validate() const
+{
+    if (version != kCurrentVersion) {
+        throw DataIssue(Messages::incompatibleVersion);
+    }
+    if (folders.size() > kMaxFolders || tasks.size() > kMaxTasks) {
+        throw DataIssue(Messages::tooMany);
+    }
+
+    // Runs on every edit.
+    IdKeys keyOf;
+    IdSet folderIDs;
+    folderIDs.reserve(folders.size());
+    for (const TaskFolder &folder : folders) {
+        if (!folderIDs.insert(keyOf(folder.id)).second) {
+            throw DataIssue(Messages::folderBroken);
+        }
+    }
+
+    IdMap<const TaskItem *> tasksByID;
+    tasksByID.reserve(size_t(tasks.size()));
+    for (const TaskItem &task : tasks) {
+        if (!tasksByID.emplace(keyOf(task.id), &task).second) {
+            throw DataIssue(Messages::folderBroken);
+        }
+    }
+
+    for (const TaskFolder &folder : folders) {
+        if (folder.id.isEmpty() || Text::isBlank(folder.name)) {
+            throw DataIssue(Messages::folderBroken);
+        }
+    }
+
+    for (const TaskItem &task : tasks) {
+        if (task.id.isEmpty()) {
+            throw DataIssue(Messages::taskBroken);
+        }
+        if (task.folderID && !folderIDs.contains(keyOf(*task.folderID))) {
+            throw DataIssue(Messages::taskBroken);
+        }
+        if (task.priority < 0 || task.priority > 3) {
+            throw DataIssue(Messages::taskBroken);
+        }
+        if (task.end && (!task.start || *task.end < *task.start)) {
+            throw DataIssue(Messages::endBeforeStart);
+        }
+        if (task.parentID) {
+            const auto found = tasksByID.find(keyOf(*task.parentID));
+            const TaskItem *parent = found == tasksByID.end() ? nullptr : found->second;
+            if (!parent || parent == &task || parent->parentID || !Text::equivalent(parent->folderID, task.folderID)) {
+                throw DataIssue(Messages::subtaskBroken);
+            }
+        }
+    }
+    return *this;
+}
+
+const TaskItem *Workspace::task(const QString &id) const
+{
+    const qsizetype index = taskIndex(id);
+    return index < 0 ? nullptr : &tasks.at(index);
+}
+
+const TaskFolder *Workspace::folder(const QString &id) const
+{
+    const qsizetype index = folderIndex(id);
+    return index < 0 ? nullptr : &folders.at(index);
+}
+
+qsizetype Workspace::taskIndex(const QString &id) const
+{
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        if (Text::equivalent(tasks.at(i).id, id)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+qsizetype Workspace::folderIndex(const QString &id) const
+{
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (Text::equivalent(folders.at(i).id, id)) {
+            return i;
+        }
+    }
+    return -1;
+}

@@ -1,0 +1,3 @@
+#include "data/store/backupdialogs.h"
+
+BackupDialogs::~BackupDialogs() = default;

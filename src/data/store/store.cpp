@@ -1,0 +1,762 @@
+#include "data/store/store.h"
+
+#include "data/store/backupdialogs.h"
+#include "data/store/continuoustimer.h"
+#include "data/store/datadirectory.h"
+#include "data/model/dataissue.h"
+#include "data/core/decodingerror.h"
+#include "data/store/filestore.h"
+#include "data/core/json.h"
+#include "data/core/jsonwriter.h"
+#include "data/sync/syncissue.h"
+#include "data/core/systemclock.h"
+#include "data/core/text.h"
+#include "data/core/uuidtext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+const QString kWorkspaceFile = QStringLiteral("workspace.json");
+const QString kListPreferencesFile = QStringLiteral("list-preferences.json");
+const QString kLastLaunchBackupFile = QStringLiteral("last-launch-backup.json");
+constexpr QLatin1StringView kReplicaKey("_velmoSync");
+
+const QString kSaved = QStringLiteral("所有更改已保存");
+const QString kSaveFailedStatus = QStringLiteral("保存失败，请导出备份");
+const QString kLoadFailedPrefix = QStringLiteral("无法读取本地数据，已暂停写入以保护原文件。请从设置恢复有效备份。\n");
+const QString kReadOnlyEdit = QStringLiteral("数据读取失败时不能编辑。请先在设置中恢复备份。");
+const QString kExportFailedPrefix = QStringLiteral("备份导出失败：");
+const QString kRestoreFailedPrefix = QStringLiteral("恢复失败，当前数据未替换：");
+
+const QStringList kSorts = { QStringLiteral("date"), QStringLiteral("priority"), QStringLiteral("title"), QStringLiteral("manual") };
+const QStringList kGroupings = { QStringLiteral("date"), QStringLiteral("priority"), QStringLiteral("folder"), QStringLiteral("none") };
+
+// The content of workspace.json: the workspace's keys plus the replica.
+struct StoredWorkspace
+{
+    Workspace workspace;
+    std::optional<LocalSyncReplica> replica;
+};
+
+QJsonObject parseObject(const QByteArray &bytes)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        throw DecodingError(DecodingError::Reason::Malformed, parseError.errorString());
+    }
+    if (!document.isObject()) {
+        throw DecodingError(DecodingError::Reason::Malformed, QStringLiteral("不是 JSON 对象"));
+    }
+    return document.object();
+}
+
+StoredWorkspace decodeStored(const QJsonObject &object, Instant now)
+{
+    StoredWorkspace stored;
+    stored.workspace = Workspace::decode(object, now);
+    if (const auto replica = Json::optionalObject(object, kReplicaKey)) {
+        stored.replica = LocalSyncReplica::decode(*replica);
+        stored.replica->snapshot.validate();
+    }
+    return stored;
+}
+
+QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica, QByteArray buffer, TaskJsonCache *taskCache,
+                        SyncRecordJsonCache *recordCache)
+{
+    JsonWriter writer(JsonWriter::Format::Indented, std::move(buffer));
+    writer.beginObject();
+    if (replica) {
+        // "_velmoSync" sorts before the workspace's own keys.
+        writer.key(QString(kReplicaKey));
+        replica->write(writer, recordCache);
+    }
+    workspace.writeMembers(writer, taskCache);
+    writer.endObject();
+    return writer.take();
+}
+
+// A legacy file is upgraded (and backed up first) even when it reads as version 2.
+bool isLegacy(const QJsonObject &object)
+{
+    const QJsonValue tasks = object.value(QStringLiteral("tasks"));
+    if (tasks.isArray()) {
+        const QJsonArray array = tasks.toArray();
+        const bool allObjects = std::all_of(array.begin(), array.end(), [](const QJsonValue &v) { return v.isObject(); });
+        if (allObjects) {
+            for (const QJsonValue &task : array) {
+                const QJsonObject taskObject = task.toObject();
+                if (taskObject.contains(QStringLiteral("reminderMinutes")) || taskObject.contains(QStringLiteral("repeatRule"))
+                    || taskObject.contains(QStringLiteral("nextID"))) {
+                    return true;
+                }
+            }
+        }
+    }
+    const QJsonValue version = object.value(QStringLiteral("version"));
+    return version.isDouble() && version.toInteger(0) == 1 && version.toInteger(2) == 1;
+}
+
+QString describe(const std::exception &error)
+{
+    if (const auto *ours = dynamic_cast<const Error *>(&error)) {
+        return ours->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+// Workspaces that differ only in tasks' `updatedAt`.
+bool differOnlyInUpdatedAt(const Workspace &a, const Workspace &b)
+{
+    if (a.version != b.version || a.folders != b.folders || a.tasks.size() != b.tasks.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < a.tasks.size(); ++i) {
+        TaskItem task = b.tasks.at(i);
+        task.updatedAt = a.tasks.at(i).updatedAt;
+        if (!(task == a.tasks.at(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+Store::Store(const QString &directory, const Clock &clock, CalendarProvider calendar, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_calendar(std::move(calendar))
+    , m_directory(directory)
+    , m_status(kSaved)
+    , m_dateReference(clock.now())
+{
+    load();
+}
+
+Store::~Store() = default;
+
+Store &Store::shared()
+{
+    static Store store(DataDirectory::path(), SystemClock::instance(), &PlannerCalendar::system);
+    return store;
+}
+
+QString Store::filePath(const QString &name) const
+{
+    return QDir(m_directory).filePath(name);
+}
+
+// --- Launch load ---
+
+void Store::load()
+{
+    if (!QDir().mkpath(m_directory) || !QFileInfo(m_directory).isDir()) {
+        failLoad(QStringLiteral("无法创建数据文件夹：") + m_directory);
+        return;
+    }
+    readListPreferences();
+
+    const QString workspacePath = filePath(kWorkspaceFile);
+    if (!QFileInfo::exists(workspacePath)) {
+        return;
+    }
+    try {
+        const QByteArray bytes = FileStore::read(workspacePath);
+        // Parsed once: the legacy test below looks at the same document.
+        const QJsonObject document = parseObject(bytes);
+        StoredWorkspace stored = decodeStored(document, now());
+        m_syncReplica = stored.replica;
+        if (m_syncReplica) {
+            // Catch the replica up with edits that reached the file without it.
+            const Workspace described = m_syncReplica->snapshot.materialize(stored.workspace);
+            m_syncReplica = stampReplica(described, stored.workspace);
+        }
+        FileStore::writeAtomically(filePath(kLastLaunchBackupFile), bytes);
+        if (isLegacy(document)) {
+            FileStore::writeAtomically(filePath(QStringLiteral("升级前备份-") + backupTimestamp() + QStringLiteral(".json")), bytes);
+            writeWorkspace(stored.workspace, m_syncReplica);
+        }
+        setData(stored.workspace);
+    } catch (const std::exception &error) {
+        failLoad(describe(error));
+    }
+}
+
+void Store::failLoad(const QString &cause)
+{
+    m_readOnly = true;
+    setError(kLoadFailedPrefix + cause);
+    setStatus(QStringLiteral("数据读取失败"));
+}
+
+void Store::readListPreferences()
+{
+    QString sort;
+    QString grouping;
+    try {
+        const QJsonObject object = parseObject(FileStore::read(filePath(kListPreferencesFile)));
+        sort = Json::requiredString(object, QLatin1StringView("sort"));
+        grouping = Json::requiredString(object, QLatin1StringView("grouping"));
+    } catch (const std::exception &) {
+        return; // a missing or bad file keeps the defaults silently
+    }
+    setTaskSort(kSorts.contains(sort) ? sort : QStringLiteral("date"));
+    setTaskGrouping(kGroupings.contains(grouping) ? grouping : QStringLiteral("date"));
+}
+
+void Store::saveListPreferences()
+{
+    try {
+        JsonWriter writer(JsonWriter::Format::Compact);
+        writer.beginObject();
+        writer.key(u"grouping");
+        writer.value(QStringView(m_taskGrouping));
+        writer.key(u"sort");
+        writer.value(QStringView(m_taskSort));
+        writer.endObject();
+        FileStore::writeAtomically(filePath(kListPreferencesFile), writer.take());
+    } catch (const std::exception &error) {
+        setError(QStringLiteral("排序设置保存失败：") + describe(error));
+    }
+}
+
+// --- Published state ---
+
+void Store::setSelection(const QString &selection)
+{
+    if (m_selection != selection) {
+        m_selection = selection;
+        Q_EMIT selectionChanged();
+    }
+}
+
+void Store::setModule(const QString &module)
+{
+    if (m_module != module) {
+        m_module = module;
+        Q_EMIT moduleChanged();
+    }
+}
+
+void Store::setView(const QString &view)
+{
+    if (m_view != view) {
+        m_view = view;
+        Q_EMIT viewChanged();
+    }
+}
+
+void Store::setTaskSort(const QString &sort)
+{
+    if (m_taskSort != sort) {
+        m_taskSort = sort;
+        Q_EMIT taskSortChanged();
+        saveListPreferences();
+    }
+}
+
+void Store::setTaskGrouping(const QString &grouping)
+{
+    if (m_taskGrouping != grouping) {
+        m_taskGrouping = grouping;
+        Q_EMIT taskGroupingChanged();
+        saveListPreferences();
+    }
+}
+
+void Store::setError(const QString &error)
+{
+    if (m_error != error) {
+        m_error = error;
+        Q_EMIT errorChanged();
+    }
+}
+
+void Store::setStatus(const QString &status)
+{
+    if (m_status != status) {
+        m_status = status;
+        Q_EMIT statusChanged();
+    }
+}
+
+void Store::setShowPreferences(bool show)
+{
+    if (m_showPreferences != show) {
+        m_showPreferences = show;
+        Q_EMIT showPreferencesChanged();
+    }
+}
+
+void Store::setCreateSignal(int value)
+{
+    if (m_createSignal != value) {
+        m_createSignal = value;
+        Q_EMIT createSignalChanged();
+    }
+}
+
+void Store::setTrashDeletionRequest(const std::optional<TrashDeletionRequest> &request)
+{
+    if (m_trashDeletionRequest != request) {
+        m_trashDeletionRequest = request;
+        Q_EMIT trashDeletionRequestChanged();
+    }
+}
+
+void Store::setDateReference(Instant date)
+{
+    if (!(m_dateReference == date)) {
+        m_dateReference = date;
+        Q_EMIT dateReferenceChanged();
+        if (m_dayNow) {
+            scheduleDayWake();
+        }
+    }
+}
+
+void Store::setData(const Workspace &data)
+{
+    if (!(m_data == data)) {
+        m_data = data;
+        Q_EMIT dataChanged();
+    }
+}
+
+void Store::setHistory(QList<Workspace> history, QList<qint64> marks)
+{
+    const bool could = canUndo();
+    m_history = std::move(history);
+    m_historyMarks = std::move(marks);
+    if (m_history.isEmpty()) {
+        m_unrecordedEdits.clear();
+    } else {
+        // Edits older than the oldest entry can never be replayed again.
+        const qint64 oldest = m_historyMarks.first();
+        m_unrecordedEdits.removeIf([oldest](const UnrecordedEdit &edit) { return edit.sequence < oldest; });
+    }
+    if (could != canUndo()) {
+        Q_EMIT canUndoChanged();
+    }
+}
+
+// --- Edit pipeline ---
+
+bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &change)
+{
+    if (m_readOnly) {
+        setError(kReadOnlyEdit);
+        return false;
+    }
+    const Workspace previous = m_data;
+    Workspace next = previous;
+    change(next);
+    if (next == previous) {
+        return false;
+    }
+    std::optional<LocalSyncReplica> stamped;
+    try {
+        next.validate();
+        stamped = stampReplica(previous, next);
+    } catch (const std::exception &error) {
+        setError(describe(error));
+        return false;
+    }
+    if (recordUndo) {
+        QList<Workspace> history = m_history;
+        QList<qint64> marks = m_historyMarks;
+        history.append(previous);
+        marks.append(m_nextEditSequence);
+        if (m_history.size() >= kHistoryLimit) {
+            history.removeFirst();
+            marks.removeFirst();
+        }
+        setHistory(std::move(history), std::move(marks));
+    }
+    m_syncReplica = std::move(stamped);
+    // Known to differ: publish without comparing the whole workspace again.
+    m_data = std::move(next);
+    Q_EMIT dataChanged();
+    commitSave();
+    return true;
+}
+
+void Store::commitSave()
+{
+    try {
+        writeWorkspace(m_data, m_syncReplica);
+        reportSaveResult(true, {});
+    } catch (const std::exception &error) {
+        reportSaveResult(false, describe(error));
+    }
+}
+
+void Store::reportSaveResult(bool saved, const QString &cause)
+{
+    m_saveFailed = !saved;
+    if (saved) {
+        setStatus(kSaved);
+    } else {
+        setError(QStringLiteral("保存失败。当前更改仍在内存中，请立即导出备份。\n") + cause);
+        setStatus(kSaveFailedStatus);
+    }
+}
+
+void Store::writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica) const
+{
+    QByteArray bytes = encodeStored(workspace, replica, std::exchange(m_writeBuffer, {}), &m_taskJsonCache, &m_recordJsonCache);
+    FileStore::writeAtomically(filePath(kWorkspaceFile), bytes);
+    bytes.truncate(0); // keeps the capacity for the next save
+    m_writeBuffer = std::move(bytes);
+}
+
+void Store::save()
+{
+    if (m_readOnly) {
+        throw DataIssue(QStringLiteral("无法读取本地数据，请先恢复或导出备份。"));
+    }
+    writeWorkspace(m_data, m_syncReplica);
+    m_saveFailed = false;
+}
+
+std::optional<LocalSyncReplica> Store::stampReplica(const Workspace &before, const Workspace &after) const
+{
+    if (!m_syncReplica) {
+        return std::nullopt;
+    }
+    if (before == after) {
+        return m_syncReplica;
+    }
+    LocalSyncReplica replica = *m_syncReplica;
+    replica.snapshot.recordLocalEdits(before, after, replica.device, now());
+    return replica;
+}
+
+void Store::undo()
+{
+    if (m_history.isEmpty()) {
+        return;
+    }
+    QList<Workspace> history = m_history;
+    QList<qint64> marks = m_historyMarks;
+    const Workspace entry = history.takeLast();
+    const qint64 mark = marks.takeLast();
+    // Panel edits of title, notes, folder and priority leave no undo step, so undo must not
+    // throw them away: they are replayed on the restored state.
+    const Workspace restored = replayUnrecordedEdits(entry, mark, now());
+    std::optional<LocalSyncReplica> stamped;
+    try {
+        stamped = stampReplica(m_data, restored);
+    } catch (const std::exception &error) {
+        setError(describe(error));
+        return;
+    }
+    m_syncReplica = std::move(stamped);
+    setData(restored);
+    setHistory(std::move(history), std::move(marks));
+    setSelection(QString());
+    commitSave();
+}
+
+Workspace Store::replayUnrecordedEdits(Workspace workspace, qint64 since, Instant at) const
+{
+    for (const UnrecordedEdit &edit : m_unrecordedEdits) {
+        if (edit.sequence < since || workspace.taskIndex(edit.taskID) < 0) {
+            continue;
+        }
+        Workspace attempt = workspace;
+        applyTaskChange(attempt, edit.taskID, edit.change, at);
+        try {
+            attempt.validate();
+            workspace = std::move(attempt);
+        } catch (const DataIssue &) {
+            // e.g. a folder that the undone step had created: skip that edit
+        }
+    }
+    return workspace;
+}
+
+void Store::updateTask(bool recordUndo, const QString &id, const std::function<void(TaskItem &)> &change)
+{
+    const Instant at = now();
+    const Workspace before = m_data;
+    const bool changed = mutate(recordUndo, [&](Workspace &workspace) { applyTaskChange(workspace, id, change, at); });
+    if (!changed || recordUndo || m_history.isEmpty()) {
+        return;
+    }
+    // Remember what the panel changed so an undo can replay it.
+    const TaskItem *old = before.task(id);
+    const TaskItem *current = m_data.task(id);
+    if (!old || !current) {
+        return;
+    }
+    const TaskItem edited = *current;
+    const bool folderChanged = !Text::equivalent(old->folderID, edited.folderID);
+    const bool titleChanged = !Text::equivalent(old->title, edited.title);
+    const bool notesChanged = !Text::equivalent(old->notes, edited.notes);
+    const bool priorityChanged = old->priority != edited.priority;
+    if (!folderChanged && !titleChanged && !notesChanged && !priorityChanged) {
+        return;
+    }
+    m_unrecordedEdits.append(UnrecordedEdit { m_nextEditSequence++, id, [=](TaskItem &task) {
+                                                 if (titleChanged) {
+                                                     task.title = edited.title;
+                                                 }
+                                                 if (notesChanged) {
+                                                     task.notes = edited.notes;
+                                                 }
+                                                 if (folderChanged) {
+                                                     task.folderID = edited.folderID;
+                                                 }
+                                                 if (priorityChanged) {
+                                                     task.priority = edited.priority;
+                                                 }
+                                             } });
+}
+
+void Store::applyTaskChange(Workspace &workspace, const QString &id, const std::function<void(TaskItem &)> &change, Instant now)
+{
+    const qsizetype index = workspace.taskIndex(id);
+    if (index < 0) {
+        return;
+    }
+    TaskItem &task = workspace.tasks[index];
+    const std::optional<QString> folder = task.folderID;
+    change(task);
+    task.updatedAt = now;
+    const std::optional<QString> newFolder = task.folderID;
+    const QString taskID = task.id;
+    const bool folderChanged = !Text::equivalent(folder, newFolder);
+    if (folderChanged) {
+        for (TaskItem &other : workspace.tasks) {
+            if (other.parentID && Text::equivalent(*other.parentID, taskID)) {
+                other.folderID = newFolder;
+            }
+        }
+    }
+}
+
+// --- Backups ---
+
+QByteArray Store::encodeBackup(const Workspace &workspace)
+{
+    return workspace.toJson(JsonWriter::Format::Indented);
+}
+
+QString Store::backupTimestamp(Instant now, const QTimeZone &zone)
+{
+    const auto local = now.toDateTime(zone);
+    const QDateTime stamp = local ? *local : QDateTime::fromMSecsSinceEpoch(0, zone);
+    return QLocale::c().toString(stamp, QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+}
+
+QString Store::backupTimestamp() const
+{
+    return backupTimestamp(now(), calendar().timeZone());
+}
+
+void Store::exportBackup(BackupDialogs &dialogs)
+{
+    if (m_readOnly) {
+        // The workspace in memory is the empty placeholder of a failed load, not the user's data.
+        setError(kExportFailedPrefix + QStringLiteral("本地数据读取失败，没有可导出的数据。"));
+        return;
+    }
+    const auto location = dialogs.chooseExportLocation(QStringLiteral("Tamsel备份-") + backupTimestamp() + QStringLiteral(".json"));
+    if (!location || location->isEmpty()) {
+        return;
+    }
+    try {
+        FileStore::writeAtomically(*location, encodeBackup(m_data));
+        setStatus(QStringLiteral("备份已导出"));
+    } catch (const std::exception &error) {
+        setError(kExportFailedPrefix + describe(error));
+    }
+}
+
+void Store::restoreBackup(BackupDialogs &dialogs)
+{
+    const auto location = dialogs.chooseRestoreFile();
+    if (!location || location->isEmpty()) {
+        return;
+    }
+    Workspace backup;
+    try {
+        const QFileInfo info(*location);
+        if (info.exists() && info.size() > kBackupSizeLimit) {
+            throw DataIssue(QStringLiteral("备份文件超过100MB"));
+        }
+        backup = Workspace::decode(parseObject(FileStore::read(*location)), now());
+        backup.validate();
+    } catch (const std::exception &error) {
+        setError(kRestoreFailedPrefix + describe(error));
+        return;
+    }
+    QString text = QStringLiteral("将用备份中的 ") + QString::number(backup.tasks.size()) + QStringLiteral(" 个任务、") + QString::number(backup.folders.size())
+        + QStringLiteral(" 个文件夹替换当前数据。当前数据会先自动备份，恢复后也可以撤销。");
+    if (isSyncActive()) {
+        text += QStringLiteral("下次同步时，恢复结果也会同步到其他设备。");
+    }
+    if (!dialogs.confirmRestore(QStringLiteral("恢复这个备份？"), text)) {
+        return;
+    }
+    try {
+        replaceWithBackup(backup);
+    } catch (const std::exception &error) {
+        setError(kRestoreFailedPrefix + describe(error));
+    }
+}
+
+void Store::replaceWithBackup(const Workspace &workspace)
+{
+    workspace.validate();
+    Workspace previous = m_data;
+    if (m_readOnly) {
+        // Keep the unreadable file: the restore is about to replace it.
+        const QString unreadable = filePath(kWorkspaceFile);
+        if (QFileInfo::exists(unreadable)) {
+            FileStore::writeAtomically(filePath(QStringLiteral("读取失败备份-") + backupTimestamp() + QStringLiteral(".json")), FileStore::read(unreadable));
+        }
+        // Stamp against what the replica itself holds, not the empty placeholder, so items
+        // missing from the backup are deleted on other devices too rather than coming back.
+        if (m_syncReplica) {
+            try {
+                previous = m_syncReplica->snapshot.materialize(Workspace());
+            } catch (const DataIssue &) {
+                previous = Workspace();
+            }
+        }
+    } else {
+        FileStore::writeAtomically(filePath(QStringLiteral("恢复前备份-") + backupTimestamp() + QStringLiteral(".json")), encodeBackup(m_data));
+    }
+    const std::optional<LocalSyncReplica> stamped = stampReplica(previous, workspace);
+    writeWorkspace(workspace, stamped);
+    m_syncReplica = stamped;
+    m_saveFailed = false;
+    if (!m_readOnly) {
+        // Undoing a restore made while read-only would write the failed load's empty
+        // placeholder over the restored data, so that restore records no entry.
+        QList<Workspace> history = m_history;
+        QList<qint64> marks = m_historyMarks;
+        history.append(m_data);
+        marks.append(m_nextEditSequence);
+        setHistory(std::move(history), std::move(marks));
+    }
+    setData(workspace);
+    m_readOnly = false;
+    setSelection(QString());
+    setError(QString());
+    setStatus(QStringLiteral("备份已恢复"));
+}
+
+// --- Day tracking ---
+
+void Store::trackDayChange(std::function<Instant()> now)
+{
+    m_dayNow = std::move(now);
+    if (!m_dayTimer) {
+        m_dayTimer = new ContinuousTimer(this);
+        connect(m_dayTimer, &ContinuousTimer::timeout, this, &Store::onDayWake);
+    }
+    onDayWake();
+}
+
+void Store::stopTrackingDayChange()
+{
+    m_dayNow = nullptr;
+    if (m_dayTimer) {
+        m_dayTimer->stop();
+    }
+}
+
+void Store::onDayWake()
+{
+    if (!m_dayNow) {
+        return;
+    }
+    const Instant t = m_dayNow();
+    const PlannerCalendar calendar = m_calendar();
+    if (calendar.dayOf(t) != calendar.dayOf(m_dateReference)) {
+        setDateReference(t); // re-arms through scheduleDayWake
+        return;
+    }
+    scheduleDayWake();
+}
+
+void Store::scheduleDayWake()
+{
+    if (!m_dayNow || !m_dayTimer) {
+        return;
+    }
+    const Instant t = m_dayNow();
+    const auto end = m_calendar().startOfDay(t, 1);
+    if (!end) {
+        m_dayTimer->stop();
+        return;
+    }
+    m_dayTimer->start(end->secondsSinceReference() - t.secondsSinceReference());
+}
+
+// --- Sync bridge ---
+
+LocalSyncReplica Store::ensureSyncReplica()
+{
+    if (m_readOnly) {
+        throw SyncIssue(SyncIssue::Case::readOnly);
+    }
+    const bool created = !m_syncReplica;
+    LocalSyncReplica replica;
+    if (created) {
+        const QUuid device = QUuid::createUuid();
+        replica = LocalSyncReplica { device, SyncSnapshot::seed(m_data, device) };
+    } else {
+        replica = *m_syncReplica;
+    }
+    if (created || m_saveFailed) {
+        writeWorkspace(m_data, replica);
+        m_syncReplica = replica;
+        if (m_saveFailed) {
+            m_saveFailed = false;
+            setStatus(kSaved);
+        }
+    }
+    return replica;
+}
+
+LocalSyncReplica Store::applyRemoteSnapshot(const SyncSnapshot &snapshot)
+{
+    LocalSyncReplica replica = ensureSyncReplica();
+    replica.snapshot = replica.snapshot.merging(snapshot);
+    Workspace next = replica.snapshot.materialize(m_data);
+    if (next == m_data && replica == *m_syncReplica) {
+        return replica;
+    }
+    writeWorkspace(next, replica);
+    m_syncReplica = replica;
+    if (next == m_data) {
+        return replica;
+    }
+    if (differOnlyInUpdatedAt(m_data, next)) {
+        // Our own later updatedAt coming back (after an undo or restore), not a remote change:
+        // keep the undo history.
+        setData(next);
+        return replica;
+    }
+    setHistory({}, {});
+    setData(next);
+    if (!m_selection.isEmpty() && next.taskIndex(m_selection) < 0) {
+        setSelection(QString());
+    }
+    if (m_view.startsWith(QStringLiteral("folder:")) && next.folderIndex(m_view.mid(7)) < 0) {
+        setView(QStringLiteral("all"));
+    }
+    return replica;
+}

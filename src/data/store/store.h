@@ -1,0 +1,272 @@
+#pragma once
+
+#include "data/core/clock.h"
+#include "data/store/listcounts.h"
+#include "data/sync/localsyncreplica.h"
+#include "data/model/plannercalendar.h"
+#include "data/sync/syncrecordjsoncache.h"
+#include "data/model/taskjsoncache.h"
+#include "data/store/trashdeletionrequest.h"
+#include "data/model/workspace.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BackupDialogs;
+class ContinuousTimer;
+class TaskTiming;
+
+// The one observable state object: it owns the workspace, the undo history, the sync replica
+// and the data directory, and alone writes the directory's files (apart from the sync
+// settings). Views read its properties and change the workspace only through its operations.
+// Operations started from the interface never throw: they report through `error` and `status`.
+// Text properties use the empty string for "none" (an id or a message is never empty).
+class Store : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Workspace data READ data NOTIFY dataChanged)
+    Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(QString module READ module WRITE setModule NOTIFY moduleChanged)
+    Q_PROPERTY(QString view READ view WRITE setView NOTIFY viewChanged)
+    Q_PROPERTY(QString taskSort READ taskSort WRITE setTaskSort NOTIFY taskSortChanged)
+    Q_PROPERTY(QString taskGrouping READ taskGrouping WRITE setTaskGrouping NOTIFY taskGroupingChanged)
+    Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool showPreferences READ showPreferences WRITE setShowPreferences NOTIFY showPreferencesChanged)
+    Q_PROPERTY(int createSignal READ createSignal WRITE setCreateSignal NOTIFY createSignalChanged)
+    Q_PROPERTY(
+        std::optional<TrashDeletionRequest> trashDeletionRequest READ trashDeletionRequest WRITE setTrashDeletionRequest NOTIFY trashDeletionRequestChanged)
+    Q_PROPERTY(Instant dateReference READ dateReference WRITE setDateReference NOTIFY dateReferenceChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
+
+public:
+    using CalendarProvider = std::function<PlannerCalendar()>;
+
+    static constexpr qsizetype kHistoryLimit = 40;
+    static constexpr qint64 kBackupSizeLimit = 100'000'000;
+
+    // Loads the data directory at once (launch load). `calendar` gives the planner calendar for
+    // each computation; production passes PlannerCalendar::system.
+    Store(const QString &directory, const Clock &clock, CalendarProvider calendar, QObject *parent = nullptr);
+    ~Store() override;
+
+    // The process's store over DataDirectory::path() and the system clock, built on first use.
+    [[nodiscard]] static Store &shared();
+
+    // --- State ---
+    [[nodiscard]] const Workspace &data() const { return m_data; }
+    [[nodiscard]] const QString &selection() const { return m_selection; }
+    void setSelection(const QString &selection);
+    [[nodiscard]] const QString &module() const { return m_module; }
+    void setModule(const QString &module);
+    [[nodiscard]] const QString &view() const { return m_view; }
+    void setView(const QString &view);
+    [[nodiscard]] const QString &taskSort() const { return m_taskSort; }
+    void setTaskSort(const QString &sort);
+    [[nodiscard]] const QString &taskGrouping() const { return m_taskGrouping; }
+    void setTaskGrouping(const QString &grouping);
+    [[nodiscard]] const QString &error() const { return m_error; }
+    void setError(const QString &error);
+    [[nodiscard]] const QString &status() const { return m_status; }
+    [[nodiscard]] bool showPreferences() const { return m_showPreferences; }
+    void setShowPreferences(bool show);
+    [[nodiscard]] int createSignal() const { return m_createSignal; }
+    void setCreateSignal(int value);
+    [[nodiscard]] const std::optional<TrashDeletionRequest> &trashDeletionRequest() const { return m_trashDeletionRequest; }
+    void setTrashDeletionRequest(const std::optional<TrashDeletionRequest> &request);
+    [[nodiscard]] Instant dateReference() const { return m_dateReference; }
+    void setDateReference(Instant date);
+    [[nodiscard]] bool canUndo() const { return !m_history.isEmpty(); }
+    [[nodiscard]] const QList<Workspace> &history() const { return m_history; }
+    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+    // The last save failed, so memory is ahead of "workspace.json".
+    [[nodiscard]] bool hasUnsavedChanges() const { return m_saveFailed; }
+    [[nodiscard]] const std::optional<LocalSyncReplica> &syncReplica() const { return m_syncReplica; }
+    [[nodiscard]] const QString &directory() const { return m_directory; }
+
+    [[nodiscard]] const Clock &clock() const { return m_clock; }
+    [[nodiscard]] Instant now() const { return m_clock.now(); }
+    [[nodiscard]] PlannerCalendar calendar() const { return m_calendar(); }
+
+    // --- List preferences ---
+    void saveListPreferences();
+
+    // --- Edit pipeline ---
+    // One edit step: refuse while read-only, apply `change` to a copy, skip a no-op, validate,
+    // push undo history when asked, stamp the replica, publish and save. Returns whether the
+    // workspace changed (a failed save still counts: the change is in memory).
+    bool mutate(bool recordUndo, const std::function<void(Workspace &)> &change);
+    void commitSave();
+    // Writes "workspace.json" (pretty-printed, sorted keys) atomically. Throws.
+    void writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica) const;
+    // Saves the current state; throws DataIssue while read-only, else the write's error.
+    void save();
+    // The replica after recording old → new (none without a replica). Throws when the change
+    // cannot be stamped within the sync limits.
+    [[nodiscard]] std::optional<LocalSyncReplica> stampReplica(const Workspace &before, const Workspace &after) const;
+    void undo();
+
+    // --- Task edits shared by the operations ---
+    // One edit of the task with `id`: `change` runs on it, `updatedAt` becomes now and a folder
+    // change carries over to its sub-tasks. Panel edits pass recordUndo = false.
+    void updateTask(bool recordUndo, const QString &id, const std::function<void(TaskItem &)> &change);
+    static void applyTaskChange(Workspace &workspace, const QString &id, const std::function<void(TaskItem &)> &change, Instant now);
+
+    // --- Backups ---
+    void exportBackup(BackupDialogs &dialogs);
+    void restoreBackup(BackupDialogs &dialogs);
+    // Throws the validation, encoding or file error; on success the backup is in memory and on disk.
+    void replaceWithBackup(const Workspace &workspace);
+    [[nodiscard]] static QByteArray encodeBackup(const Workspace &workspace);
+    // "yyyyMMdd-HHmmss-SSS" in the zone, Gregorian, ASCII digits: file names must not depend on
+    // the user's calendar or digits.
+    [[nodiscard]] static QString backupTimestamp(Instant now, const QTimeZone &zone);
+
+    // --- Day tracking ---
+    // Keeps dateReference on the current day while it runs: wakes at each calendar midnight,
+    // counting through system sleep. `now` gives the current date.
+    void trackDayChange(std::function<Instant()> now);
+    void stopTrackingDayChange();
+
+    // --- Sync bridge ---
+    // Throws SyncIssue(readOnly) or the write error.
+    LocalSyncReplica ensureSyncReplica();
+    // Merges a snapshot received from another device. Throws; memory unchanged on failure.
+    LocalSyncReplica applyRemoteSnapshot(const SyncSnapshot &snapshot);
+    [[nodiscard]] bool isSyncActive() const { return m_syncReplica.has_value(); }
+
+    // --- Task operations ---
+    // Each is one edit step with an undo step; refusals go to `error`. Results are the new id,
+    // none when nothing was added.
+    // Adds to the folder of the current "folder:<id>" list, else to no folder.
+    std::optional<QString> addTask(const QString &title, const TaskTiming &timing);
+    std::optional<QString> createTask(const QString &title, const TaskTiming &timing, const std::optional<QString> &folderID, const QString &notes);
+    void toggleCompletion(const QString &id);
+    // `timed`: true for a time slot, false for a day (all-day), none to keep the task's own mode.
+    void rescheduleTask(const QString &id, Instant date, std::optional<bool> timed);
+    std::optional<QString> duplicateTask(const QString &id);
+    void moveTaskToFolder(const QString &id, const std::optional<QString> &folderID);
+    void moveToTrash(const QString &id);
+    void restoreFromTrash(const QString &id);
+
+    // --- Folder operations ---
+    void createFolder(const QString &name, const QString &color);
+    void updateFolder(const QString &id, const QString &name, const QString &color);
+    // Keeps the folder's tasks, now without a folder.
+    void deleteFolder(const QString &id);
+
+    // --- Permanent deletion ---
+    // Publishes the confirmation for one trashed task and its trashed sub-tasks, or for the whole
+    // trash when `id` is none; publishes nothing when there is nothing to delete.
+    void requestPermanentDeletion(const std::optional<QString> &id);
+    // Deletes those of `ids` still in the trash: writes the file first, then clears the undo
+    // history. Cannot be undone; reports through `status` and `error`.
+    void confirmPermanentDeletion(const QSet<QString> &ids);
+
+    // --- Manual order ---
+    // Moves a task directly before (after = false) or after the target among its siblings.
+    void reorderTask(const QString &movingID, const QString &targetID, bool after);
+
+    // --- Queries ---
+    // Size of a list at a date, a sub-task not counted where its parent is in the same list.
+    [[nodiscard]] qsizetype tasksMatching(const QString &listID, Instant date) const;
+    // Every sidebar row's tasksMatching at the date, from one pass over the tasks.
+    [[nodiscard]] ListCounts listCounts(Instant date) const;
+    // The current list's top-level tasks at the date, filtered by exact priority, sorted.
+    [[nodiscard]] QList<TaskItem> queryTasks(const QString &sortMode, std::optional<qint64> priority, Instant date) const;
+    // The list order of two tasks; queryTasks sorts without rebuilding the collators per pair.
+    [[nodiscard]] bool compareTasks(const TaskItem &a, const TaskItem &b, const QString &sortMode) const;
+    [[nodiscard]] std::optional<TaskItem> selectedTask() const;
+    [[nodiscard]] std::optional<TaskFolder> folder(const QString &id) const;
+    // The sub-tasks outside the trash by `order`, stored order among equal values.
+    [[nodiscard]] QList<TaskItem> subtasks(const QString &id) const;
+    [[nodiscard]] qsizetype trashCount() const;
+    [[nodiscard]] bool isToday(Instant date) const;
+
+    // --- Voice plans ---
+    // Replaces the workspace `expected` by `target` as one operation, writing the file first.
+    // recordUndo true applies a plan; false takes one back. Throws DataIssue or the write error;
+    // nothing changes on failure. Never sets `error`.
+    void applyVoicePlan(const Workspace &target, const Workspace &expected, bool recordUndo);
+
+Q_SIGNALS:
+    void dataChanged();
+    void selectionChanged();
+    void moduleChanged();
+    void viewChanged();
+    void taskSortChanged();
+    void taskGroupingChanged();
+    void errorChanged();
+    void statusChanged();
+    void showPreferencesChanged();
+    void createSignalChanged();
+    void trashDeletionRequestChanged();
+    void dateReferenceChanged();
+    void canUndoChanged();
+
+private:
+    // A panel edit made without an undo step, replayed on top of whatever undo restores.
+    struct UnrecordedEdit
+    {
+        qint64 sequence;
+        QString taskID;
+        std::function<void(TaskItem &)> change;
+    };
+
+    void load();
+    void failLoad(const QString &cause);
+    void readListPreferences();
+    void setStatus(const QString &status);
+    void setData(const Workspace &data);
+    void setHistory(QList<Workspace> history, QList<qint64> marks);
+    void reportSaveResult(bool saved, const QString &cause);
+    void scheduleDayWake();
+    void onDayWake();
+    [[nodiscard]] QString filePath(const QString &name) const;
+    [[nodiscard]] QString backupTimestamp() const;
+    [[nodiscard]] Workspace replayUnrecordedEdits(Workspace workspace, qint64 since, Instant now) const;
+
+    const Clock &m_clock;
+    CalendarProvider m_calendar;
+    QString m_directory;
+
+    Workspace m_data;
+    QString m_selection;
+    QString m_module = QStringLiteral("tasks");
+    QString m_view = QStringLiteral("all");
+    QString m_taskSort = QStringLiteral("date");
+    QString m_taskGrouping = QStringLiteral("date");
+    QString m_error;
+    QString m_status;
+    bool m_showPreferences = false;
+    int m_createSignal = 0;
+    std::optional<TrashDeletionRequest> m_trashDeletionRequest;
+    Instant m_dateReference;
+
+    QList<Workspace> m_history;
+    // For each history entry, the sequence number of the next unrecorded edit when it was pushed.
+    QList<qint64> m_historyMarks;
+    QList<UnrecordedEdit> m_unrecordedEdits;
+    qint64 m_nextEditSequence = 0;
+
+    bool m_readOnly = false;
+    // The last save failed and memory is ahead of the file; kept apart from the status text,
+    // which later messages replace.
+    bool m_saveFailed = false;
+    std::optional<LocalSyncReplica> m_syncReplica;
+
+    // Saving rewrites the whole file on every edit: the last encoding's buffer and tasks are
+    // reused (see TaskJsonCache).
+    mutable QByteArray m_writeBuffer;
+    mutable TaskJsonCache m_taskJsonCache;
+    mutable SyncRecordJsonCache m_recordJsonCache;
+
+    std::function<Instant()> m_dayNow;
+    ContinuousTimer *m_dayTimer = nullptr;
+};

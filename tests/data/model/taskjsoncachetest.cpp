@@ -1,0 +1,99 @@
+#include "data/model/taskjsoncache.h"
+#include "builders.h"
+#include "data/core/encodingerror.h"
+#include "data/model/workspace.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+#include <functional>
+
+using Builders::makeTask;
+using Builders::makeWorkspace;
+
+namespace {
+using Edit = std::function<void(Workspace &)>;
+
+QByteArray cachedForm(const Workspace &workspace, TaskJsonCache &cache, JsonWriter::Format format)
+{
+    JsonWriter writer(format);
+    writer.beginObject();
+    workspace.writeMembers(writer, &cache);
+    writer.endObject();
+    return writer.take();
+}
+
+Workspace sample()
+{
+    QList<TaskItem> tasks;
+    for (int i = 0; i < 6; ++i) {
+        TaskItem task = makeTask(QStringLiteral("T%1").arg(i), QStringLiteral("任务%1").arg(i));
+        task.notes = QStringLiteral("备注 \"%1\"\n").arg(i);
+        tasks.append(task);
+    }
+    return makeWorkspace({}, tasks);
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+// The cache must never let a save write what the workspace no longer holds.
+class TaskJsonCacheTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void matchesAFreshEncoding_data();
+    void matchesAFreshEncoding();
+    void failedEncodingKeepsTheCacheRight();
+};
+
+void TaskJsonCacheTest::matchesAFreshEncoding_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::newRow("nothing") << Edit([](Workspace &) {});
+    QTest::newRow("one title") << Edit([](Workspace &w) { w.tasks[2].title = QStringLiteral("改"); });
+    // Same length, new buffer: only the content tells them apart.
+    QTest::newRow("same-size text") << Edit([](Workspace &w) { w.tasks[3].notes[0] = QLatin1Char('X'); });
+    QTest::newRow("a number") << Edit([](Workspace &w) { w.tasks[1].order += 0.5; });
+    QTest::newRow("a date appears") << Edit([](Workspace &w) { w.tasks[4].start = Instant::fromSecondsSinceReference(7); });
+    QTest::newRow("insert at the front") << Edit([](Workspace &w) { w.tasks.prepend(makeTask(QStringLiteral("NEW"))); });
+    QTest::newRow("remove from the middle") << Edit([](Workspace &w) { w.tasks.removeAt(2); });
+    QTest::newRow("all gone") << Edit([](Workspace &w) { w.tasks.clear(); });
+    QTest::newRow("swap two") << Edit([](Workspace &w) { w.tasks.swapItemsAt(0, 5); });
+}
+
+void TaskJsonCacheTest::matchesAFreshEncoding()
+{
+    QFETCH(Edit, edit);
+    for (const auto format : { JsonWriter::Format::Indented, JsonWriter::Format::Compact }) {
+        TaskJsonCache cache;
+        Workspace workspace = sample();
+        QCOMPARE(cachedForm(workspace, cache, format), workspace.toJson(format));
+        edit(workspace);
+        QCOMPARE(cachedForm(workspace, cache, format), workspace.toJson(format));
+        // And once more from the updated cache.
+        workspace.tasks.append(makeTask(QStringLiteral("LAST")));
+        QCOMPARE(cachedForm(workspace, cache, format), workspace.toJson(format));
+    }
+    // A cache filled in one layout is not reused for the other.
+    TaskJsonCache cache;
+    const Workspace workspace = sample();
+    (void)cachedForm(workspace, cache, JsonWriter::Format::Indented);
+    QCOMPARE(cachedForm(workspace, cache, JsonWriter::Format::Compact), workspace.toJson(JsonWriter::Format::Compact));
+}
+
+void TaskJsonCacheTest::failedEncodingKeepsTheCacheRight()
+{
+    TaskJsonCache cache;
+    Workspace workspace = sample();
+    (void)cachedForm(workspace, cache, JsonWriter::Format::Indented);
+    workspace.tasks[1].title = QStringLiteral("已改");
+    workspace.tasks[4].order = qQNaN();
+    QVERIFY_THROWS_EXCEPTION(EncodingError, (void)cachedForm(workspace, cache, JsonWriter::Format::Indented));
+    workspace.tasks[4].order = 1;
+    QCOMPARE(cachedForm(workspace, cache, JsonWriter::Format::Indented), workspace.toJson(JsonWriter::Format::Indented));
+}
+
+QTEST_GUILESS_MAIN(TaskJsonCacheTest)
+#include "taskjsoncachetest.moc"
