@@ -15,6 +15,7 @@
 #include "shell/widgetbackupdialogs.h"
 #include "tasks/taskdetail.h"
 #include "tasks/taskpane.h"
+#include "updates/onlineupdatecontroller.h"
 
 #include <QApplication>
 
@@ -46,10 +47,10 @@ int main(int argc, char *argv[])
     seedVoiceAIEnabled(
         UserDefaults::standard(), [keys] { return keys->readKey(); }, std::chrono::seconds(3));
 
-    // The sync, voice and update controllers are wired here once their modules exist; until
-    // then there are none and the shell offers nothing of them.
+    // The sync and voice controllers are wired here once their modules exist; until then there
+    // are none and the shell offers nothing of them.
     SyncController *sync = nullptr;
-    UpdateController *updates = nullptr;
+    UpdateController *updates = &OnlineUpdateController::shared();
     AppScene scene(sync, updates);
     DayChangeMonitor dayChanges;
     WidgetBackupDialogs backups;

@@ -1,0 +1,5 @@
+#include "updateengine.h"
+
+UpdateEngineDelegate::~UpdateEngineDelegate() = default;
+
+UpdateEngine::~UpdateEngine() = default;
