@@ -300,8 +300,8 @@ void SignedFeedUpdater::get(const QUrl &url, qint64 limit, QIODevice *sink, Fetc
     };
     auto progress = std::make_shared<Progress>();
     const auto take = [reply, progress, limit, sink] {
-        if (progress->failure) {
-            reply->readAll();
+        // After an abort the reply is closed; its remaining bytes no longer matter.
+        if (progress->failure || !reply->isOpen()) {
             return;
         }
         const QByteArray chunk = reply->readAll();
