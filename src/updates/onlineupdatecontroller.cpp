@@ -20,8 +20,7 @@ constexpr qint64 kRefusalCode = 1;
 
 } // namespace
 
-OnlineUpdateController::OnlineUpdateController(QVariantMap information, QString feedAddress, QString publicKey, UpdateEngineFactory makeEngine,
-                                               QObject *parent)
+OnlineUpdateController::OnlineUpdateController(QVariantMap information, QString feedAddress, QString publicKey, UpdateEngineFactory makeEngine, QObject *parent)
     : UpdateController(parent)
     , m_statusText(UpdateTexts::notCheckedYet())
     , m_information(std::move(information))
@@ -66,10 +65,10 @@ void OnlineUpdateController::start()
 
     setAvailable(true);
     // Each observation delivers its current value at once and every change afterwards.
-    m_observations.append(connect(m_controller.get(), &UpdateEngine::canCheckForUpdatesChanged, this, &OnlineUpdateController::onUpdaterFlagChanged,
+    m_observations.append(
+        connect(m_controller.get(), &UpdateEngine::canCheckForUpdatesChanged, this, &OnlineUpdateController::onUpdaterFlagChanged, Qt::DirectConnection));
+    m_observations.append(connect(m_controller.get(), &UpdateEngine::automaticallyChecksForUpdatesChanged, this, &OnlineUpdateController::onUpdaterFlagChanged,
                                   Qt::DirectConnection));
-    m_observations.append(connect(m_controller.get(), &UpdateEngine::automaticallyChecksForUpdatesChanged, this,
-                                  &OnlineUpdateController::onUpdaterFlagChanged, Qt::DirectConnection));
     onUpdaterFlagChanged();
     onUpdaterFlagChanged();
 
@@ -177,7 +176,7 @@ std::optional<UpdateError> OnlineUpdateController::mayPerformCheck(UpdateCheckKi
         return std::nullopt;
     }
     setStatusText(*issue);
-    return UpdateError{ QString::fromLatin1(kRefusalDomain), kRefusalCode, *issue, {} };
+    return UpdateError { QString::fromLatin1(kRefusalDomain), kRefusalCode, *issue, {} };
 }
 
 void OnlineUpdateController::didFindValidUpdate(const UpdateItem &item)

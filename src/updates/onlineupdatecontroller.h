@@ -15,7 +15,9 @@
 // checks the bundled update settings strictly before the updater may run, keeps a Chinese
 // status line, refuses every check while voice or sync is busy, and holds a downloaded update
 // until the app is idle and the workspace saved.
-class OnlineUpdateController final : public UpdateController, private UpdateEngineDelegate
+class OnlineUpdateController final
+    : public UpdateController
+    , private UpdateEngineDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool available READ isAvailable NOTIFY availableChanged)

@@ -20,8 +20,9 @@ namespace {
 void relaunch(const QString &launcherPath)
 {
     const QString script = QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done; exec \"$2\"");
-    QProcess::startDetached(QStringLiteral("/bin/sh"),
-                            { QStringLiteral("-c"), script, QStringLiteral("tamsel-relaunch"), QString::number(QCoreApplication::applicationPid()), launcherPath });
+    QProcess::startDetached(
+        QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), script, QStringLiteral("tamsel-relaunch"), QString::number(QCoreApplication::applicationPid()), launcherPath });
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
@@ -51,8 +52,7 @@ OnlineUpdateController &OnlineUpdateController::shared()
             options.relaunch = &relaunch;
             return std::make_unique<SignedFeedUpdater>(delegate, UserDefaults::standard(), std::move(options));
         };
-        return new OnlineUpdateController(information, settings.builtInFeedAddress(), settings.builtInPublicKey(), makeEngine,
-                                          QCoreApplication::instance());
+        return new OnlineUpdateController(information, settings.builtInFeedAddress(), settings.builtInPublicKey(), makeEngine, QCoreApplication::instance());
     }();
     return *controller;
 }

@@ -26,7 +26,7 @@ const QString kArchiveName = QStringLiteral("update.archive");
 
 UpdateError errorOf(qint64 code, const QString &description)
 {
-    return UpdateError{ QString::fromLatin1(UpdateErrorCode::kDomain), code, description, {} };
+    return UpdateError { QString::fromLatin1(UpdateErrorCode::kDomain), code, description, {} };
 }
 
 } // namespace
@@ -71,6 +71,11 @@ std::optional<QString> SignedFeedUpdater::startUpdater()
         return QStringLiteral("cannot create the staging directory ") + m_options.stagingDirectory;
     }
     QFile::setPermissions(m_options.stagingDirectory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Downloads left by a process that ended mid-way are never used again.
+    const QStringList stale = QDir(m_options.stagingDirectory).entryList({ QStringLiteral("download-*") }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : stale) {
+        QDir(m_options.stagingDirectory + QLatin1Char('/') + name).removeRecursively();
+    }
     m_started = true;
     setCanCheck(true);
     m_schedule.start();
@@ -188,13 +193,13 @@ void SignedFeedUpdater::onFeedVerified(const QByteArray &feed)
         return;
     }
     const UpdateFeedItem item = *newest;
-    m_delegate.didFindValidUpdate(UpdateItem{ item.displayVersion, item.buildNumber });
+    m_delegate.didFindValidUpdate(UpdateItem { item.displayVersion, item.buildNumber });
     if (!m_options.confirmInstall) {
         finish(errorOf(UpdateErrorCode::InstallationCanceled, QStringLiteral("nobody to ask")));
         return;
     }
     QPointer<SignedFeedUpdater> self(this);
-    m_options.confirmInstall(UpdateItem{ item.displayVersion, item.buildNumber }, [self, item](bool install) {
+    m_options.confirmInstall(UpdateItem { item.displayVersion, item.buildNumber }, [self, item](bool install) {
         if (!self) {
             return;
         }
@@ -255,7 +260,7 @@ void SignedFeedUpdater::onDownloaded(const UpdateFeedItem &item)
             self->install(versionName);
         }
     };
-    if (!m_delegate.shouldPostponeRelaunch(UpdateItem{ item.displayVersion, item.buildNumber }, installation)) {
+    if (!m_delegate.shouldPostponeRelaunch(UpdateItem { item.displayVersion, item.buildNumber }, installation)) {
         installation();
     }
 }
@@ -293,7 +298,8 @@ void SignedFeedUpdater::get(const QUrl &url, qint64 limit, QIODevice *sink, Fetc
     QNetworkReply *reply = m_network.get(request);
     m_reply = reply;
 
-    struct Progress {
+    struct Progress
+    {
         QByteArray body;
         qint64 received = 0;
         std::optional<QString> failure;

@@ -34,7 +34,8 @@ public:
     // Starts the program at the given path once this process has ended, and ends this one.
     using Relaunch = std::function<void(const QString &launcherPath)>;
 
-    struct Options {
+    struct Options
+    {
         // Base64 of the Ed25519 key that signs the feed and every archive.
         QString publicKey;
         qint64 currentBuild = 0;

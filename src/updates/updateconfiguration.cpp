@@ -73,8 +73,7 @@ bool signaturePasses(const QVariantMap &information, const QString &publicKey)
     if (!decoded || decoded->size() != 32) {
         return false;
     }
-    if (!isBool(information.value(QLatin1String(kRequireSignedFeed)), true)
-        || !isBool(information.value(QLatin1String(kVerifyBeforeExtraction)), true)) {
+    if (!isBool(information.value(QLatin1String(kRequireSignedFeed)), true) || !isBool(information.value(QLatin1String(kVerifyBeforeExtraction)), true)) {
         return false;
     }
     const QVariant expiry = information.value(QLatin1String(kSignedFeedFailureExpiry));
@@ -89,10 +88,8 @@ bool signaturePasses(const QVariantMap &information, const QString &publicKey)
 
 bool installationPasses(const QVariantMap &information)
 {
-    return isBool(information.value(QLatin1String(kAllowAutomaticInstall)), false)
-        && isBool(information.value(QLatin1String(kInstallAutomatically)), false)
-        && isBool(information.value(QLatin1String(kSendSystemProfile)), false)
-        && isBool(information.value(QLatin1String(kUseInstallerService)), true);
+    return isBool(information.value(QLatin1String(kAllowAutomaticInstall)), false) && isBool(information.value(QLatin1String(kInstallAutomatically)), false)
+        && isBool(information.value(QLatin1String(kSendSystemProfile)), false) && isBool(information.value(QLatin1String(kUseInstallerService)), true);
 }
 
 } // namespace
@@ -138,8 +135,8 @@ std::optional<QByteArray> decodeStrictBase64(const QString &text)
     QByteArray out(ascii.size(), Qt::Uninitialized);
     size_t length = 0;
     const char *end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()), ascii.constData(), size_t(ascii.size()), nullptr, &length,
-                          &end, sodium_base64_VARIANT_ORIGINAL)
+    if (sodium_base642bin(reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()), ascii.constData(), size_t(ascii.size()), nullptr, &length, &end,
+                          sodium_base64_VARIANT_ORIGINAL)
         != 0) {
         return std::nullopt;
     }

@@ -8,8 +8,8 @@
 
 #include <functional>
 #include <memory>
-#include <utility>
 #include <optional>
+#include <utility>
 
 // The updater the controller drives: it reads the signed feed, asks its delegate before every
 // check, downloads and verifies an update, asks the delegate before it relaunches into it, and
@@ -22,14 +22,16 @@ enum class UpdateCheckKind {
 };
 
 // One release of the feed, as far as the controller reads it.
-struct UpdateItem {
+struct UpdateItem
+{
     QString displayVersion;
     qint64 buildNumber = 0;
 };
 
 // An error handed through the callbacks. The codes the controller reads are those below; the
 // no-update reason travels in userInfo under kNoUpdateReasonKey as a number.
-struct UpdateError {
+struct UpdateError
+{
     QString domain;
     qint64 code = 0;
     QString description;

@@ -33,15 +33,15 @@ bool isShowableVersion(const QString &text)
         return false;
     }
     for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
             return false;
         }
     }
     return true;
 }
 
-struct ItemDraft {
+struct ItemDraft
+{
     QString version;
     QString shortVersion;
     QString architecture;
@@ -77,7 +77,7 @@ std::optional<UpdateFeedItem> finish(const ItemDraft &draft, const QString &arch
     if (!isShowableVersion(shown)) {
         return std::nullopt;
     }
-    return UpdateFeedItem{ *build, shown, url, *length, draft.signature };
+    return UpdateFeedItem { *build, shown, url, *length, draft.signature };
 }
 
 [[noreturn]] void refuse(const QString &why)

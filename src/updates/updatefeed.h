@@ -18,7 +18,8 @@
 //       <enclosure url="https://…/tamsel-0.2.0.tar.gz" length="…" tamsel:edSignature="…"/>
 //     </item>
 //   </channel></rss>
-struct UpdateFeedItem {
+struct UpdateFeedItem
+{
     qint64 buildNumber = 0;
     QString displayVersion;
     QUrl archiveUrl;

@@ -29,10 +29,12 @@ const QString kVersionPrefix = QStringLiteral("tamsel-");
     throw UpdateFailure(UpdateErrorCode::InstallationFailed, why);
 }
 
-struct ReaderDeleter {
+struct ReaderDeleter
+{
     void operator()(archive *a) const { archive_read_free(a); }
 };
-struct WriterDeleter {
+struct WriterDeleter
+{
     void operator()(archive *a) const { archive_write_free(a); }
 };
 
@@ -262,8 +264,8 @@ QString VersionedInstall::unpack(const QString &archivePath, qint64 buildNumber)
         refuse(QStringLiteral("the archive holds no program at ") + QLatin1String(kExecutable));
     }
     // The directory is 0700 as made; the tree must be readable like any installed program.
-    QFile::setPermissions(incoming.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                              | QFile::ExeOther);
+    QFile::setPermissions(incoming.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 
     const QString destination = m_root + QLatin1Char('/') + name;
     if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {

@@ -23,20 +23,17 @@ QVariantMap goodSettings()
 {
     using namespace UpdateConfiguration;
     return {
-        { QLatin1String(kFeedAddress), kFeed },
-        { QLatin1String(kPublicKey), kKey },
-        { QLatin1String(kRequireSignedFeed), true },
-        { QLatin1String(kVerifyBeforeExtraction), true },
-        { QLatin1String(kSignedFeedFailureExpiry), 0 },
-        { QLatin1String(kAllowAutomaticInstall), false },
-        { QLatin1String(kInstallAutomatically), false },
-        { QLatin1String(kSendSystemProfile), false },
+        { QLatin1String(kFeedAddress), kFeed },          { QLatin1String(kPublicKey), kKey },
+        { QLatin1String(kRequireSignedFeed), true },     { QLatin1String(kVerifyBeforeExtraction), true },
+        { QLatin1String(kSignedFeedFailureExpiry), 0 },  { QLatin1String(kAllowAutomaticInstall), false },
+        { QLatin1String(kInstallAutomatically), false }, { QLatin1String(kSendSystemProfile), false },
         { QLatin1String(kUseInstallerService), true },
     };
 }
 
 // A controller over a fake updater; `engine` is set once start builds it.
-struct Harness {
+struct Harness
+{
     explicit Harness(QVariantMap settings = goodSettings(), std::optional<QString> startFailure = std::nullopt)
     {
         controller = std::make_unique<OnlineUpdateController>(std::move(settings), kFeed, kKey, [this, startFailure](UpdateEngineDelegate &delegate) {
@@ -68,7 +65,7 @@ struct Harness {
 
 UpdateError errorWithCode(qint64 code)
 {
-    return UpdateError{ QStringLiteral("any.domain"), code, QStringLiteral("x"), {} };
+    return UpdateError { QStringLiteral("any.domain"), code, QStringLiteral("x"), {} };
 }
 
 } // namespace
@@ -258,7 +255,7 @@ private Q_SLOTS:
         Harness h;
         h.startAndSettle();
 
-        h.delegate().didFindValidUpdate(UpdateItem{ QStringLiteral("0.2.0"), 2 });
+        h.delegate().didFindValidUpdate(UpdateItem { QStringLiteral("0.2.0"), 2 });
 
         QCOMPARE(h.controller->statusText(), QStringLiteral("发现新版本 0.2.0"));
     }
@@ -324,9 +321,9 @@ private Q_SLOTS:
         if (before == UpdateTexts::checking()) {
             h.controller->checkForUpdates();
         } else if (before == UpdateTexts::onLatestVersion()) {
-            h.delegate().didNotFindUpdate(UpdateError{ {}, 1001, {}, { { QLatin1String(NoUpdateReason::kKey), 1 } } });
+            h.delegate().didNotFindUpdate(UpdateError { {}, 1001, {}, { { QLatin1String(NoUpdateReason::kKey), 1 } } });
         } else {
-            h.delegate().didFindValidUpdate(UpdateItem{ QStringLiteral("0.2.0"), 2 });
+            h.delegate().didFindValidUpdate(UpdateItem { QStringLiteral("0.2.0"), 2 });
         }
         QCOMPARE(h.controller->statusText(), before);
         h.engine->canCheck = false;
@@ -347,7 +344,7 @@ private Q_SLOTS:
         h.controller->setPrepareToRelaunch([&saves] { ++saves; });
         QSignalSpy paused(h.controller.get(), &OnlineUpdateController::installationPausedChanged);
 
-        const bool postponed = h.delegate().shouldPostponeRelaunch(UpdateItem{ QStringLiteral("0.2.0"), 2 }, [&installs] { ++installs; });
+        const bool postponed = h.delegate().shouldPostponeRelaunch(UpdateItem { QStringLiteral("0.2.0"), 2 }, [&installs] { ++installs; });
 
         QVERIFY(postponed);
         QVERIFY(h.controller->isInstallationPaused());
@@ -375,7 +372,7 @@ private Q_SLOTS:
         h.activity = activity;
 
         // WHEN the update is ready while the app is busy
-        h.delegate().shouldPostponeRelaunch(UpdateItem{ QStringLiteral("0.2.0"), 2 }, [&installs] { ++installs; });
+        h.delegate().shouldPostponeRelaunch(UpdateItem { QStringLiteral("0.2.0"), 2 }, [&installs] { ++installs; });
         QCoreApplication::processEvents();
 
         QCOMPARE(h.controller->statusText(), activity + QStringLiteral("完成后将继续安装更新。"));
@@ -404,7 +401,7 @@ private Q_SLOTS:
         });
 
         // WHEN the save before the relaunch fails
-        h.delegate().shouldPostponeRelaunch(UpdateItem{ QStringLiteral("0.2.0"), 2 }, [&installs] { ++installs; });
+        h.delegate().shouldPostponeRelaunch(UpdateItem { QStringLiteral("0.2.0"), 2 }, [&installs] { ++installs; });
         QCoreApplication::processEvents();
 
         QCOMPARE(h.controller->statusText(), UpdateTexts::saveFailedPause());
@@ -451,15 +448,15 @@ private Q_SLOTS:
         h.startAndSettle();
         h.activity = kSyncBusy;
         QStringList installed;
-        h.delegate().shouldPostponeRelaunch(UpdateItem{ QStringLiteral("0.2.0"), 2 }, [&installed] { installed << QStringLiteral("0.2.0"); });
-        h.delegate().shouldPostponeRelaunch(UpdateItem{ QStringLiteral("0.3.0"), 3 }, [&installed] { installed << QStringLiteral("0.3.0"); });
+        h.delegate().shouldPostponeRelaunch(UpdateItem { QStringLiteral("0.2.0"), 2 }, [&installed] { installed << QStringLiteral("0.2.0"); });
+        h.delegate().shouldPostponeRelaunch(UpdateItem { QStringLiteral("0.3.0"), 3 }, [&installed] { installed << QStringLiteral("0.3.0"); });
         QCoreApplication::processEvents();
 
         h.activity.reset();
         h.controller->resumePendingInstallation();
         h.controller->resumePendingInstallation();
 
-        QCOMPARE(installed, QStringList{ QStringLiteral("0.3.0") });
+        QCOMPARE(installed, QStringList { QStringLiteral("0.3.0") });
     }
 
     void withoutASaveHookTheInstallationGoesOn()
@@ -468,7 +465,7 @@ private Q_SLOTS:
         h.startAndSettle();
         int installs = 0;
 
-        h.delegate().shouldPostponeRelaunch(UpdateItem{ QStringLiteral("0.2.0"), 2 }, [&installs] { ++installs; });
+        h.delegate().shouldPostponeRelaunch(UpdateItem { QStringLiteral("0.2.0"), 2 }, [&installs] { ++installs; });
 
         QTRY_COMPARE(installs, 1);
     }
@@ -478,7 +475,7 @@ private Q_SLOTS:
         Harness h;
         h.startAndSettle();
         int installs = 0;
-        h.delegate().shouldPostponeRelaunch(UpdateItem{ QStringLiteral("0.2.0"), 2 }, [&installs] { ++installs; });
+        h.delegate().shouldPostponeRelaunch(UpdateItem { QStringLiteral("0.2.0"), 2 }, [&installs] { ++installs; });
 
         h.controller.reset();
         QCoreApplication::processEvents();

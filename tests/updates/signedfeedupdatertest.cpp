@@ -41,10 +41,7 @@ public:
         pending = std::move(installation);
         return true;
     }
-    void didFinishUpdateCycle(UpdateCheckKind, const std::optional<UpdateError> &error) override
-    {
-        endings << (error ? error->code : 0);
-    }
+    void didFinishUpdateCycle(UpdateCheckKind, const std::optional<UpdateError> &error) override { endings << (error ? error->code : 0); }
 
     std::optional<QString> address;
     std::optional<UpdateError> refusal;
@@ -56,7 +53,8 @@ public:
 };
 
 // What the served feed and archive look like in one row.
-struct Serving {
+struct Serving
+{
     QList<ArchiveEntry> archive = { ArchiveEntry::directory(QStringLiteral("bin")), ArchiveEntry::program(kVersion2),
                                     ArchiveEntry::file(QStringLiteral("share/applications/tamsel.desktop"), "[Desktop Entry]\n") };
     bool signFeedWithOtherKey = false;
@@ -70,7 +68,8 @@ struct Serving {
     QByteArray feedOverride;
 };
 
-struct Harness {
+struct Harness
+{
     Harness()
     {
         installRoot = tree.path() + QStringLiteral("/install");
@@ -93,9 +92,9 @@ struct Harness {
         if (serving.httpEnclosure) {
             url.replace(0, 5, QStringLiteral("http"));
         }
-        QByteArray feed = serving.feedOverride.isNull()
-            ? makeFeed({ FeedRelease{ serving.build, QStringLiteral("0.%1.0").arg(serving.build), url, archive.size() + serving.lengthOffset, archiveSignature } })
-            : serving.feedOverride;
+        QByteArray feed = serving.feedOverride.isNull() ? makeFeed({ FeedRelease { serving.build, QStringLiteral("0.%1.0").arg(serving.build), url,
+                                                                                   archive.size() + serving.lengthOffset, archiveSignature } })
+                                                        : serving.feedOverride;
         const QString feedSignature = (serving.signFeedWithOtherKey ? otherKey : key).sign(feed);
         if (serving.flipFeedByte) {
             feed[feed.size() / 3] = char(feed.at(feed.size() / 3) ^ 0x20);
@@ -179,7 +178,7 @@ private Q_SLOTS:
         auto updater = h.runCheck();
 
         // The new version is unpacked beside the running one, which stays current.
-        QCOMPARE(h.delegate.found, QStringList{ QStringLiteral("0.2.0") });
+        QCOMPARE(h.delegate.found, QStringList { QStringLiteral("0.2.0") });
         QVERIFY(h.delegate.pending);
         QVERIFY(h.delegate.endings.isEmpty());
         QVERIFY(!updater->canCheckForUpdates());
@@ -195,13 +194,14 @@ private Q_SLOTS:
         QFile program(h.installRoot + QStringLiteral("/current/bin/tamsel"));
         QVERIFY(program.open(QIODevice::ReadOnly));
         QCOMPARE(program.readAll(), kVersion2);
-        QCOMPARE(h.relaunched, QStringList{ h.installRoot + QStringLiteral("/current/bin/tamsel") });
-        QCOMPARE(h.delegate.endings, QList<qint64>{ 0 });
+        QCOMPARE(h.relaunched, QStringList { h.installRoot + QStringLiteral("/current/bin/tamsel") });
+        QCOMPARE(h.delegate.endings, QList<qint64> { 0 });
         QVERIFY(updater->canCheckForUpdates());
         // The version that ran before stays for going back.
         QVERIFY(QFileInfo::exists(h.installRoot + QStringLiteral("/tamsel-1/bin/tamsel")));
-        QCOMPARE(h.server.requests(),
-                 (QStringList{ QStringLiteral("/updates/appcast.xml"), QStringLiteral("/updates/appcast.xml.sig"), QStringLiteral("/downloads/tamsel-2.tar.gz") }));
+        QCOMPARE(
+            h.server.requests(),
+            (QStringList { QStringLiteral("/updates/appcast.xml"), QStringLiteral("/updates/appcast.xml.sig"), QStringLiteral("/downloads/tamsel-2.tar.gz") }));
     }
 
     void refusedFailures_data()
@@ -243,24 +243,22 @@ private Q_SLOTS:
             serving.archive.append(extra);
             return serving;
         };
-        QTest::newRow("entry climbing with ..") << withEntries({ ArchiveEntry::file(QStringLiteral("../escaped"), "x") })
-                                                << UpdateErrorCode::InstallationFailed << true;
-        QTest::newRow("entry climbing inside its path") << withEntries({ ArchiveEntry::file(QStringLiteral("bin/../../escaped"), "x") })
-                                                        << UpdateErrorCode::InstallationFailed << true;
+        QTest::newRow("entry climbing with ..") << withEntries({ ArchiveEntry::file(QStringLiteral("../escaped"), "x") }) << UpdateErrorCode::InstallationFailed
+                                                << true;
+        QTest::newRow("entry climbing inside its path")
+            << withEntries({ ArchiveEntry::file(QStringLiteral("bin/../../escaped"), "x") }) << UpdateErrorCode::InstallationFailed << true;
         QTest::newRow("absolute entry") << withEntries({ ArchiveEntry::file(QStringLiteral("/tmp/tamsel-escaped"), "x") })
                                         << UpdateErrorCode::InstallationFailed << true;
         QTest::newRow("symlink to an absolute path") << withEntries({ ArchiveEntry::symlink(QStringLiteral("lib/evil"), QStringLiteral("/etc")) })
                                                      << UpdateErrorCode::InstallationFailed << true;
         QTest::newRow("symlink climbing out") << withEntries({ ArchiveEntry::symlink(QStringLiteral("lib/evil"), QStringLiteral("../../tamsel-1")) })
                                               << UpdateErrorCode::InstallationFailed << true;
-        QTest::newRow("symlink out through another link")
-            << withEntries({ ArchiveEntry::symlink(QStringLiteral("here"), QStringLiteral(".")),
-                             ArchiveEntry::symlink(QStringLiteral("out"), QStringLiteral("here/..")) })
-            << UpdateErrorCode::InstallationFailed << true;
-        QTest::newRow("file written through a symlink")
-            << withEntries({ ArchiveEntry::symlink(QStringLiteral("share/dir"), QStringLiteral("../bin")),
-                             ArchiveEntry::file(QStringLiteral("share/dir/tamsel"), "replaced") })
-            << UpdateErrorCode::InstallationFailed << true;
+        QTest::newRow("symlink out through another link") << withEntries(
+            { ArchiveEntry::symlink(QStringLiteral("here"), QStringLiteral(".")), ArchiveEntry::symlink(QStringLiteral("out"), QStringLiteral("here/..")) })
+                                                          << UpdateErrorCode::InstallationFailed << true;
+        QTest::newRow("file written through a symlink") << withEntries({ ArchiveEntry::symlink(QStringLiteral("share/dir"), QStringLiteral("../bin")),
+                                                                         ArchiveEntry::file(QStringLiteral("share/dir/tamsel"), "replaced") })
+                                                        << UpdateErrorCode::InstallationFailed << true;
         QTest::newRow("hard link") << withEntries({ ArchiveEntry::hardlink(QStringLiteral("bin/other"), QStringLiteral("bin/tamsel")) })
                                    << UpdateErrorCode::InstallationFailed << true;
         QTest::newRow("special file") << withEntries({ ArchiveEntry::fifo(QStringLiteral("bin/pipe")) }) << UpdateErrorCode::InstallationFailed << true;
@@ -280,7 +278,7 @@ private Q_SLOTS:
 
         auto updater = h.runCheck();
 
-        QCOMPARE(h.delegate.endings, QList<qint64>{ code });
+        QCOMPARE(h.delegate.endings, QList<qint64> { code });
         QVERIFY(!h.delegate.pending);
         QCOMPARE(treeListing(h.installRoot), before);
         QCOMPARE(h.stagingLeftovers(), QStringList());
@@ -317,8 +315,8 @@ private Q_SLOTS:
 
         auto updater = h.runCheck();
 
-        QCOMPARE(h.delegate.noUpdateReasons, QVariantList{ reason });
-        QCOMPARE(h.delegate.endings, QList<qint64>{ UpdateErrorCode::NoUpdate });
+        QCOMPARE(h.delegate.noUpdateReasons, QVariantList { reason });
+        QCOMPARE(h.delegate.endings, QList<qint64> { UpdateErrorCode::NoUpdate });
         QVERIFY(h.delegate.found.isEmpty());
         QVERIFY(!h.server.requests().contains(QStringLiteral("/downloads/tamsel-2.tar.gz")));
         QCOMPARE(treeListing(h.installRoot), before);
@@ -334,7 +332,7 @@ private Q_SLOTS:
         auto updater = h.runCheck();
 
         QCOMPARE(h.confirmations, 1);
-        QCOMPARE(h.delegate.endings, QList<qint64>{ UpdateErrorCode::InstallationCanceled });
+        QCOMPARE(h.delegate.endings, QList<qint64> { UpdateErrorCode::InstallationCanceled });
         QVERIFY(!h.server.requests().contains(QStringLiteral("/downloads/tamsel-2.tar.gz")));
         QCOMPARE(treeListing(h.installRoot), before);
     }
@@ -343,7 +341,7 @@ private Q_SLOTS:
     {
         Harness h;
         h.serve(Serving());
-        h.delegate.refusal = UpdateError{ QStringLiteral("local.velmo.updates"), 1, QStringLiteral("busy"), {} };
+        h.delegate.refusal = UpdateError { QStringLiteral("local.velmo.updates"), 1, QStringLiteral("busy"), {} };
         auto updater = h.makeUpdater();
         QVERIFY(!updater->startUpdater());
 
@@ -365,7 +363,7 @@ private Q_SLOTS:
 
         auto updater = h.runCheck();
 
-        QCOMPARE(h.delegate.endings, QList<qint64>{ UpdateErrorCode::FeedFailed });
+        QCOMPARE(h.delegate.endings, QList<qint64> { UpdateErrorCode::FeedFailed });
         QVERIFY(h.server.requests().isEmpty());
     }
 
@@ -387,7 +385,22 @@ private Q_SLOTS:
 
         plain.checkForUpdates();
 
-        QTRY_COMPARE_WITH_TIMEOUT(h.delegate.endings, QList<qint64>{ UpdateErrorCode::FeedFailed }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.delegate.endings, QList<qint64> { UpdateErrorCode::FeedFailed }, 20000);
+    }
+
+    void startClearsDownloadsLeftByAnEarlierRun()
+    {
+        Harness h;
+        QDir().mkpath(h.staging + QStringLiteral("/download-AbC123"));
+        QFile leftover(h.staging + QStringLiteral("/download-AbC123/update.archive"));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+        auto updater = h.makeUpdater();
+
+        QVERIFY(!updater->startUpdater());
+
+        QCOMPARE(h.stagingLeftovers(), QStringList());
+        QCOMPARE(QFileInfo(h.staging).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     }
 
     void startNeedsAWritableInstalledTree()
@@ -420,15 +433,11 @@ private Q_SLOTS:
         h.serve(Serving());
         const QString feed = h.server.url(QStringLiteral("/updates/appcast.xml")).toString();
         using namespace UpdateConfiguration;
-        const QVariantMap settings{
-            { QLatin1String(kFeedAddress), feed },
-            { QLatin1String(kPublicKey), h.key.publicBase64() },
-            { QLatin1String(kRequireSignedFeed), true },
-            { QLatin1String(kVerifyBeforeExtraction), true },
-            { QLatin1String(kSignedFeedFailureExpiry), 0 },
-            { QLatin1String(kAllowAutomaticInstall), false },
-            { QLatin1String(kInstallAutomatically), false },
-            { QLatin1String(kSendSystemProfile), false },
+        const QVariantMap settings {
+            { QLatin1String(kFeedAddress), feed },           { QLatin1String(kPublicKey), h.key.publicBase64() },
+            { QLatin1String(kRequireSignedFeed), true },     { QLatin1String(kVerifyBeforeExtraction), true },
+            { QLatin1String(kSignedFeedFailureExpiry), 0 },  { QLatin1String(kAllowAutomaticInstall), false },
+            { QLatin1String(kInstallAutomatically), false }, { QLatin1String(kSendSystemProfile), false },
             { QLatin1String(kUseInstallerService), true },
         };
         OnlineUpdateController controller(settings, feed, h.key.publicBase64(), [&h](UpdateEngineDelegate &delegate) { return h.makeUpdater(delegate); });
@@ -470,7 +479,7 @@ private Q_SLOTS:
         QVERIFY(!controller.isInstallationPaused());
         QCOMPARE(controller.statusText(), UpdateTexts::installing());
         QCOMPARE(VersionedInstall(h.installRoot).currentVersion(), QStringLiteral("tamsel-2"));
-        QCOMPARE(h.relaunched, QStringList{ h.installRoot + QStringLiteral("/current/bin/tamsel") });
+        QCOMPARE(h.relaunched, QStringList { h.installRoot + QStringLiteral("/current/bin/tamsel") });
         QCOMPARE(h.stagingLeftovers(), QStringList());
     }
 

@@ -12,14 +12,10 @@ QVariantMap goodSettings()
 {
     using namespace UpdateConfiguration;
     return {
-        { QLatin1String(kFeedAddress), kFeed },
-        { QLatin1String(kPublicKey), kKey },
-        { QLatin1String(kRequireSignedFeed), true },
-        { QLatin1String(kVerifyBeforeExtraction), true },
-        { QLatin1String(kSignedFeedFailureExpiry), 0 },
-        { QLatin1String(kAllowAutomaticInstall), false },
-        { QLatin1String(kInstallAutomatically), false },
-        { QLatin1String(kSendSystemProfile), false },
+        { QLatin1String(kFeedAddress), kFeed },          { QLatin1String(kPublicKey), kKey },
+        { QLatin1String(kRequireSignedFeed), true },     { QLatin1String(kVerifyBeforeExtraction), true },
+        { QLatin1String(kSignedFeedFailureExpiry), 0 },  { QLatin1String(kAllowAutomaticInstall), false },
+        { QLatin1String(kInstallAutomatically), false }, { QLatin1String(kSendSystemProfile), false },
         { QLatin1String(kUseInstallerService), true },
     };
 }
@@ -45,44 +41,45 @@ private Q_SLOTS:
         const QString installation = installationIssue();
         const auto key = [](const char *name) { return QLatin1String(name); };
 
-        QTest::newRow("all nine as required") << Changes{} << QString();
-        QTest::newRow("address missing") << Changes{ { key(kFeedAddress), QVariant() } } << address;
-        QTest::newRow("address not text") << Changes{ { key(kFeedAddress), QVariant(QUrl(kFeed)) } } << address;
-        QTest::newRow("address over http") << Changes{ { key(kFeedAddress), QString(kFeed).replace(0, 5, QStringLiteral("http")) } } << address;
-        QTest::newRow("address with a query") << Changes{ { key(kFeedAddress), QString(kFeed + QStringLiteral("?a=1")) } } << address;
-        QTest::newRow("address with a fragment") << Changes{ { key(kFeedAddress), QString(kFeed + QStringLiteral("#top")) } } << address;
-        QTest::newRow("address with a user") << Changes{ { key(kFeedAddress), QStringLiteral("https://me@updates.example.org/updates/korvo/appcast.xml") } }
+        QTest::newRow("all nine as required") << Changes {} << QString();
+        QTest::newRow("address missing") << Changes { { key(kFeedAddress), QVariant() } } << address;
+        QTest::newRow("address not text") << Changes { { key(kFeedAddress), QVariant(QUrl(kFeed)) } } << address;
+        QTest::newRow("address over http") << Changes { { key(kFeedAddress), QString(kFeed).replace(0, 5, QStringLiteral("http")) } } << address;
+        QTest::newRow("address with a query") << Changes { { key(kFeedAddress), QString(kFeed + QStringLiteral("?a=1")) } } << address;
+        QTest::newRow("address with a fragment") << Changes { { key(kFeedAddress), QString(kFeed + QStringLiteral("#top")) } } << address;
+        QTest::newRow("address with a user") << Changes { { key(kFeedAddress), QStringLiteral("https://me@updates.example.org/updates/korvo/appcast.xml") } }
                                              << address;
-        QTest::newRow("address with an empty user") << Changes{ { key(kFeedAddress), QStringLiteral("https://@updates.example.org/updates/korvo/appcast.xml") } }
+        QTest::newRow("address with an empty user") << Changes { { key(kFeedAddress),
+                                                                   QStringLiteral("https://@updates.example.org/updates/korvo/appcast.xml") } }
                                                     << address;
-        QTest::newRow("address of another host") << Changes{ { key(kFeedAddress), QStringLiteral("https://evil.example.org/updates/korvo/appcast.xml") } }
+        QTest::newRow("address of another host") << Changes { { key(kFeedAddress), QStringLiteral("https://evil.example.org/updates/korvo/appcast.xml") } }
                                                  << address;
-        QTest::newRow("address without host") << Changes{ { key(kFeedAddress), QStringLiteral("https:///updates/korvo/appcast.xml") } } << address;
-        QTest::newRow("address empty") << Changes{ { key(kFeedAddress), QString() } } << address;
+        QTest::newRow("address without host") << Changes { { key(kFeedAddress), QStringLiteral("https:///updates/korvo/appcast.xml") } } << address;
+        QTest::newRow("address empty") << Changes { { key(kFeedAddress), QString() } } << address;
         // The first failing group wins: a wrong address hides every later fault.
-        QTest::newRow("address and key wrong") << Changes{ { key(kFeedAddress), QString() }, { key(kPublicKey), QString() } } << address;
+        QTest::newRow("address and key wrong") << Changes { { key(kFeedAddress), QString() }, { key(kPublicKey), QString() } } << address;
 
         QString oneOff = kKey;
         oneOff[3] = QLatin1Char('E');
         QTest::newRow("key differs in one character, installation wrong too")
-            << Changes{ { key(kPublicKey), oneOff }, { key(kUseInstallerService), false } } << signature;
-        QTest::newRow("key missing") << Changes{ { key(kPublicKey), QVariant() } } << signature;
-        QTest::newRow("signed feed not required") << Changes{ { key(kRequireSignedFeed), false } } << signature;
-        QTest::newRow("signed feed as the number 1") << Changes{ { key(kRequireSignedFeed), 1 } } << signature;
-        QTest::newRow("signed feed as text") << Changes{ { key(kRequireSignedFeed), QStringLiteral("true") } } << signature;
-        QTest::newRow("verify before extraction missing") << Changes{ { key(kVerifyBeforeExtraction), QVariant() } } << signature;
-        QTest::newRow("expiry 0.5 passes") << Changes{ { key(kSignedFeedFailureExpiry), 0.5 } } << QString();
-        QTest::newRow("expiry -0.9 passes") << Changes{ { key(kSignedFeedFailureExpiry), -0.9 } } << QString();
-        QTest::newRow("expiry 1") << Changes{ { key(kSignedFeedFailureExpiry), 1 } } << signature;
-        QTest::newRow("expiry huge") << Changes{ { key(kSignedFeedFailureExpiry), 1e300 } } << signature;
-        QTest::newRow("expiry as a Boolean") << Changes{ { key(kSignedFeedFailureExpiry), false } } << signature;
-        QTest::newRow("expiry as text") << Changes{ { key(kSignedFeedFailureExpiry), QStringLiteral("0") } } << signature;
+            << Changes { { key(kPublicKey), oneOff }, { key(kUseInstallerService), false } } << signature;
+        QTest::newRow("key missing") << Changes { { key(kPublicKey), QVariant() } } << signature;
+        QTest::newRow("signed feed not required") << Changes { { key(kRequireSignedFeed), false } } << signature;
+        QTest::newRow("signed feed as the number 1") << Changes { { key(kRequireSignedFeed), 1 } } << signature;
+        QTest::newRow("signed feed as text") << Changes { { key(kRequireSignedFeed), QStringLiteral("true") } } << signature;
+        QTest::newRow("verify before extraction missing") << Changes { { key(kVerifyBeforeExtraction), QVariant() } } << signature;
+        QTest::newRow("expiry 0.5 passes") << Changes { { key(kSignedFeedFailureExpiry), 0.5 } } << QString();
+        QTest::newRow("expiry -0.9 passes") << Changes { { key(kSignedFeedFailureExpiry), -0.9 } } << QString();
+        QTest::newRow("expiry 1") << Changes { { key(kSignedFeedFailureExpiry), 1 } } << signature;
+        QTest::newRow("expiry huge") << Changes { { key(kSignedFeedFailureExpiry), 1e300 } } << signature;
+        QTest::newRow("expiry as a Boolean") << Changes { { key(kSignedFeedFailureExpiry), false } } << signature;
+        QTest::newRow("expiry as text") << Changes { { key(kSignedFeedFailureExpiry), QStringLiteral("0") } } << signature;
 
-        QTest::newRow("automatic install allowed") << Changes{ { key(kAllowAutomaticInstall), true } } << installation;
-        QTest::newRow("installs automatically") << Changes{ { key(kInstallAutomatically), true } } << installation;
-        QTest::newRow("sends the system profile") << Changes{ { key(kSendSystemProfile), true } } << installation;
-        QTest::newRow("installer service missing") << Changes{ { key(kUseInstallerService), QVariant() } } << installation;
-        QTest::newRow("installer service as the number 1") << Changes{ { key(kUseInstallerService), 1 } } << installation;
+        QTest::newRow("automatic install allowed") << Changes { { key(kAllowAutomaticInstall), true } } << installation;
+        QTest::newRow("installs automatically") << Changes { { key(kInstallAutomatically), true } } << installation;
+        QTest::newRow("sends the system profile") << Changes { { key(kSendSystemProfile), true } } << installation;
+        QTest::newRow("installer service missing") << Changes { { key(kUseInstallerService), QVariant() } } << installation;
+        QTest::newRow("installer service as the number 1") << Changes { { key(kUseInstallerService), 1 } } << installation;
     }
 
     void validate()
@@ -103,10 +100,7 @@ private Q_SLOTS:
         QCOMPARE(issue.value_or(QString()), expected);
     }
 
-    void emptySettingsFailTheAddressGroup()
-    {
-        QCOMPARE(UpdateConfiguration::validate({}, kFeed, kKey), UpdateConfiguration::addressIssue());
-    }
+    void emptySettingsFailTheAddressGroup() { QCOMPARE(UpdateConfiguration::validate({}, kFeed, kKey), UpdateConfiguration::addressIssue()); }
 
     void aKeyOfTheWrongLengthFailsEvenWhenBuiltIn()
     {

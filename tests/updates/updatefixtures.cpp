@@ -38,7 +38,7 @@ QString SigningKey::sign(const QByteArray &bytes) const
 
 ArchiveEntry ArchiveEntry::file(const QString &path, const QByteArray &content, int mode)
 {
-    return ArchiveEntry{ Kind::File, path, content, mode };
+    return ArchiveEntry { Kind::File, path, content, mode };
 }
 
 ArchiveEntry ArchiveEntry::program(const QByteArray &content)
@@ -48,22 +48,22 @@ ArchiveEntry ArchiveEntry::program(const QByteArray &content)
 
 ArchiveEntry ArchiveEntry::directory(const QString &path)
 {
-    return ArchiveEntry{ Kind::Directory, path, {}, 0755 };
+    return ArchiveEntry { Kind::Directory, path, {}, 0755 };
 }
 
 ArchiveEntry ArchiveEntry::symlink(const QString &path, const QString &target)
 {
-    return ArchiveEntry{ Kind::Symlink, path, target.toUtf8(), 0777 };
+    return ArchiveEntry { Kind::Symlink, path, target.toUtf8(), 0777 };
 }
 
 ArchiveEntry ArchiveEntry::hardlink(const QString &path, const QString &target)
 {
-    return ArchiveEntry{ Kind::Hardlink, path, target.toUtf8(), 0644 };
+    return ArchiveEntry { Kind::Hardlink, path, target.toUtf8(), 0644 };
 }
 
 ArchiveEntry ArchiveEntry::fifo(const QString &path)
 {
-    return ArchiveEntry{ Kind::Fifo, path, {}, 0644 };
+    return ArchiveEntry { Kind::Fifo, path, {}, 0644 };
 }
 
 QByteArray makeTarGz(const QList<ArchiveEntry> &entries)

@@ -22,7 +22,8 @@ private:
     QByteArray m_secret;
 };
 
-struct ArchiveEntry {
+struct ArchiveEntry
+{
     enum class Kind {
         File,
         Directory,
@@ -47,7 +48,8 @@ struct ArchiveEntry {
 // A gzip-compressed tar of the entries, in order.
 [[nodiscard]] QByteArray makeTarGz(const QList<ArchiveEntry> &entries);
 
-struct FeedRelease {
+struct FeedRelease
+{
     qint64 build = 0;
     QString version;
     QString url;

@@ -60,7 +60,7 @@ private Q_SLOTS:
         QCOMPARE(install.currentVersion(), QStringLiteral("tamsel-3"));
         QCOMPARE(QFile::symLinkTarget(dir.filePath(QStringLiteral("current"))), dir.filePath(QStringLiteral("tamsel-3")));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
-                 (QStringList{ QStringLiteral("current"), QStringLiteral("tamsel-1"), QStringLiteral("tamsel-3") }));
+                 (QStringList { QStringLiteral("current"), QStringLiteral("tamsel-1"), QStringLiteral("tamsel-3") }));
     }
 
     void unpackingTheCurrentVersionIsRefused()
