@@ -483,6 +483,24 @@ private Q_SLOTS:
         QCOMPARE(installs, 0);
     }
 
+    void sharedControllerOutsideAnInstalledTreeNeverStarts()
+    {
+        // This test program runs from the build tree, as a developer build does.
+        OnlineUpdateController &shared = OnlineUpdateController::shared();
+        QCOMPARE(&OnlineUpdateController::shared(), &shared);
+        QCOMPARE(shared.information().value(QLatin1String(UpdateConfiguration::kUseInstallerService)), QVariant(false));
+
+        shared.start();
+        QCoreApplication::processEvents();
+        shared.checkForUpdates();
+
+        QVERIFY(!shared.isAvailable());
+        QVERIFY(!shared.canCheckForUpdates());
+        const QStringList configurationTexts { UpdateConfiguration::addressIssue(), UpdateConfiguration::signatureIssue(),
+                                               UpdateConfiguration::installationIssue() };
+        QVERIFY2(configurationTexts.contains(shared.statusText()), qPrintable(shared.statusText()));
+    }
+
     void feedAddressComesFromTheSettingsAndNoParametersAreSent()
     {
         Harness h;
