@@ -149,13 +149,14 @@ void SignedFeedUpdater::runCycle(UpdateCheckKind kind)
         }
         feedUrl.setQuery(query);
     }
-    get(feedUrl, UpdateFeed::kMaximumFeedBytes, nullptr, [this, feedUrl](const std::optional<QString> &failure, const QByteArray &feed) {
-        if (failure) {
-            fail(UpdateErrorCode::FeedFailed, *failure);
-            return;
-        }
-        onFeed(feedUrl, feed);
-    });
+    get(feedUrl, UpdateFeed::kMaximumFeedBytes, m_options.feedDeadline, nullptr,
+        [this, feedUrl](const std::optional<QString> &failure, const QByteArray &feed) {
+            if (failure) {
+                fail(UpdateErrorCode::FeedFailed, *failure);
+                return;
+            }
+            onFeed(feedUrl, feed);
+        });
 }
 
 void SignedFeedUpdater::onFeed(const QUrl &feedUrl, const QByteArray &feed)
@@ -163,17 +164,18 @@ void SignedFeedUpdater::onFeed(const QUrl &feedUrl, const QByteArray &feed)
     // The signature sits beside the feed: the same address with ".sig" appended to its path.
     QUrl signatureUrl = feedUrl;
     signatureUrl.setPath(feedUrl.path() + QStringLiteral(".sig"));
-    get(signatureUrl, kMaximumSignatureBytes, nullptr, [this, feed](const std::optional<QString> &failure, const QByteArray &signature) {
-        if (failure) {
-            fail(UpdateErrorCode::SignatureRejected, QStringLiteral("no feed signature: ") + *failure);
-            return;
-        }
-        if (!Ed25519Signature::verify(feed, QString::fromLatin1(signature.trimmed()), m_options.publicKey)) {
-            fail(UpdateErrorCode::SignatureRejected, QStringLiteral("the feed signature does not match"));
-            return;
-        }
-        onFeedVerified(feed);
-    });
+    get(signatureUrl, kMaximumSignatureBytes, m_options.feedDeadline, nullptr,
+        [this, feed](const std::optional<QString> &failure, const QByteArray &signature) {
+            if (failure) {
+                fail(UpdateErrorCode::SignatureRejected, QStringLiteral("no feed signature: ") + *failure);
+                return;
+            }
+            if (!Ed25519Signature::verify(feed, QString::fromLatin1(signature.trimmed()), m_options.publicKey)) {
+                fail(UpdateErrorCode::SignatureRejected, QStringLiteral("the feed signature does not match"));
+                return;
+            }
+            onFeedVerified(feed);
+        });
 }
 
 void SignedFeedUpdater::onFeedVerified(const QByteArray &feed)
@@ -223,14 +225,15 @@ void SignedFeedUpdater::download(const UpdateFeedItem &item)
         fail(UpdateErrorCode::DownloadFailed, QStringLiteral("cannot create the download: ") + file->errorString());
         return;
     }
-    get(item.archiveUrl, item.archiveLength, file.get(), [this, item, file](const std::optional<QString> &failure, const QByteArray &) {
-        file->close();
-        if (failure) {
-            fail(UpdateErrorCode::DownloadFailed, *failure);
-            return;
-        }
-        onDownloaded(item);
-    });
+    get(item.archiveUrl, item.archiveLength, m_options.archiveDeadline, file.get(),
+        [this, item, file](const std::optional<QString> &failure, const QByteArray &) {
+            file->close();
+            if (failure) {
+                fail(UpdateErrorCode::DownloadFailed, *failure);
+                return;
+            }
+            onDownloaded(item);
+        });
 }
 
 void SignedFeedUpdater::onDownloaded(const UpdateFeedItem &item)
@@ -283,7 +286,7 @@ void SignedFeedUpdater::install(const QString &versionName)
     }
 }
 
-void SignedFeedUpdater::get(const QUrl &url, qint64 limit, QIODevice *sink, Fetched done)
+void SignedFeedUpdater::get(const QUrl &url, qint64 limit, std::chrono::milliseconds deadline, QIODevice *sink, Fetched done)
 {
     if (url.scheme() != QLatin1String("https")) {
         done(QStringLiteral("refused a non-https address"), {});
@@ -327,6 +330,13 @@ void SignedFeedUpdater::get(const QUrl &url, qint64 limit, QIODevice *sink, Fetc
         }
     };
     connect(reply, &QNetworkReply::readyRead, this, take);
+    // A server that keeps sending a little now and then never trips the transfer timeout.
+    QTimer::singleShot(deadline, reply, [reply, progress] {
+        if (!progress->failure) {
+            progress->failure = QStringLiteral("took too long");
+        }
+        reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, progress, take, done = std::move(done)] {
         take();
         reply->deleteLater();

@@ -49,7 +49,11 @@ public:
         InstallConfirmation confirmInstall;
         Relaunch relaunch;
         std::function<QDateTime()> now;
+        // A transfer ends when the server says nothing for transferTimeout, and in any case
+        // after the deadline of its kind.
         std::chrono::milliseconds transferTimeout = std::chrono::seconds(30);
+        std::chrono::milliseconds feedDeadline = std::chrono::minutes(1);
+        std::chrono::milliseconds archiveDeadline = std::chrono::hours(1);
         std::chrono::milliseconds checkInterval = std::chrono::hours(24);
         // How often the schedule looks whether a check is due, and when it looks first.
         std::chrono::milliseconds schedulePoll = std::chrono::hours(1);
@@ -75,7 +79,7 @@ private:
 
     void runCycle(UpdateCheckKind kind);
     void lookAtSchedule();
-    void get(const QUrl &url, qint64 limit, QIODevice *sink, Fetched done);
+    void get(const QUrl &url, qint64 limit, std::chrono::milliseconds deadline, QIODevice *sink, Fetched done);
     void onFeed(const QUrl &feedUrl, const QByteArray &feed);
     void onFeedVerified(const QByteArray &feed);
     void download(const UpdateFeedItem &item);

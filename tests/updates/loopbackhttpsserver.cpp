@@ -61,6 +61,11 @@ void LoopbackHttpsServer::serve(const QString &path, const QByteArray &body)
     m_routes.insert(path, body);
 }
 
+void LoopbackHttpsServer::stall(const QString &path, int bytes)
+{
+    m_stalls.insert(path, bytes);
+}
+
 void LoopbackHttpsServer::onConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -83,6 +88,12 @@ void LoopbackHttpsServer::onConnection()
             const QString path = line.size() >= 2 ? QString::fromLatin1(line.at(1)) : QString();
             m_requests.append(path);
             QByteArray response;
+            if (m_stalls.contains(path)) {
+                const QByteArray body(1024, 'x');
+                response = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+                socket->write(response.left(m_stalls.value(path)));
+                return;
+            }
             if (line.value(0) == "GET" && m_routes.contains(path)) {
                 const QByteArray body = m_routes.value(path);
                 response = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(body.size())

@@ -27,6 +27,9 @@ public:
     [[nodiscard]] static QSslConfiguration caConfiguration();
 
     void serve(const QString &path, const QByteArray &body);
+    // Requests for `path` get the first `bytes` of an answer and then silence, until the
+    // server closes.
+    void stall(const QString &path, int bytes);
     // Paths asked for, in order.
     [[nodiscard]] const QStringList &requests() const { return m_requests; }
 
@@ -36,5 +39,6 @@ private:
     QSslServer m_server;
     QTimer m_stop;
     QHash<QString, QByteArray> m_routes;
+    QHash<QString, int> m_stalls;
     QStringList m_requests;
 };

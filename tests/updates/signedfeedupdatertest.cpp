@@ -122,6 +122,7 @@ struct Harness
         };
         options.relaunch = [this](const QString &launcher) { relaunched << launcher; };
         options.transferTimeout = std::chrono::seconds(10);
+        options.feedDeadline = feedDeadline;
         // The schedule stays out of these tests.
         options.firstScheduledLook = std::chrono::hours(1);
         return std::make_unique<SignedFeedUpdater>(answering, defaults, std::move(options));
@@ -156,6 +157,7 @@ struct Harness
     RecordingDelegate delegate;
     bool acceptInstall = true;
     int confirmations = 0;
+    std::chrono::milliseconds feedDeadline = std::chrono::seconds(20);
     QStringList relaunched;
 };
 
@@ -353,6 +355,19 @@ private Q_SLOTS:
         QVERIFY(h.server.requests().isEmpty());
         QVERIFY(updater->canCheckForUpdates());
         QVERIFY(!updater->lastUpdateCheckDate());
+    }
+
+    void aStalledServerEndsTheCycleAtTheDeadline()
+    {
+        Harness h;
+        h.serve(Serving());
+        h.server.stall(QStringLiteral("/updates/appcast.xml"), 200);
+        h.feedDeadline = std::chrono::milliseconds(500);
+
+        auto updater = h.runCheck();
+
+        QCOMPARE(h.delegate.endings, QList<qint64> { UpdateErrorCode::FeedFailed });
+        QVERIFY(updater->canCheckForUpdates());
     }
 
     void httpFeedAddressIsRefused()
