@@ -52,7 +52,8 @@ private Q_SLOTS:
         accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 
         QVERIFY(button.isEnabled());
-        QCOMPARE(updates.checks, 1);
+        // The press is an animated click that lands a moment later.
+        QTRY_COMPARE(updates.checks, 1);
 
         // WHEN it no longer can
         updates.setCanCheck(false);
