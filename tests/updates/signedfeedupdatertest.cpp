@@ -123,8 +123,10 @@ struct Harness
         options.relaunch = [this](const QString &launcher) { relaunched << launcher; };
         options.transferTimeout = std::chrono::seconds(10);
         options.feedDeadline = feedDeadline;
-        // The schedule stays out of these tests.
-        options.firstScheduledLook = std::chrono::hours(1);
+        options.firstScheduledLook = firstScheduledLook;
+        if (now.isValid()) {
+            options.now = [this] { return now; };
+        }
         return std::make_unique<SignedFeedUpdater>(answering, defaults, std::move(options));
     }
 
@@ -158,6 +160,9 @@ struct Harness
     bool acceptInstall = true;
     int confirmations = 0;
     std::chrono::milliseconds feedDeadline = std::chrono::seconds(20);
+    // The schedule stays out of the other tests.
+    std::chrono::milliseconds firstScheduledLook = std::chrono::hours(1);
+    QDateTime now;
     QStringList relaunched;
 };
 
@@ -496,6 +501,46 @@ private Q_SLOTS:
         QCOMPARE(VersionedInstall(h.installRoot).currentVersion(), QStringLiteral("tamsel-2"));
         QCOMPARE(h.relaunched, QStringList { h.installRoot + QStringLiteral("/current/bin/tamsel") });
         QCOMPARE(h.stagingLeftovers(), QStringList());
+    }
+
+    void dailyCheckRunsWhenDue_data()
+    {
+        QTest::addColumn<QString>("lastCheck"); // empty: never
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<bool>("checks");
+
+        QTest::newRow("never checked") << QString() << true << true;
+        QTest::newRow("an hour ago") << QStringLiteral("2026-12-16T01:00:00.000Z") << true << false;
+        QTest::newRow("just under a day ago") << QStringLiteral("2026-12-15T02:00:01.000Z") << true << false;
+        QTest::newRow("a day ago") << QStringLiteral("2026-12-15T02:00:00.000Z") << true << true;
+        QTest::newRow("in the future after a clock change") << QStringLiteral("2027-01-01T00:00:00.000Z") << true << true;
+        QTest::newRow("switched off") << QString() << false << false;
+    }
+
+    void dailyCheckRunsWhenDue()
+    {
+        QFETCH(QString, lastCheck);
+        QFETCH(bool, automatic);
+        QFETCH(bool, checks);
+        Harness h;
+        h.acceptInstall = false;
+        h.serve(Serving());
+        if (!lastCheck.isEmpty()) {
+            h.defaults.setValue(QLatin1String(SignedFeedUpdater::kLastCheckKey), lastCheck);
+        }
+        h.defaults.setValue(QLatin1String(SignedFeedUpdater::kAutomaticChecksKey), automatic);
+        h.now = QDateTime(QDate(2026, 12, 16), QTime(2, 0), Qt::UTC);
+        h.firstScheduledLook = std::chrono::milliseconds(0);
+        auto updater = h.makeUpdater();
+
+        QVERIFY(!updater->startUpdater());
+        QCoreApplication::processEvents();
+
+        QCOMPARE(h.delegate.checksAsked, checks ? 1 : 0);
+        if (checks) {
+            QTRY_COMPARE_WITH_TIMEOUT(h.delegate.endings.size(), 1, 20000);
+            QCOMPARE(updater->lastUpdateCheckDate(), std::optional<QDateTime>(h.now));
+        }
     }
 
     void aCheckRecordsItsDate()
