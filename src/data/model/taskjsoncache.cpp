@@ -36,13 +36,13 @@ void TaskJsonCache::write(JsonWriter &writer, const QList<TaskItem> &tasks)
     // Updated in place: each entry always holds a task and its own encoding, so an encoding
     // error part-way leaves a cache that is still right for what it holds.
     m_entries.resize(tasks.size());
+    JsonWriter fragment = JsonWriter::fragment(m_format, depth);
     for (qsizetype i = 0; i < tasks.size(); ++i) {
         const TaskItem &task = tasks.at(i);
         Entry &entry = m_entries[i];
         if (entry.bytes.isEmpty() || !encodesIdentically(entry.task, task)) {
-            JsonWriter fragment = JsonWriter::fragment(m_format, depth);
             task.write(fragment);
-            entry.bytes = fragment.take();
+            entry.bytes = fragment.takeFragment();
             entry.task = task;
         }
         writer.rawValue(entry.bytes);
