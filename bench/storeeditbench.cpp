@@ -1,15 +1,18 @@
 // One ordinary edit (mutate + stamp + save) against writing the same bytes with QSaveFile alone.
 #include "benchdata.h"
+#include "data/core/systemclock.h"
 #include "data/store/filestore.h"
 #include "data/store/store.h"
-#include "data/core/systemclock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -39,6 +42,31 @@ void BM_Edit(benchmark::State &state)
     state.counters["bytes"] = double(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("workspace.json"))).size());
     if (store.status() != QStringLiteral("所有更改已保存")) {
         state.SkipWithError("save failed");
+    }
+}
+
+// The first edit after launch, once the app has been idle for a moment (the store fills its
+// encoding cache in small steps then), against a later edit above.
+void BM_FirstEditAfterLaunch(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    {
+        Store seed(dir.path(), SystemClock::instance(), &shanghai);
+        seed.writeWorkspace(BenchData::makeWorkspace(int(state.range(0))), std::nullopt);
+    }
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<Store>(dir.path(), SystemClock::instance(), &shanghai);
+        for (int i = 0; i < 3 * (state.range(0) / 1000) + 10; ++i) {
+            QCoreApplication::processEvents();
+        }
+        const QString id = store->data().tasks.at(store->data().tasks.size() / 2).id;
+        state.ResumeTiming();
+        store->updateTask(true, id, [&n](TaskItem &task) { task.title = QStringLiteral("改过的标题 %1").arg(++n); });
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -84,4 +112,13 @@ void BM_SaveFileFloor(benchmark::State &state)
 BENCHMARK(BM_StampOneEdit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFileFloor)->ArgsProduct({ { 1000, 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "replica" })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Edit)->ArgsProduct({ { 1000, 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "replica" })->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_FirstEditAfterLaunch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv); // the store's idle work needs an event loop
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

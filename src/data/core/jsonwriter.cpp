@@ -32,7 +32,7 @@ char *putUtf8(char *p, char32_t c)
 char *JsonWriter::reserve(qsizetype extra)
 {
     if (m_size + extra > m_buffer.size()) {
-        m_buffer.resize(std::max(m_buffer.size() * 2, m_size + extra + 4096));
+        m_buffer.resize(std::max(m_buffer.size() * 2, m_size + extra + 256));
     }
     return m_buffer.data() + m_size;
 }
@@ -132,6 +132,7 @@ JsonWriter JsonWriter::fragment(Format format, int depth)
     JsonWriter writer(format);
     writer.m_hasElement = QList<bool>(depth, true);
     writer.m_afterKey = true; // no separator before the fragment's own value
+    writer.m_fragmentDepth = depth;
     return writer;
 }
 
@@ -301,4 +302,13 @@ QByteArray JsonWriter::take()
     m_buffer.truncate(m_size);
     m_size = 0;
     return std::exchange(m_buffer, {});
+}
+
+QByteArray JsonWriter::takeFragment()
+{
+    Q_ASSERT(m_fragmentDepth >= 0 && m_hasElement.size() == m_fragmentDepth);
+    QByteArray exact(m_buffer.constData(), m_size);
+    m_size = 0;
+    m_afterKey = true;
+    return exact;
 }

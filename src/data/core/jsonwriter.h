@@ -42,6 +42,11 @@ public:
     void rawValue(QByteArrayView json);
 
     [[nodiscard]] QByteArray take();
+    // For a fragment() writer encoding many values in turn: the value written since the last
+    // call, in a buffer of exactly its size, and the writer ready for the next value in the
+    // same storage. Caches keep one fragment per task; take()'s spare capacity would
+    // multiply their memory many times over.
+    [[nodiscard]] QByteArray takeFragment();
     [[nodiscard]] Format format() const { return m_format; }
     // Open containers around the next value.
     [[nodiscard]] int depth() const { return int(m_hasElement.size()); }
@@ -66,4 +71,5 @@ private:
     // One entry per open container: whether it already holds an element.
     QList<bool> m_hasElement;
     bool m_afterKey = false;
+    int m_fragmentDepth = -1; // the depth fragment() was made for; -1 for a document
 };

@@ -1,5 +1,7 @@
 #include "data/model/taskjsoncache.h"
 
+#include <algorithm>
+
 namespace {
 bool sameBuffer(const QString &a, const QString &b)
 {
@@ -25,24 +27,56 @@ bool encodesIdentically(const TaskItem &a, const TaskItem &b)
         && a.updatedAt.secondsSinceReference() == b.updatedAt.secondsSinceReference() && a.order == b.order;
 }
 
+void TaskJsonCache::reset(JsonWriter::Format format, int depth)
+{
+    if (m_format != format || m_depth != depth) {
+        m_entries.clear();
+        m_format = format;
+        m_depth = depth;
+    }
+}
+
+qsizetype TaskJsonCache::prepare(const QList<TaskItem> &tasks, JsonWriter::Format format, int depth, qsizetype from, qsizetype count)
+{
+    reset(format, depth);
+    if (m_entries.size() < tasks.size()) {
+        m_entries.resize(tasks.size());
+    }
+    const qsizetype end = std::min(tasks.size(), from + std::max<qsizetype>(count, 0));
+    JsonWriter fragment = JsonWriter::fragment(m_format, depth);
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < end; ++i) {
+        const TaskItem &task = tasks.at(i);
+        Entry &entry = m_entries[i];
+        if (!entry.bytes.isEmpty() && encodesIdentically(entry.task, task)) {
+            continue;
+        }
+        try {
+            task.write(fragment);
+        } catch (const std::exception &) {
+            // A value the file cannot hold: the save itself reports it.
+            fragment = JsonWriter::fragment(m_format, depth);
+            continue;
+        }
+        entry.bytes = fragment.takeFragment();
+        entry.task = task;
+    }
+    return end;
+}
+
 void TaskJsonCache::write(JsonWriter &writer, const QList<TaskItem> &tasks)
 {
     const int depth = writer.depth();
-    if (m_format != writer.format() || m_depth != depth) {
-        m_entries.clear();
-        m_format = writer.format();
-        m_depth = depth;
-    }
+    reset(writer.format(), depth);
     // Updated in place: each entry always holds a task and its own encoding, so an encoding
     // error part-way leaves a cache that is still right for what it holds.
     m_entries.resize(tasks.size());
+    JsonWriter fragment = JsonWriter::fragment(m_format, depth);
     for (qsizetype i = 0; i < tasks.size(); ++i) {
         const TaskItem &task = tasks.at(i);
         Entry &entry = m_entries[i];
         if (entry.bytes.isEmpty() || !encodesIdentically(entry.task, task)) {
-            JsonWriter fragment = JsonWriter::fragment(m_format, depth);
             task.write(fragment);
-            entry.bytes = fragment.take();
+            entry.bytes = fragment.takeFragment();
             entry.task = task;
         }
         writer.rawValue(entry.bytes);

@@ -19,8 +19,14 @@ class TaskJsonCache
 public:
     // Writes `tasks` as the elements of the array open in `writer`.
     void write(JsonWriter &writer, const QList<TaskItem> &tasks);
+    // Encodes up to `count` tasks from `from` ahead of a write at `depth` open containers, so
+    // the first save after launch costs what later ones do. Returns where to go on; equal to
+    // tasks.size() when done. An entry that goes stale meanwhile is simply re-encoded.
+    qsizetype prepare(const QList<TaskItem> &tasks, JsonWriter::Format format, int depth, qsizetype from, qsizetype count);
 
 private:
+    void reset(JsonWriter::Format format, int depth);
+
     struct Entry
     {
         TaskItem task;

@@ -1,23 +1,25 @@
 #include "data/store/store.h"
 
-#include "data/store/backupdialogs.h"
-#include "data/store/continuoustimer.h"
-#include "data/store/datadirectory.h"
-#include "data/model/dataissue.h"
 #include "data/core/decodingerror.h"
-#include "data/store/filestore.h"
 #include "data/core/json.h"
 #include "data/core/jsonwriter.h"
-#include "data/sync/syncissue.h"
 #include "data/core/systemclock.h"
 #include "data/core/text.h"
 #include "data/core/uuidtext.h"
+#include "data/model/dataissue.h"
+#include "data/store/backupdialogs.h"
+#include "data/store/continuoustimer.h"
+#include "data/store/datadirectory.h"
+#include "data/store/filestore.h"
+#include "data/sync/syncissue.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -139,6 +141,34 @@ Store::Store(const QString &directory, const Clock &clock, CalendarProvider cale
     , m_dateReference(clock.now())
 {
     load();
+    if (!m_readOnly && !m_data.tasks.isEmpty() && QCoreApplication::instance()) {
+        // Without this the first edit after launch encodes every task while the user waits.
+        m_cacheWarmer = new QTimer(this);
+        m_cacheWarmer->setInterval(0);
+        connect(m_cacheWarmer, &QTimer::timeout, this, &Store::warmTaskCache);
+        m_cacheWarmer->start();
+    }
+}
+
+void Store::warmTaskCache()
+{
+    static constexpr qsizetype kChunk = 1000;
+    // The tasks array sits inside the document's root object: two containers deep.
+    m_cacheWarmedTo = m_taskJsonCache.prepare(m_data.tasks, JsonWriter::Format::Indented, 2, m_cacheWarmedTo, kChunk);
+    if (m_cacheWarmedTo >= m_data.tasks.size()) {
+        // And the buffer the next save writes into, its pages touched once now rather than
+        // faulted in while the user waits for that save.
+        if (m_writeBuffer.isEmpty()) {
+            const qint64 size = QFileInfo(filePath(kWorkspaceFile)).size();
+            if (size > 0 && size < kBackupSizeLimit) {
+                m_writeBuffer.fill('\0', qsizetype(size + size / 16));
+                m_writeBuffer.truncate(0);
+            }
+        }
+        m_cacheWarmer->stop();
+        m_cacheWarmer->deleteLater();
+        m_cacheWarmer = nullptr;
+    }
 }
 
 Store::~Store() = default;

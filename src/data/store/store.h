@@ -20,6 +20,7 @@
 
 class BackupDialogs;
 class ContinuousTimer;
+class QTimer;
 class TaskTiming;
 
 // The one observable state object: it owns the workspace, the undo history, the sync replica
@@ -220,6 +221,7 @@ private:
     };
 
     void load();
+    void warmTaskCache();
     void failLoad(const QString &cause);
     void readListPreferences();
     void setStatus(const QString &status);
@@ -266,6 +268,9 @@ private:
     mutable QByteArray m_writeBuffer;
     mutable TaskJsonCache m_taskJsonCache;
     mutable SyncRecordJsonCache m_recordJsonCache;
+    // Fills m_taskJsonCache in small steps while the app is idle after launch.
+    QTimer *m_cacheWarmer = nullptr;
+    qsizetype m_cacheWarmedTo = 0;
 
     std::function<Instant()> m_dayNow;
     ContinuousTimer *m_dayTimer = nullptr;

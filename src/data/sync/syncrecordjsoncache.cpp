@@ -24,6 +24,7 @@ void SyncRecordJsonCache::write(JsonWriter &writer, const SyncRecordMap<TaskItem
     QList<Entry> entries;
     entries.reserve(records.size());
     qsizetype old = 0;
+    JsonWriter fragment = JsonWriter::fragment(m_format, depth);
     for (auto it = records.begin(); it != records.end(); ++it) {
         while (old < m_entries.size() && m_entries.at(old).key < it.key()) {
             ++old;
@@ -33,9 +34,8 @@ void SyncRecordJsonCache::write(JsonWriter &writer, const SyncRecordMap<TaskItem
         if (reusable) {
             entries.append(std::move(m_entries[old]));
         } else {
-            JsonWriter fragment = JsonWriter::fragment(m_format, depth);
             it->record.write(fragment);
-            entries.append(Entry { it.key(), it->id, it->record, fragment.take() });
+            entries.append(Entry { it.key(), it->id, it->record, fragment.takeFragment() });
         }
         writer.key(entries.last().id);
         writer.rawValue(entries.last().bytes);

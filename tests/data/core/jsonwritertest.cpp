@@ -19,6 +19,7 @@ private Q_SLOTS:
     void numbersReadBackExactly();
     void nestedValuesAndLayout();
     void refusesNonFiniteNumbers();
+    void fragmentsInTurnAreExactlySizedAndIndependent();
 };
 
 void JsonWriterTest::stringsReadBack_data()
@@ -93,6 +94,47 @@ void JsonWriterTest::refusesNonFiniteNumbers()
         writer.beginArray();
         QVERIFY_THROWS_EXCEPTION(EncodingError, writer.value(bad, u"order"));
     }
+}
+
+// A cache keeps one fragment per task: a fragment holding spare capacity (it used to keep
+// 4 KB each) multiplied the memory of a large workspace many times over.
+void JsonWriterTest::fragmentsInTurnAreExactlySizedAndIndependent()
+{
+    JsonWriter writer = JsonWriter::fragment(JsonWriter::Format::Indented, 2);
+    writer.beginObject();
+    writer.key(u"title");
+    writer.value(QStringView(u"周报"));
+    writer.endObject();
+    const QByteArray first = writer.takeFragment();
+    writer.value(qint64(42));
+    const QByteArray second = writer.takeFragment();
+
+    QCOMPARE(first, QByteArray("{\n            \"title\": \"\xe5\x91\xa8\xe6\x8a\xa5\"\n        }"));
+    QCOMPARE(second, QByteArray("42"));
+    QCOMPARE(first.capacity(), first.size());
+    QCOMPARE(second.capacity(), second.size());
+
+    // Spliced into a document at that depth, both sit where a direct write would put them.
+    JsonWriter document(JsonWriter::Format::Indented);
+    document.beginObject();
+    document.key(u"a");
+    document.beginArray();
+    document.rawValue(first);
+    document.rawValue(second);
+    document.endArray();
+    document.endObject();
+    JsonWriter direct(JsonWriter::Format::Indented);
+    direct.beginObject();
+    direct.key(u"a");
+    direct.beginArray();
+    direct.beginObject();
+    direct.key(u"title");
+    direct.value(QStringView(u"周报"));
+    direct.endObject();
+    direct.value(qint64(42));
+    direct.endArray();
+    direct.endObject();
+    QCOMPARE(document.take(), direct.take());
 }
 
 QTEST_GUILESS_MAIN(JsonWriterTest)

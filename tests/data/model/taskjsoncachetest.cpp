@@ -45,6 +45,8 @@ class TaskJsonCacheTest : public QObject
 private Q_SLOTS:
     void matchesAFreshEncoding_data();
     void matchesAFreshEncoding();
+    void preparedAheadMatchesAFreshEncoding_data() { matchesAFreshEncoding_data(); }
+    void preparedAheadMatchesAFreshEncoding();
     void failedEncodingKeepsTheCacheRight();
 };
 
@@ -81,6 +83,31 @@ void TaskJsonCacheTest::matchesAFreshEncoding()
     const Workspace workspace = sample();
     (void)cachedForm(workspace, cache, JsonWriter::Format::Indented);
     QCOMPARE(cachedForm(workspace, cache, JsonWriter::Format::Compact), workspace.toJson(JsonWriter::Format::Compact));
+}
+
+// The store fills the cache in steps after launch; the workspace may change in between.
+void TaskJsonCacheTest::preparedAheadMatchesAFreshEncoding()
+{
+    QFETCH(Edit, edit);
+    for (const auto format : { JsonWriter::Format::Indented, JsonWriter::Format::Compact }) {
+        TaskJsonCache cache;
+        Workspace workspace = sample();
+        QCOMPARE(cache.prepare(workspace.tasks, format, 2, 0, 4), 4);
+        edit(workspace);
+        QCOMPARE(cache.prepare(workspace.tasks, format, 2, 4, 100), workspace.tasks.size());
+        QCOMPARE(cachedForm(workspace, cache, format), workspace.toJson(format));
+    }
+    // Prepared for another depth: not used.
+    TaskJsonCache cache;
+    const Workspace workspace = sample();
+    cache.prepare(workspace.tasks, JsonWriter::Format::Indented, 3, 0, 100);
+    QCOMPARE(cachedForm(workspace, cache, JsonWriter::Format::Indented), workspace.toJson(JsonWriter::Format::Indented));
+    // A task the file cannot hold is left for the save to report.
+    Workspace broken = sample();
+    broken.tasks[2].order = qQNaN();
+    TaskJsonCache brokenCache;
+    QCOMPARE(brokenCache.prepare(broken.tasks, JsonWriter::Format::Indented, 2, 0, 100), broken.tasks.size());
+    QVERIFY_THROWS_EXCEPTION(EncodingError, (void)cachedForm(broken, brokenCache, JsonWriter::Format::Indented));
 }
 
 void TaskJsonCacheTest::failedEncodingKeepsTheCacheRight()
