@@ -205,7 +205,8 @@ QList<Proposal> proposals(const QString &answer, const QList<TaskFolder> &folder
             invalidAnswer();
         }
         const TaskItem &task = made.first();
-        const bool repeated = std::any_of(result.cbegin(), result.cend(), [&](const Proposal &earlier) { return earlier.task && sameNewTask(*earlier.task, task); });
+        const bool repeated
+            = std::any_of(result.cbegin(), result.cend(), [&](const Proposal &earlier) { return earlier.task && sameNewTask(*earlier.task, task); });
         if (repeated) {
             continue;
         }

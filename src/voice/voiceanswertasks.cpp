@@ -75,9 +75,7 @@ Draft repairDraftTiming(const Draft &draft, const QTimeZone &zone)
     if (!anyText || !only) {
         return draft;
     }
-    Draft repaired = draft;
-    repaired.mode = QStringLiteral("deadline");
-    return repaired;
+    return Draft { draft.title, draft.notes, draft.priority, draft.folder, QStringLiteral("deadline"), draft.start, draft.end, draft.allDay };
 }
 
 QList<TaskItem> makeTask(const QString &answer, const QList<TaskFolder> &folders, const std::optional<QString> &defaultFolderID, const QTimeZone &zone,

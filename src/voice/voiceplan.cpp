@@ -76,6 +76,7 @@ Plan plan(const QList<Proposal> &proposals, const Selections &selections, const 
     }
 
     Workspace working { workspace.version, workspace.folders, input };
+    working.tasks.reserve(input.size() + proposals.size());
     const CandidateIndex index(workspace.folders, input, zone);
     QSet<QString> touched;
 

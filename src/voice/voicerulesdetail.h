@@ -15,17 +15,50 @@ inline constexpr qsizetype kMaxTitleLength = 300;
 inline constexpr qsizetype kMaxNotesLength = 10000;
 
 namespace Messages {
-inline QString invalidAnswer() { return QStringLiteral("AI返回的任务操作无效，未执行任何变更，请重试。"); }
-inline QString targetFolder() { return QStringLiteral("原文件夹无法唯一匹配，请重新录入。"); }
-inline QString draftFormat() { return QStringLiteral("AI返回的任务格式不完整，请重试。"); }
-inline QString draftContent() { return QStringLiteral("AI返回了无效的任务内容，未添加任何任务。"); }
-inline QString draftFolder() { return QStringLiteral("AI指定的文件夹无法唯一匹配，请重试。"); }
-inline QString folderGone() { return QStringLiteral("原文件夹已变更，请重新录入。"); }
-inline QString invalidDate() { return QStringLiteral("AI返回的日期或时间范围无效，未执行任务操作。"); }
-inline QString nothingToChange() { return QStringLiteral("没有明确要修改的内容，请补充要求后重新录入。"); }
-inline QString timeNotCaught() { return QStringLiteral("新时刻未完整识别，未执行修改，请重新整理并核对时刻。"); }
-inline QString chooseTask() { return QStringLiteral("请先选择要操作的任务。"); }
-inline QString conflict() { return QStringLiteral("同一任务有重复或冲突操作，请合并要求后重新录入。"); }
+inline QString invalidAnswer()
+{
+    return QStringLiteral("AI返回的任务操作无效，未执行任何变更，请重试。");
+}
+inline QString targetFolder()
+{
+    return QStringLiteral("原文件夹无法唯一匹配，请重新录入。");
+}
+inline QString draftFormat()
+{
+    return QStringLiteral("AI返回的任务格式不完整，请重试。");
+}
+inline QString draftContent()
+{
+    return QStringLiteral("AI返回了无效的任务内容，未添加任何任务。");
+}
+inline QString draftFolder()
+{
+    return QStringLiteral("AI指定的文件夹无法唯一匹配，请重试。");
+}
+inline QString folderGone()
+{
+    return QStringLiteral("原文件夹已变更，请重新录入。");
+}
+inline QString invalidDate()
+{
+    return QStringLiteral("AI返回的日期或时间范围无效，未执行任务操作。");
+}
+inline QString nothingToChange()
+{
+    return QStringLiteral("没有明确要修改的内容，请补充要求后重新录入。");
+}
+inline QString timeNotCaught()
+{
+    return QStringLiteral("新时刻未完整识别，未执行修改，请重新整理并核对时刻。");
+}
+inline QString chooseTask()
+{
+    return QStringLiteral("请先选择要操作的任务。");
+}
+inline QString conflict()
+{
+    return QStringLiteral("同一任务有重复或冲突操作，请合并要求后重新录入。");
+}
 } // namespace Messages
 
 // Parses the answer as generic JSON. Nothing for malformed text, and for text whose strings or

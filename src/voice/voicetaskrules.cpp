@@ -130,8 +130,13 @@ QString normalizeTitle(const QString &text)
         }
         begin = end;
     }
-    // Composed and decomposed spellings of a letter give the same key.
-    return Text::key(result);
+    // Composed and decomposed spellings of a letter give the same key. Unified ideographs are
+    // their own NFC form, so the common all-Chinese title skips the normalisation.
+    const bool stable = std::all_of(result.cbegin(), result.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x300 || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF);
+    });
+    return stable ? result : Text::key(result);
 }
 
 QList<TaskItem> candidates(const std::optional<Target> &target, const QList<TaskFolder> &folders, const QList<TaskItem> &tasks, const QTimeZone &zone)

@@ -111,7 +111,6 @@ void checkTimeChanges(const QList<Proposal> &proposals, const QString &transcrip
 // Reads the model's answer into checked actions in answer order, or refuses it as a whole.
 // With a transcript, updates are also checked against the times of day it names.
 [[nodiscard]] QList<Proposal> proposals(const QString &answer, const QList<TaskFolder> &folders, const std::optional<QString> &defaultFolderID,
-                                        const QTimeZone &zone, const std::optional<QString> &transcript,
-                                        const Clock &clock = SystemClock::instance());
+                                        const QTimeZone &zone, const std::optional<QString> &transcript, const Clock &clock = SystemClock::instance());
 
 } // namespace VoiceTaskRules

@@ -119,7 +119,8 @@ void VoiceAnswerChangesTest::applyChanges_data()
     QTest::addColumn<bool>("touched"); // updatedAt moved to now
 
     const QString m1 = QStringLiteral("2026-12-17T14:00:00+08:00|2026-12-17T15:30:00+08:00");
-    QTest::newRow("title of 300 astral characters") << shanghai << QStringLiteral("N") << QString() << QString() << withTitle(repeated(QStringLiteral("😀"), 300))
+    QTest::newRow("title of 300 astral characters") << shanghai << QStringLiteral("N") << QString() << QString()
+                                                    << withTitle(repeated(QStringLiteral("😀"), 300))
                                                     << repeated(QStringLiteral("😀"), 300) + QStringLiteral("||-|-|-|allDay|0|-") << true;
     QTest::newRow("new title, trimmed") << shanghai << QStringLiteral("M1") << QString() << QString() << changes(R"("title":" 周例会 ")")
                                         << QStringLiteral("周例会||F-WORK|") + m1 + QStringLiteral("|timed|0|-") << true;
@@ -127,9 +128,9 @@ void VoiceAnswerChangesTest::applyChanges_data()
                                            << QStringLiteral("周会|带电脑|F-WORK|") + m1 + QStringLiteral("|timed|0|-") << true;
     QTest::newRow("append to notes") << shanghai << QStringLiteral("M1") << QStringLiteral("三楼") << QString() << withNotes("append", QStringLiteral("带电脑"))
                                      << QStringLiteral("周会|三楼\n带电脑|F-WORK|") + m1 + QStringLiteral("|timed|0|-") << true;
-    QTest::newRow("append nothing keeps notes and change time") << shanghai << QStringLiteral("M1") << QStringLiteral("三楼") << QString()
-                                                                << withNotes("append", QString()) << QStringLiteral("周会|三楼|F-WORK|") + m1 + QStringLiteral("|timed|0|-")
-                                                                << false;
+    QTest::newRow("append nothing keeps notes and change time")
+        << shanghai << QStringLiteral("M1") << QStringLiteral("三楼") << QString() << withNotes("append", QString())
+        << QStringLiteral("周会|三楼|F-WORK|") + m1 + QStringLiteral("|timed|0|-") << false;
     QTest::newRow("replace with empty text") << shanghai << QStringLiteral("M1") << QStringLiteral("三楼") << QString() << withNotes("replace", QString())
                                              << QStringLiteral("周会||F-WORK|") + m1 + QStringLiteral("|timed|0|-") << true;
     QTest::newRow("clear with empty text") << shanghai << QStringLiteral("M1") << QStringLiteral("三楼") << QString() << withNotes("clear", QString())
@@ -144,9 +145,9 @@ void VoiceAnswerChangesTest::applyChanges_data()
                                        << QStringLiteral("周会||-|") + m1 + QStringLiteral("|timed|0|-") << true;
     QTest::newRow("into another folder") << shanghai << QStringLiteral("M1") << QString() << QString() << changes(R"("changeFolder":true,"folder":"家庭")")
                                          << QStringLiteral("周会||F-HOME|") + m1 + QStringLiteral("|timed|0|-") << true;
-    QTest::newRow("complete a completed task: its time stays") << shanghai << QStringLiteral("C") << QString() << QString() << changes(R"("completed":true)")
-                                                               << QStringLiteral("买牛奶||F-HOME|2026-12-15T00:00:00+08:00|-|allDay|0|2026-12-15T08:00:00+08:00")
-                                                               << false;
+    QTest::newRow("complete a completed task: its time stays")
+        << shanghai << QStringLiteral("C") << QString() << QString() << changes(R"("completed":true)")
+        << QStringLiteral("买牛奶||F-HOME|2026-12-15T00:00:00+08:00|-|allDay|0|2026-12-15T08:00:00+08:00") << false;
     QTest::newRow("complete an open task: now") << shanghai << QStringLiteral("M1") << QString() << QString() << changes(R"("completed":true)")
                                                 << QStringLiteral("周会||F-WORK|") + m1 + QStringLiteral("|timed|0|2026-12-16T10:00:00+08:00") << true;
     QTest::newRow("reopen") << shanghai << QStringLiteral("C") << QString() << QString() << changes(R"("completed":false)")
@@ -160,10 +161,10 @@ void VoiceAnswerChangesTest::applyChanges_data()
     QTest::newRow("shiftDay on an unscheduled task: due that day")
         << shanghai << QStringLiteral("N") << QString() << QString() << changes(R"("timing":{"mode":"shiftDay","start":"2026-12-24","end":null,"allDay":true})")
         << QStringLiteral("周会纪要||-|2026-12-24T00:00:00+08:00|-|allDay|0|-") << true;
-    QTest::newRow("shift keeps a five-minute length")
-        << shanghai << QStringLiteral("M1") << QString() << QStringLiteral("2026-12-17T09:00:00+08:00|2026-12-17T09:05:00+08:00|timed")
-        << changes(R"("timing":{"mode":"shift","start":"2026-12-18T16:00","end":null,"allDay":false})")
-        << QStringLiteral("周会||F-WORK|2026-12-18T16:00:00+08:00|2026-12-18T16:05:00+08:00|timed|0|-") << true;
+    QTest::newRow("shift keeps a five-minute length") << shanghai << QStringLiteral("M1") << QString()
+                                                      << QStringLiteral("2026-12-17T09:00:00+08:00|2026-12-17T09:05:00+08:00|timed")
+                                                      << changes(R"("timing":{"mode":"shift","start":"2026-12-18T16:00","end":null,"allDay":false})")
+                                                      << QStringLiteral("周会||F-WORK|2026-12-18T16:00:00+08:00|2026-12-18T16:05:00+08:00|timed|0|-") << true;
     QTest::newRow("shift to a time makes an all-day task timed") << shanghai << QStringLiteral("M2") << QString() << QString()
                                                                  << changes(R"("timing":{"mode":"shift","start":"2026-12-19T09:30","end":null,"allDay":false})")
                                                                  << QStringLiteral("周会||-|2026-12-19T09:30:00+08:00|-|timed|0|-") << true;
@@ -225,7 +226,8 @@ void VoiceAnswerChangesTest::applyChangesRefuses_data()
 
     QTest::newRow("nothing at all") << shanghai << QString() << QString() << changes() << nothingMessage;
     QTest::newRow("keep with a notes text only") << shanghai << QString() << QString() << changes(R"("notes":"带电脑")") << nothingMessage;
-    QTest::newRow("keep with a notes text and a title") << shanghai << QString() << QString() << changes(R"("notes":"带电脑","title":"周例会")") << invalidMessage;
+    QTest::newRow("keep with a notes text and a title")
+        << shanghai << QString() << QString() << changes(R"("notes":"带电脑","title":"周例会")") << invalidMessage;
     QTest::newRow("blank title") << shanghai << QString() << QString() << changes(R"("title":" \n")") << invalidMessage;
     QTest::newRow("title of 301 characters") << shanghai << QString() << QString() << withTitle(repeated(QStringLiteral("字"), 301)) << invalidMessage;
     QTest::newRow("title of 301 astral characters") << shanghai << QString() << QString() << withTitle(repeated(QStringLiteral("😀"), 301)) << invalidMessage;
@@ -252,17 +254,16 @@ void VoiceAnswerChangesTest::applyChangesRefuses_data()
                                                 << changes(R"("timing":{"mode":"shift","start":"2026-12-24","end":null,"allDay":false})") << dateMessage;
     QTest::newRow("shiftDay to a date-time") << shanghai << QString() << QString()
                                              << changes(R"("timing":{"mode":"shiftDay","start":"2026-12-24T10:00","end":null,"allDay":true})") << dateMessage;
-    QTest::newRow("Berlin: shift into the skipped hour") << berlin << QString() << QString()
-                                                         << changes(R"("timing":{"mode":"shift","start":"2026-03-29T02:30","end":null,"allDay":false})")
-                                                         << dateMessage;
+    QTest::newRow("Berlin: shift into the skipped hour")
+        << berlin << QString() << QString() << changes(R"("timing":{"mode":"shift","start":"2026-03-29T02:30","end":null,"allDay":false})") << dateMessage;
     QTest::newRow("unknown timing mode") << shanghai << QString() << QString()
                                          << changes(R"("timing":{"mode":"weekly","start":"2026-12-24","end":null,"allDay":true})") << dateMessage;
     QTest::newRow("range ending before it starts") << shanghai << QString() << QString()
                                                    << changes(R"("timing":{"mode":"range","start":"2026-12-24T10:00","end":"2026-12-24T09:00","allDay":false})")
                                                    << endMessage;
-    QTest::newRow("deadline on a task whose title is too long") << shanghai << repeated(QStringLiteral("字"), 301) << QString()
-                                                                << changes(R"("timing":{"mode":"deadline","start":"2026-12-24","end":null,"allDay":true})")
-                                                                << contentMessage;
+    QTest::newRow("deadline on a task whose title is too long")
+        << shanghai << repeated(QStringLiteral("字"), 301) << QString()
+        << changes(R"("timing":{"mode":"deadline","start":"2026-12-24","end":null,"allDay":true})") << contentMessage;
 }
 
 void VoiceAnswerChangesTest::applyChangesRefuses()
@@ -315,15 +316,16 @@ void VoiceAnswerChangesTest::checkTimeChanges_data()
     QTest::newRow("one update, clause not naming it") << actions({ update(meeting, allDayTomorrow) }) << QStringLiteral("那个会挪到明天下午") << true;
     QTest::newRow("two updates, clause naming neither")
         << actions({ update(meeting, allDayTomorrow), update(target(R"("title":"出差")"), allDayTomorrow) }) << QStringLiteral("那个会挪到明天下午") << false;
-    QTest::newRow("the longer title owns the clause")
-        << actions({ update(meeting, allDayTomorrow), update(minutes, timedTomorrow) }) << QStringLiteral("把周会纪要挪到三点") << false;
+    QTest::newRow("the longer title owns the clause") << actions({ update(meeting, allDayTomorrow), update(minutes, timedTomorrow) })
+                                                      << QStringLiteral("把周会纪要挪到三点") << false;
     QTest::newRow("the longer title's own day-only change")
         << actions({ update(meeting, timedTomorrow), update(minutes, allDayTomorrow) }) << QStringLiteral("把周会纪要挪到三点") << true;
     QTest::newRow("removing the schedule is not checked")
-        << actions({ update(meeting, changes(R"("timing":{"mode":"none","start":null,"end":null,"allDay":true})")) }) << QStringLiteral("把周会改到下午") << false;
+        << actions({ update(meeting, changes(R"("timing":{"mode":"none","start":null,"end":null,"allDay":true})")) }) << QStringLiteral("把周会改到下午")
+        << false;
     QTest::newRow("no timing is not checked") << actions({ update(meeting, changes(R"("priority":2)")) }) << QStringLiteral("把周会改到下午") << false;
-    QTest::newRow("more than 60 characters between")
-        << actions({ update(meeting, allDayTomorrow) }) << QStringLiteral("周会改到") + repeated(QStringLiteral("很"), 61) + QStringLiteral("下午") << false;
+    QTest::newRow("more than 60 characters between") << actions({ update(meeting, allDayTomorrow) })
+                                                     << QStringLiteral("周会改到") + repeated(QStringLiteral("很"), 61) + QStringLiteral("下午") << false;
     QTest::newRow("60 characters between") << actions({ update(meeting, allDayTomorrow) })
                                            << QStringLiteral("周会改到") + repeated(QStringLiteral("很"), 60) + QStringLiteral("下午") << true;
     QTest::newRow("creates and deletes are not checked")

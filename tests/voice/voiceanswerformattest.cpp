@@ -140,18 +140,17 @@ void VoiceAnswerFormatTest::proposals_data()
     QTest::newRow("create, update and delete in spoken order")
         << actions({ create(draft()), update(meeting, priorityChange), remove(target(R"("title":"出差")")) }) << QString() << QString()
         << QStringList { QStringLiteral("create:买菜|-|-"), QStringLiteral("update:周会"), QStringLiteral("delete:出差") };
-    QTest::newRow("a create goes into the default folder") << actions({ create(draft()) }) << QStringLiteral("F-WORK") << QString()
-                                                           << QStringList { QStringLiteral("create:买菜|F-WORK|-") };
+    QTest::newRow("a create goes into the default folder")
+        << actions({ create(draft()) }) << QStringLiteral("F-WORK") << QString() << QStringList { QStringLiteral("create:买菜|F-WORK|-") };
     QTest::newRow("a dated none create becomes a deadline") << actions({ create(draft(R"("end":"2026-12-18")")) }) << QString() << QString()
                                                             << QStringList { QStringLiteral("create:买菜|-|2026-12-18T00:00:00+08:00") };
     QTest::newRow("identical creates give one") << actions({ create(draft()), create(draft(R"("title":"买菜 ")")) }) << QString() << QString()
                                                 << QStringList { QStringLiteral("create:买菜|-|-") };
     QTest::newRow("creates differing in notes give two") << actions({ create(draft()), create(draft(R"("notes":"牛奶")")) }) << QString() << QString()
                                                          << QStringList { QStringLiteral("create:买菜|-|-"), QStringLiteral("create:买菜|-|-") };
-    QTest::newRow("a null task on an update counts as not given")
-        << QStringLiteral(R"({"actions":[{"kind":"update","target":)") + meeting + QStringLiteral(R"(,"task":null,"changes":)") + priorityChange
-            + QStringLiteral("}]}")
-        << QString() << QString() << QStringList { QStringLiteral("update:周会") };
+    QTest::newRow("a null task on an update counts as not given") << QStringLiteral(R"({"actions":[{"kind":"update","target":)") + meeting
+            + QStringLiteral(R"(,"task":null,"changes":)") + priorityChange
+            + QStringLiteral("}]}") << QString() << QString() << QStringList { QStringLiteral("update:周会") };
     QTest::newRow("keys the format does not list are ignored")
         << QStringLiteral(R"({"id":1,"actions":[{"kind":"delete","id":"X","target":{"title":"周会","id":"M1"}}]})") << QString() << QString()
         << QStringList { QStringLiteral("delete:周会") };
@@ -174,14 +173,13 @@ void VoiceAnswerFormatTest::proposals_data()
                                                            << QString() << QString() << QStringList { QStringLiteral("delete:周会") };
     QTest::newRow("exactly 100,000 bytes") << paddedTo(actions({ create(draft()) }), 100000) << QString() << QString()
                                            << QStringList { QStringLiteral("create:买菜|-|-") };
-    QTest::newRow("exactly 100,000 bytes of three-byte characters") << paddedTo(actions({ create(draft()) }), 100000, QStringLiteral("中")) << QString()
-                                                                    << QString() << QStringList { QStringLiteral("create:买菜|-|-") };
+    QTest::newRow("exactly 100,000 bytes of three-byte characters")
+        << paddedTo(actions({ create(draft()) }), 100000, QStringLiteral("中")) << QString() << QString() << QStringList { QStringLiteral("create:买菜|-|-") };
     QTest::newRow("escaped surrogate pair") << actions({ create(draft(R"("title":"\ud83d\ude00买菜")")) }) << QString() << QString()
                                             << QStringList { QStringLiteral("create:😀买菜|-|-") };
     QTest::newRow("nesting inside an ignored key") << QStringLiteral(R"({"actions":[],"x":)") + nested(500) + u'}' << QString() << QString() << QStringList();
-    QTest::newRow("duplicate key: the last one counts")
-        << QStringLiteral(R"({"actions":5,"actions":[)") + create(draft()) + QStringLiteral("]}") << QString() << QString()
-        << QStringList { QStringLiteral("create:买菜|-|-") };
+    QTest::newRow("duplicate key: the last one counts") << QStringLiteral(R"({"actions":5,"actions":[)") + create(draft()) + QStringLiteral("]}") << QString()
+                                                        << QString() << QStringList { QStringLiteral("create:买菜|-|-") };
     QTest::newRow("time check passes with a time of day")
         << actions({ update(meeting, changes(R"("timing":{"mode":"deadline","start":"2026-12-17T15:00","end":null,"allDay":false})")) }) << QString()
         << QStringLiteral("把周会改到明天下午三点") << QStringList { QStringLiteral("update:周会") };
@@ -241,62 +239,60 @@ void VoiceAnswerFormatTest::refusals_data()
                                                 << invalidMessage;
     QTest::newRow("no actions key") << QStringLiteral(R"({"action":[]})") << folders << QString() << QString() << invalidMessage;
     QTest::newRow("21 actions") << actions(creates(21)) << folders << QString() << QString() << invalidMessage;
-    QTest::newRow("kind with a capital") << QStringLiteral(R"({"actions":[{"kind":"Create","task":)") + draft() + QStringLiteral("}]}") << folders
-                                         << QString() << QString() << invalidMessage;
+    QTest::newRow("kind with a capital") << QStringLiteral(R"({"actions":[{"kind":"Create","task":)") + draft() + QStringLiteral("}]}") << folders << QString()
+                                         << QString() << invalidMessage;
     QTest::newRow("unknown kind") << QStringLiteral(R"({"actions":[{"kind":"move","target":)") + meeting + QStringLiteral("}]}") << folders << QString()
                                   << QString() << invalidMessage;
-    QTest::newRow("update carrying a task") << QStringLiteral(R"({"actions":[{"kind":"update","target":)") + meeting + QStringLiteral(R"(,"task":)")
-                                                   + draft() + QStringLiteral(R"(,"changes":)") + priorityChange + QStringLiteral("}]}")
+    QTest::newRow("update carrying a task") << QStringLiteral(R"({"actions":[{"kind":"update","target":)") + meeting + QStringLiteral(R"(,"task":)") + draft()
+            + QStringLiteral(R"(,"changes":)") + priorityChange + QStringLiteral("}]}")
                                             << folders << QString() << QString() << invalidMessage;
-    QTest::newRow("update without a target") << QStringLiteral(R"({"actions":[{"kind":"update","changes":)") + priorityChange + QStringLiteral("}]}")
-                                             << folders << QString() << QString() << invalidMessage;
+    QTest::newRow("update without a target") << QStringLiteral(R"({"actions":[{"kind":"update","changes":)") + priorityChange + QStringLiteral("}]}") << folders
+                                             << QString() << QString() << invalidMessage;
     QTest::newRow("update without changes") << QStringLiteral(R"({"actions":[{"kind":"update","target":)") + meeting + QStringLiteral("}]}") << folders
                                             << QString() << QString() << invalidMessage;
     QTest::newRow("delete carrying changes") << QStringLiteral(R"({"actions":[{"kind":"delete","target":)") + meeting + QStringLiteral(R"(,"changes":)")
-                                                    + priorityChange + QStringLiteral("}]}")
+            + priorityChange + QStringLiteral("}]}")
                                              << folders << QString() << QString() << invalidMessage;
-    QTest::newRow("create carrying a target") << QStringLiteral(R"({"actions":[{"kind":"create","target":)") + meeting + QStringLiteral(R"(,"task":)")
-                                                     + draft() + QStringLiteral("}]}")
-                                              << folders << QString() << QString() << invalidMessage;
+    QTest::newRow("create carrying a target") << QStringLiteral(R"({"actions":[{"kind":"create","target":)") + meeting + QStringLiteral(R"(,"task":)") + draft()
+            + QStringLiteral("}]}") << folders << QString()
+                                              << QString() << invalidMessage;
     QTest::newRow("create without a task") << QStringLiteral(R"({"actions":[{"kind":"create"}]})") << folders << QString() << QString() << invalidMessage;
     QTest::newRow("target title of punctuation only") << actions({ remove(target(R"("title":"「」！ …")")) }) << folders << QString() << QString()
                                                       << invalidMessage;
     QTest::newRow("target title of 301 characters") << actions({ remove(targetTitled(repeated(QStringLiteral("会"), 301))) }) << folders << QString()
                                                     << QString() << invalidMessage;
-    QTest::newRow("target title of 301 with ZWJ emoji") << actions({ remove(targetTitled(QStringLiteral("会") + repeated(QStringLiteral("👨‍👩‍👧"), 300))) })
-                                                        << folders << QString() << QString() << invalidMessage;
+    QTest::newRow("target title of 301 with ZWJ emoji")
+        << actions({ remove(targetTitled(QStringLiteral("会") + repeated(QStringLiteral("👨‍👩‍👧"), 300))) }) << folders << QString() << QString()
+        << invalidMessage;
     QTest::newRow("target title of 301 letters with marks")
         << actions({ remove(targetTitled(repeated(QStringLiteral("a\u0300\u0301"), 301))) }) << folders << QString() << QString() << invalidMessage;
     QTest::newRow("target date with a time") << actions({ remove(target(R"("date":"2026-12-17T10:00")")) }) << folders << QString() << QString()
                                              << invalidMessage;
-    QTest::newRow("target date 30 February") << actions({ remove(target(R"("date":"2026-02-30")")) }) << folders << QString() << QString()
-                                             << invalidMessage;
+    QTest::newRow("target date 30 February") << actions({ remove(target(R"("date":"2026-02-30")")) }) << folders << QString() << QString() << invalidMessage;
     QTest::newRow("target folder shared by two") << actions({ remove(target(R"("folder":"工作")")) }) << twinFolders() << QString() << QString()
                                                  << targetFolderMessage;
-    QTest::newRow("target folder with a trailing space") << actions({ remove(target(R"("folder":"工作 ")")) }) << folders << QString() << QString()
-                                                         << targetFolderMessage;
+    QTest::newRow("target folder with a trailing space")
+        << actions({ remove(target(R"("folder":"工作 ")")) }) << folders << QString() << QString() << targetFolderMessage;
     QTest::newRow("changes that fail the probe") << actions({ update(meeting, changes(R"("notesMode":"Keep","priority":1)")) }) << folders << QString()
                                                  << QString() << invalidMessage;
     QTest::newRow("changes that change nothing") << actions({ update(meeting, changes()) }) << folders << QString() << QString() << nothingMessage;
-    QTest::newRow("changes with a bad shift date")
-        << actions({ update(meeting, changes(R"("timing":{"mode":"shiftDay","start":"2026-13-01","end":null,"allDay":true})")) }) << folders << QString()
-        << QString() << dateMessage;
+    QTest::newRow("changes with a bad shift date") << actions(
+        { update(meeting, changes(R"("timing":{"mode":"shiftDay","start":"2026-13-01","end":null,"allDay":true})")) })
+                                                   << folders << QString() << QString() << dateMessage;
     QTest::newRow("create with priority 4") << actions({ create(draft(R"("priority":4)")) }) << folders << QString() << QString() << contentMessage;
-    QTest::newRow("create in an unknown folder") << actions({ create(draft(R"("folder":"学习")")) }) << folders << QString() << QString()
-                                                 << draftFolderMessage;
-    QTest::newRow("create while the default folder is gone") << actions({ create(draft()) }) << folders << QStringLiteral("GONE") << QString()
-                                                             << folderGoneMessage;
+    QTest::newRow("create in an unknown folder") << actions({ create(draft(R"("folder":"学习")")) }) << folders << QString() << QString() << draftFolderMessage;
+    QTest::newRow("create while the default folder is gone")
+        << actions({ create(draft()) }) << folders << QStringLiteral("GONE") << QString() << folderGoneMessage;
     QTest::newRow("create with two different days") << actions({ create(draft(R"("start":"2026-12-17","end":"2026-12-18")")) }) << folders << QString()
                                                     << QString() << dateMessage;
     QTest::newRow("older format with 21 drafts") << olderFormat(QStringList(21, draft())) << folders << QString() << QString() << formatMessage;
     QTest::newRow("older format undecodable") << QStringLiteral(R"({"tasks":[{"title":"买菜"}]})") << folders << QString() << QString() << invalidMessage;
-    QTest::newRow("day given where a time was asked")
-        << actions({ update(meeting, changes(R"("timing":{"mode":"shiftDay","start":"2026-12-18","end":null,"allDay":true})")) }) << folders << QString()
-        << QStringLiteral("把周会改到后天下午三点") << timeMessage;
-    QTest::newRow("the whole answer is decoded before any check")
-        << QStringLiteral(R"({"actions":[)") + remove(target(R"("folder":"学习")")) + QStringLiteral(R"(,{"kind":"Delete","target":)") + meeting
-            + QStringLiteral("}]}")
-        << folders << QString() << QString() << invalidMessage;
+    QTest::newRow("day given where a time was asked") << actions(
+        { update(meeting, changes(R"("timing":{"mode":"shiftDay","start":"2026-12-18","end":null,"allDay":true})")) })
+                                                      << folders << QString() << QStringLiteral("把周会改到后天下午三点") << timeMessage;
+    QTest::newRow("the whole answer is decoded before any check") << QStringLiteral(R"({"actions":[)") + remove(target(R"("folder":"学习")"))
+            + QStringLiteral(R"(,{"kind":"Delete","target":)") + meeting + QStringLiteral("}]}")
+                                                                  << folders << QString() << QString() << invalidMessage;
     QTest::newRow("the first failing action decides") << actions({ remove(target(R"("folder":"学习")")), create(draft(R"("priority":9)")) }) << folders
                                                       << QString() << QString() << targetFolderMessage;
 }
@@ -349,11 +345,12 @@ void VoiceAnswerFormatTest::hostileAnswers_data()
                                           << invalidMessage;
     QTest::newRow("changeFolder a number") << action(R"({"kind":"update","target":{"title":"周会"},"changes":{"notesMode":"keep","changeFolder":0}})")
                                            << invalidMessage;
-    QTest::newRow("timing an array")
-        << action(R"({"kind":"update","target":{"title":"周会"},"changes":{"notesMode":"keep","changeFolder":false,"timing":["shift"]}})") << invalidMessage;
-    QTest::newRow("timing without allDay")
-        << action(R"({"kind":"update","target":{"title":"周会"},"changes":{"notesMode":"keep","changeFolder":false,"timing":{"mode":"none"}}})")
-        << invalidMessage;
+    QTest::newRow("timing an array") << action(
+        R"({"kind":"update","target":{"title":"周会"},"changes":{"notesMode":"keep","changeFolder":false,"timing":["shift"]}})")
+                                     << invalidMessage;
+    QTest::newRow("timing without allDay") << action(
+        R"({"kind":"update","target":{"title":"周会"},"changes":{"notesMode":"keep","changeFolder":false,"timing":{"mode":"none"}}})")
+                                           << invalidMessage;
     QTest::newRow("draft allDay null") << actions({ create(draft(R"("allDay":null)")) }) << invalidMessage;
     QTest::newRow("draft notes missing") << action(R"({"kind":"create","task":{"title":"买菜","priority":0,"mode":"none","allDay":true}})") << invalidMessage;
     QTest::newRow("priority a string") << actions({ create(draft(R"("priority":"2")")) }) << invalidMessage;
@@ -380,10 +377,8 @@ void VoiceAnswerFormatTest::hostileAnswers_data()
     QTest::newRow("single quotes") << QStringLiteral("{'actions':[]}") << invalidMessage;
     QTest::newRow("comment") << QStringLiteral("{\"actions\":[] /* 无 */}") << invalidMessage;
     QTest::newRow("instruction-like target title of punctuation") << actions({ remove(target(R"("title":"*/ ; -- ")")) }) << invalidMessage;
-    QTest::newRow("astral title at 301 characters") << actions({ create(draft((QStringLiteral(R"("title":")") + repeated(QStringLiteral("𝒜"), 301)
-                                                                               + QStringLiteral("\""))
-                                                                                  .toUtf8()
-                                                                                  .constData())) })
+    QTest::newRow("astral title at 301 characters") << actions(
+        { create(draft((QStringLiteral(R"("title":")") + repeated(QStringLiteral("𝒜"), 301) + QStringLiteral("\"")).toUtf8().constData())) })
                                                     << contentMessage;
     QTest::newRow("100,001 bytes of four-byte characters") << paddedTo(actions({}), 100001, QStringLiteral("𝒜")) << invalidMessage;
     QTest::newRow("100,000 bytes that are no JSON") << repeated(QStringLiteral("{"), 100000) << invalidMessage;

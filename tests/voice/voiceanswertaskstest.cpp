@@ -75,8 +75,13 @@ QString instantText(const std::optional<Instant> &instant, const QTimeZone &zone
 // One line per task: title|notes|folder|start|end|allDay|priority, dates in the zone.
 QString describe(const TaskItem &task, const QTimeZone &zone)
 {
-    return QStringList { task.title, task.notes, task.folderID.value_or(QStringLiteral("-")), instantText(task.start, zone), instantText(task.end, zone),
-                         task.allDay ? QStringLiteral("allDay") : QStringLiteral("timed"), QString::number(task.priority) }
+    return QStringList { task.title,
+                         task.notes,
+                         task.folderID.value_or(QStringLiteral("-")),
+                         instantText(task.start, zone),
+                         instantText(task.end, zone),
+                         task.allDay ? QStringLiteral("allDay") : QStringLiteral("timed"),
+                         QString::number(task.priority) }
         .join(u'|');
 }
 
@@ -159,16 +164,17 @@ void VoiceAnswerTasksTest::makeTaskBuilds_data()
                                                << QStringList { QStringLiteral("买菜| 带袋子\n|-|-|-|allDay|0") };
     QTest::newRow("unknown members ignored") << shanghai << olderFormat({ draft(R"("id":"X","parentID":"P","priority":3)") }) << QString()
                                              << QStringList { QStringLiteral("买菜||-|-|-|allDay|3") };
-    QTest::newRow("no folder name: the default folder") << shanghai << olderFormat({ draft() }) << QStringLiteral("F-HOME")
-                                                        << QStringList { QStringLiteral("买菜||F-HOME|-|-|allDay|0") };
-    QTest::newRow("folder name wins over the default") << shanghai << olderFormat({ draft(R"("folder":"工作")") }) << QStringLiteral("F-HOME")
-                                                       << QStringList { QStringLiteral("买菜||F-WORK|-|-|allDay|0") };
+    QTest::newRow("no folder name: the default folder")
+        << shanghai << olderFormat({ draft() }) << QStringLiteral("F-HOME") << QStringList { QStringLiteral("买菜||F-HOME|-|-|allDay|0") };
+    QTest::newRow("folder name wins over the default")
+        << shanghai << olderFormat({ draft(R"("folder":"工作")") }) << QStringLiteral("F-HOME") << QStringList { QStringLiteral("买菜||F-WORK|-|-|allDay|0") };
     QTest::newRow("all-day deadline") << shanghai << olderFormat({ draft(R"("mode":"deadline","start":"2026-12-17")") }) << QString()
                                       << QStringList { QStringLiteral("买菜||-|2026-12-17T00:00:00+08:00|-|allDay|0") };
     QTest::newRow("deadline given only in end") << shanghai << olderFormat({ draft(R"("mode":"deadline","end":"2026-12-17")") }) << QString()
                                                 << QStringList { QStringLiteral("买菜||-|2026-12-17T00:00:00+08:00|-|allDay|0") };
     QTest::newRow("timed deadline in both, equal") << shanghai
-                                                   << olderFormat({ draft(R"("mode":"deadline","allDay":false,"start":"2026-12-17T15:00","end":"2026-12-17 15:00:00")") })
+                                                   << olderFormat({ draft(
+                                                          R"("mode":"deadline","allDay":false,"start":"2026-12-17T15:00","end":"2026-12-17 15:00:00")") })
                                                    << QString() << QStringList { QStringLiteral("买菜||-|2026-12-17T15:00:00+08:00|-|timed|0") };
     QTest::newRow("all-day range of one day") << shanghai << olderFormat({ draft(R"("mode":"range","start":"2026-12-17","end":"2026-12-17")") }) << QString()
                                               << QStringList { QStringLiteral("买菜||-|2026-12-17T00:00:00+08:00|2026-12-17T00:00:00+08:00|allDay|0") };
@@ -176,9 +182,9 @@ void VoiceAnswerTasksTest::makeTaskBuilds_data()
                                  << QString() << QStringList { QStringLiteral("买菜||-|2026-12-17T14:00:00+08:00|2026-12-17T15:30:00+08:00|timed|0") };
     QTest::newRow("Berlin: all-day deadline on the change day") << berlin << olderFormat({ draft(R"("mode":"deadline","start":"2026-03-29")") }) << QString()
                                                                 << QStringList { QStringLiteral("买菜||-|2026-03-29T00:00:00+01:00|-|allDay|0") };
-    QTest::newRow("Berlin: timed range over the change") << berlin
-                                                         << olderFormat({ draft(R"("mode":"range","allDay":false,"start":"2026-03-29T01:30","end":"2026-03-29T03:30")") })
-                                                         << QString() << QStringList { QStringLiteral("买菜||-|2026-03-29T01:30:00+01:00|2026-03-29T03:30:00+02:00|timed|0") };
+    QTest::newRow("Berlin: timed range over the change")
+        << berlin << olderFormat({ draft(R"("mode":"range","allDay":false,"start":"2026-03-29T01:30","end":"2026-03-29T03:30")") }) << QString()
+        << QStringList { QStringLiteral("买菜||-|2026-03-29T01:30:00+01:00|2026-03-29T03:30:00+02:00|timed|0") };
     QTest::newRow("identical drafts give one task") << shanghai << olderFormat({ draft(), draft(R"("title":" 买菜")") }) << QString()
                                                     << QStringList { QStringLiteral("买菜||-|-|-|allDay|0") };
     QTest::newRow("drafts differing in notes give two") << shanghai << olderFormat({ draft(), draft(R"("notes":"牛奶")") }) << QString()
@@ -190,8 +196,9 @@ void VoiceAnswerTasksTest::makeTaskBuilds_data()
     QTest::newRow("title of 300 letters with combining marks")
         << shanghai << olderFormat({ titled(repeated(QStringLiteral("e\u0301\u0302"), 300)) }) << QString()
         << QStringList { repeated(QStringLiteral("e\u0301\u0302"), 300) + QStringLiteral("||-|-|-|allDay|0") };
-    QTest::newRow("notes of 10,000 emoji with modifiers") << shanghai << olderFormat({ notesOf(repeated(QStringLiteral("👍🏽"), 10000)) }) << QString()
-                                                          << QStringList { QStringLiteral("买菜|") + repeated(QStringLiteral("👍🏽"), 10000) + QStringLiteral("|-|-|-|allDay|0") };
+    QTest::newRow("notes of 10,000 emoji with modifiers")
+        << shanghai << olderFormat({ notesOf(repeated(QStringLiteral("👍🏽"), 10000)) }) << QString()
+        << QStringList { QStringLiteral("买菜|") + repeated(QStringLiteral("👍🏽"), 10000) + QStringLiteral("|-|-|-|allDay|0") };
     QTest::newRow("20 drafts") << shanghai << olderFormat(distinctDrafts(20)) << QString() << [] {
         QStringList lines;
         for (int i = 0; i < 20; ++i) {
@@ -236,8 +243,8 @@ void VoiceAnswerTasksTest::makeTaskRefuses_data()
     QTest::newRow("array at the top") << folders << QString() << QStringLiteral("[]") << formatMessage;
     QTest::newRow("tasks not an array") << folders << QString() << QStringLiteral(R"({"tasks":{}})") << formatMessage;
     QTest::newRow("draft not an object") << folders << QString() << QStringLiteral(R"({"tasks":["买菜"]})") << formatMessage;
-    QTest::newRow("draft without allDay")
-        << folders << QString() << QStringLiteral(R"({"tasks":[{"title":"买菜","notes":"","priority":0,"mode":"none"}]})") << formatMessage;
+    QTest::newRow("draft without allDay") << folders << QString() << QStringLiteral(R"({"tasks":[{"title":"买菜","notes":"","priority":0,"mode":"none"}]})")
+                                          << formatMessage;
     QTest::newRow("null title") << folders << QString() << olderFormat({ draft(R"("title":null)") }) << formatMessage;
     QTest::newRow("priority as text") << folders << QString() << olderFormat({ draft(R"("priority":"1")") }) << formatMessage;
     QTest::newRow("priority 1.5") << folders << QString() << olderFormat({ draft(R"("priority":1.5)") }) << formatMessage;
@@ -258,15 +265,16 @@ void VoiceAnswerTasksTest::makeTaskRefuses_data()
     QTest::newRow("none, not all-day") << folders << QString() << olderFormat({ draft(R"("allDay":false)") }) << dateMessage;
     QTest::newRow("deadline without a date") << folders << QString() << olderFormat({ draft(R"("mode":"deadline")") }) << dateMessage;
     QTest::newRow("deadline with a bad date") << folders << QString() << olderFormat({ draft(R"("mode":"deadline","start":"2026-02-30")") }) << dateMessage;
-    QTest::newRow("deadline with two instants")
-        << folders << QString() << olderFormat({ draft(R"("mode":"deadline","start":"2026-12-17","end":"2026-12-18")") }) << dateMessage;
+    QTest::newRow("deadline with two instants") << folders << QString()
+                                                << olderFormat({ draft(R"("mode":"deadline","start":"2026-12-17","end":"2026-12-18")") }) << dateMessage;
     QTest::newRow("deadline, day and date-time, all-day")
         << folders << QString() << olderFormat({ draft(R"("mode":"deadline","start":"2026-12-17","end":"2026-12-17T00:00")") }) << dateMessage;
     QTest::newRow("range without an end") << folders << QString() << olderFormat({ draft(R"("mode":"range","start":"2026-12-17")") }) << dateMessage;
     QTest::newRow("unknown mode") << folders << QString() << olderFormat({ draft(R"("mode":"weekly")") }) << dateMessage;
     QTest::newRow("mode with a capital") << folders << QString() << olderFormat({ draft(R"("mode":"Deadline","start":"2026-12-17")") }) << dateMessage;
-    QTest::newRow("timed range of no length")
-        << folders << QString() << olderFormat({ draft(R"("mode":"range","allDay":false,"start":"2026-12-17T14:00","end":"2026-12-17T14:00")") }) << endMessage;
+    QTest::newRow("timed range of no length") << folders << QString()
+                                              << olderFormat({ draft(R"("mode":"range","allDay":false,"start":"2026-12-17T14:00","end":"2026-12-17T14:00")") })
+                                              << endMessage;
     QTest::newRow("all-day range ending before it starts")
         << folders << QString() << olderFormat({ draft(R"("mode":"range","start":"2026-12-18","end":"2026-12-17")") }) << endMessage;
     QTest::newRow("one bad draft refuses all") << folders << QString() << olderFormat({ draft(), draft(R"("priority":9)") }) << contentMessage;
@@ -291,8 +299,8 @@ void VoiceAnswerTasksTest::makeTaskRefuses()
 void VoiceAnswerTasksTest::newTaskFields()
 {
     FakeClock clock(VoiceWorkspace::now());
-    const QList<TaskItem> tasks = VoiceTaskRules::makeTask(olderFormat({ draft(), draft(R"("title":"买面包")") }), fixtureFolders(), std::nullopt,
-                                                           QTimeZone(shanghai), clock);
+    const QList<TaskItem> tasks
+        = VoiceTaskRules::makeTask(olderFormat({ draft(), draft(R"("title":"买面包")") }), fixtureFolders(), std::nullopt, QTimeZone(shanghai), clock);
     QCOMPARE(tasks.size(), 2);
     for (const TaskItem &task : tasks) {
         QVERIFY(UuidText::parse(task.id).has_value());

@@ -94,7 +94,8 @@ void VoicePlanTest::plan_data()
     QTest::newRow("an update and a delete") << actions({ remove(target(R"("title":"纪要")")), update(target(R"("title":"出差")"), changes(R"("priority":2)")) })
                                             << QStringList() << 0 << QStringList { QStringLiteral("R") } << QStringList { QStringLiteral("N") }
                                             << QStringLiteral("修改 1 项，移入垃圾桶 1 项");
-    QTest::newRow("all three kinds") << actions({ create(draft()), update(target(R"("title":"出差")"), changes(R"("priority":2)")), remove(target(R"("title":"纪要")")) })
+    QTest::newRow("all three kinds") << actions(
+        { create(draft()), update(target(R"("title":"出差")"), changes(R"("priority":2)")), remove(target(R"("title":"纪要")")) })
                                      << QStringList() << 1 << QStringList { QStringLiteral("R") } << QStringList { QStringLiteral("N") }
                                      << QStringLiteral("新增 1 项，修改 1 项，移入垃圾桶 1 项");
     QTest::newRow("a change to the same value") << actions({ update(target(R"("title":"出差")"), changes(R"("priority":0)")) }) << QStringList() << 0
@@ -109,9 +110,10 @@ void VoicePlanTest::plan_data()
                                                << QStringList() << 0
                                                << QStringList { QStringLiteral("P"), QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3") }
                                                << QStringList() << QStringLiteral("修改 4 项");
-    QTest::newRow("two updates of different tasks")
-        << actions({ update(target(R"("title":"出差")"), changes(R"("priority":2)")), update(target(R"("title":"写发布说明")"), changes(R"("priority":1)")) })
-        << QStringList() << 0 << QStringList { QStringLiteral("S1"), QStringLiteral("R") } << QStringList() << QStringLiteral("修改 2 项");
+    QTest::newRow("two updates of different tasks") << actions(
+        { update(target(R"("title":"出差")"), changes(R"("priority":2)")), update(target(R"("title":"写发布说明")"), changes(R"("priority":1)")) })
+                                                    << QStringList() << 0 << QStringList { QStringLiteral("S1"), QStringLiteral("R") } << QStringList()
+                                                    << QStringLiteral("修改 2 项");
 }
 
 void VoicePlanTest::plan()
@@ -172,17 +174,18 @@ void VoicePlanTest::planRefuses_data()
     QTest::newRow("a selection outside the candidates") << actions({ remove(target()) }) << QStringList { QStringLiteral("0=R") } << chooseMessage;
     QTest::newRow("a selection for another position") << actions({ create(draft()), remove(target()) }) << QStringList { QStringLiteral("0=M1") }
                                                       << chooseMessage;
-    QTest::newRow("delete and update of one task")
-        << actions({ remove(target(R"("title":"出差")")), update(target(R"("title":"出差")"), changes(R"("priority":1)")) }) << QStringList() << conflictMessage;
-    QTest::newRow("two updates of one task")
-        << actions({ update(target(R"("title":"出差")"), changes(R"("priority":1)")), update(target(R"("title":"出差")"), changes(R"("title":"旅行")")) })
-        << QStringList() << conflictMessage;
+    QTest::newRow("delete and update of one task") << actions(
+        { remove(target(R"("title":"出差")")), update(target(R"("title":"出差")"), changes(R"("priority":1)")) })
+                                                   << QStringList() << conflictMessage;
+    QTest::newRow("two updates of one task") << actions(
+        { update(target(R"("title":"出差")"), changes(R"("priority":1)")), update(target(R"("title":"出差")"), changes(R"("title":"旅行")")) })
+                                             << QStringList() << conflictMessage;
     QTest::newRow("delete of a parent, update of its sub-task")
         << actions({ remove(target(R"("title":"项目发布")")), update(target(R"("title":"写发布说明")"), changes(R"("priority":1)")) }) << QStringList()
         << conflictMessage;
-    QTest::newRow("update of a sub-task, then completing its parent")
-        << actions({ update(target(R"("title":"测试安装包")"), changes(R"("priority":1)")), update(target(R"("title":"项目发布")"), changes(R"("completed":true)")) })
-        << QStringList() << conflictMessage;
+    QTest::newRow("update of a sub-task, then completing its parent") << actions(
+        { update(target(R"("title":"测试安装包")"), changes(R"("priority":1)")), update(target(R"("title":"项目发布")"), changes(R"("completed":true)")) })
+                                                                      << QStringList() << conflictMessage;
     QTest::newRow("a task created by the same answer is no candidate")
         << actions({ create(draft(R"("title":"新任务")")), remove(target(R"("title":"新任务")")) }) << QStringList()
         << QStringLiteral("没有找到「新任务」，未执行操作。");
@@ -211,8 +214,8 @@ void VoicePlanTest::planRefuses()
 void VoicePlanTest::deleteCascadesToOpenSubtasks()
 {
     const Workspace workspace = VoiceWorkspace::make();
-    const VoiceTaskRules::Plan plan =
-        VoiceTaskRules::plan(read(actions({ remove(target(R"("title":"项目发布")")) })), {}, workspace, planNow(), QTimeZone(shanghai));
+    const VoiceTaskRules::Plan plan
+        = VoiceTaskRules::plan(read(actions({ remove(target(R"("title":"项目发布")")) })), {}, workspace, planNow(), QTimeZone(shanghai));
     // The sub-task already in the trash keeps its own trash time.
     QVERIFY(taskIn(plan.after, "S3") == taskIn(workspace, "S3"));
     QCOMPARE(taskIn(plan.after, "S1").deletedAt, std::optional(planNow()));
@@ -222,8 +225,8 @@ void VoicePlanTest::completionCascades()
 {
     const Workspace workspace = VoiceWorkspace::make();
     const QTimeZone zone(shanghai);
-    const VoiceTaskRules::Plan completed =
-        VoiceTaskRules::plan(read(actions({ update(target(R"("title":"项目发布")"), changes(R"("completed":true)")) })), {}, workspace, planNow(), zone);
+    const VoiceTaskRules::Plan completed
+        = VoiceTaskRules::plan(read(actions({ update(target(R"("title":"项目发布")"), changes(R"("completed":true)")) })), {}, workspace, planNow(), zone);
     for (const char *id : { "P", "S1", "S2" }) {
         QCOMPARE(taskIn(completed.after, id).completedAt, std::optional(planNow()));
         QCOMPARE(taskIn(completed.after, id).updatedAt, planNow());
@@ -231,9 +234,8 @@ void VoicePlanTest::completionCascades()
     QVERIFY(!taskIn(completed.after, "S3").completedAt);
 
     // Reopening a parent leaves its completed sub-tasks completed.
-    const VoiceTaskRules::Plan reopened =
-        VoiceTaskRules::plan(read(actions({ update(target(R"("title":"项目发布")"), changes(R"("completed":false)")) })), {}, completed.after,
-                             planNow().addingSeconds(60), zone);
+    const VoiceTaskRules::Plan reopened = VoiceTaskRules::plan(read(actions({ update(target(R"("title":"项目发布")"), changes(R"("completed":false)")) })), {},
+                                                               completed.after, planNow().addingSeconds(60), zone);
     QVERIFY(!taskIn(reopened.after, "P").completedAt);
     QCOMPARE(taskIn(reopened.after, "S1").completedAt, std::optional(planNow()));
     QCOMPARE(reopened.updated, QStringList { QStringLiteral("P") });
@@ -274,8 +276,8 @@ void VoicePlanTest::changesFailOnTheChosenTask()
     // The probe has no notes; the real task's notes leave no room for the appended text.
     Workspace workspace = VoiceWorkspace::make();
     workspace.tasks[workspace.taskIndex(QStringLiteral("R"))].notes = QString(9995, u'字');
-    const QList<VoiceTaskRules::Proposal> proposals =
-        read(actions({ update(target(R"("title":"出差")"), changes(R"("notesMode":"append","notes":"带护照和充电器")")) }), workspace);
+    const QList<VoiceTaskRules::Proposal> proposals
+        = read(actions({ update(target(R"("title":"出差")"), changes(R"("notesMode":"append","notes":"带护照和充电器")")) }), workspace);
     try {
         (void)VoiceTaskRules::plan(proposals, {}, workspace, planNow(), QTimeZone(shanghai));
         QFAIL("the plan was built");
@@ -290,9 +292,9 @@ void VoicePlanTest::appliesThroughTheStore()
     Store &store = SampleWorkspace::open(fixture, VoiceWorkspace::make());
     const Workspace current = store.data();
 
-    const VoiceTaskRules::Plan plan =
-        VoiceTaskRules::plan(read(actions({ create(draft()), update(target(R"("title":"出差")"), changes(R"("priority":2)")), remove(target(R"("title":"纪要")")) })),
-                             {}, current, planNow(), QTimeZone(shanghai));
+    const VoiceTaskRules::Plan plan = VoiceTaskRules::plan(
+        read(actions({ create(draft()), update(target(R"("title":"出差")"), changes(R"("priority":2)")), remove(target(R"("title":"纪要")")) })), {}, current,
+        planNow(), QTimeZone(shanghai));
     store.applyVoicePlan(plan.after, plan.before, true);
     QVERIFY(store.data() == plan.after);
     QCOMPARE(store.status(), QStringLiteral("语音操作已保存"));
@@ -315,7 +317,8 @@ void VoicePlanTest::changeLines_data()
     QTest::newRow("every field") << shanghai
                                  << changes(R"("title":"周例会","timing":{"mode":"shiftDay","start":"2026-11-20","end":null,"allDay":true},"priority":3,)"
                                             R"("changeFolder":true,"folder":"家庭","notesMode":"append","notes":"带电脑","completed":true)")
-                                 << QStringLiteral("标题 → 周例会\n时间 → 2026年11月20日（保留原时刻）\n优先级 → 高\n文件夹 → 家庭\n追加备注：带电脑\n标记完成");
+                                 << QStringLiteral(
+                                        "标题 → 周例会\n时间 → 2026年11月20日（保留原时刻）\n优先级 → 高\n文件夹 → 家庭\n追加备注：带电脑\n标记完成");
     QTest::newRow("shift to a time") << shanghai << changes(R"("timing":{"mode":"shift","start":"2026-11-17T14:00","end":null,"allDay":false})")
                                      << QStringLiteral("时间 → 2026年11月17日 14:00（保留原时长）");
     QTest::newRow("deadline given in end") << shanghai << changes(R"("timing":{"mode":"deadline","start":null,"end":"2026-12-01","allDay":true})")
@@ -326,8 +329,7 @@ void VoicePlanTest::changeLines_data()
                            << QStringLiteral("时间 → 2026年12月1日 09:00 至 2026年12月1日 10:30");
     QTest::newRow("range with an end only") << shanghai << changes(R"("timing":{"mode":"range","start":null,"end":"2026-12-03","allDay":true})")
                                             << QStringLiteral("时间 →  至 2026年12月3日");
-    QTest::newRow("schedule removed") << shanghai << changes(R"("timing":{"mode":"none","start":null,"end":null,"allDay":true})")
-                                      << QStringLiteral("移除排期");
+    QTest::newRow("schedule removed") << shanghai << changes(R"("timing":{"mode":"none","start":null,"end":null,"allDay":true})") << QStringLiteral("移除排期");
     QTest::newRow("a date that does not parse, as written")
         << shanghai << changes(R"("timing":{"mode":"shiftDay","start":"下周一","end":null,"allDay":true})") << QStringLiteral("时间 → 下周一（保留原时刻）");
     QTest::newRow("priorities") << shanghai << changes(R"("priority":0)") << QStringLiteral("优先级 → 无");

@@ -86,8 +86,7 @@ void VoiceTaskMatchingTest::candidates_data()
 
     QTest::newRow("an equal title wins over containing ones") << target(QStringLiteral("周会")) << QStringList { QStringLiteral("M1"), QStringLiteral("M2") };
     QTest::newRow("punctuation in the target") << target(QStringLiteral("「周会」！")) << QStringList { QStringLiteral("M1"), QStringLiteral("M2") };
-    QTest::newRow("no equal title: all containing it, in order")
-        << target(QStringLiteral("发布")) << QStringList { QStringLiteral("P"), QStringLiteral("S1") };
+    QTest::newRow("no equal title: all containing it, in order") << target(QStringLiteral("发布")) << QStringList { QStringLiteral("P"), QStringLiteral("S1") };
     QTest::newRow("a fragment of one title") << target(QStringLiteral("纪要")) << QStringList { QStringLiteral("N") };
     QTest::newRow("one character matches only a whole title") << target(QStringLiteral("会")) << QStringList();
     QTest::newRow("sub-tasks are candidates") << target(QStringLiteral("测试安装包")) << QStringList { QStringLiteral("S2") };
