@@ -104,6 +104,7 @@ private Q_SLOTS:
     void applyChangesRefuses_data();
     void applyChangesRefuses();
     void inputTaskStaysUnchanged();
+    void damagedDatesStayDefined();
     void checkTimeChanges_data();
     void checkTimeChanges();
 };
@@ -290,6 +291,26 @@ void VoiceAnswerChangesTest::inputTaskStaysUnchanged()
     (void)VoiceTaskRules::applyChanges(changesValue(changes(R"("title":"新","notesMode":"clear","completed":true)")), task, VoiceWorkspace::make().folders,
                                        VoiceWorkspace::now(), QTimeZone(shanghai));
     QVERIFY(task == copy);
+}
+
+void VoiceAnswerChangesTest::damagedDatesStayDefined()
+{
+    // A task from another device whose dates lie far outside the calendar.
+    TaskItem task = fixtureTask(QStringLiteral("M1"), QString(), QString(), QString());
+    task.start = Instant::fromSecondsSinceReference(1e300);
+    task.end = Instant::fromSecondsSinceReference(1e300);
+    const QTimeZone zone(shanghai);
+    for (const char *members : { R"("timing":{"mode":"shiftDay","start":"2026-12-24","end":null,"allDay":true})",
+                                 R"("timing":{"mode":"shift","start":"2026-12-24T10:00","end":null,"allDay":false})",
+                                 R"("timing":{"mode":"shift","start":"2026-12-24","end":null,"allDay":true})" }) {
+        const TaskItem result = VoiceTaskRules::applyChanges(changesValue(changes(members)), task, VoiceWorkspace::make().folders, VoiceWorkspace::now(), zone);
+        QVERIFY(result.start && result.start->isFinite());
+        QVERIFY(!result.end || result.end->isFinite());
+    }
+    VoiceTaskRules::Target target;
+    target.title = QStringLiteral("周会");
+    target.date = QStringLiteral("2026-12-17");
+    QVERIFY(VoiceTaskRules::candidates(target, {}, { task }, zone).isEmpty());
 }
 
 void VoiceAnswerChangesTest::checkTimeChanges_data()

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void parseDate_data();
     void parseDate();
     void repeatedHourGivesOneOfTheTwo();
+    void extremeYearsStayDefined_data();
+    void extremeYearsStayDefined();
     void context_data();
     void context();
 };
@@ -84,6 +86,34 @@ void VoiceAnswerDateTest::repeatedHourGivesOneOfTheTwo()
     const auto parsed = VoiceTaskRules::parseDate(QStringLiteral("2026-10-25T02:30"), false, QTimeZone(berlin));
     QVERIFY(parsed.has_value());
     QVERIFY(*parsed == iso(QStringLiteral("2026-10-25T02:30:00+02:00")) || *parsed == iso(QStringLiteral("2026-10-25T02:30:00+01:00")));
+}
+
+void VoiceAnswerDateTest::extremeYearsStayDefined_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("allDay");
+    QTest::addColumn<bool>("valid");
+
+    // The planner's calendar covers the UTC years 1 to 9999; a local date whose instant falls
+    // outside them gives nothing rather than a date that cannot be shown.
+    QTest::newRow("last day") << shanghai << QStringLiteral("9999-12-31") << true << true;
+    QTest::newRow("first day east of UTC") << shanghai << QStringLiteral("0001-01-02") << true << true;
+    QTest::newRow("first day before UTC's year 1") << berlin << QStringLiteral("0001-01-01") << true << false;
+    QTest::newRow("last moment, far west") << shanghai << QStringLiteral("9999-12-31T23:59:59.999999999-14:00") << false << false;
+    QTest::newRow("first moment, far east") << berlin << QStringLiteral("0001-01-01T00:00+14:00") << false << false;
+}
+
+void VoiceAnswerDateTest::extremeYearsStayDefined()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, text);
+    QFETCH(bool, allDay);
+    QFETCH(bool, valid);
+
+    const auto parsed = VoiceTaskRules::parseDate(text, allDay, QTimeZone(zone));
+    QCOMPARE(parsed.has_value(), valid);
+    QVERIFY(!parsed || parsed->isFinite());
 }
 
 void VoiceAnswerDateTest::context_data()
