@@ -126,7 +126,7 @@ Plan plan(const QList<Proposal> &proposals, const Selections &selections, const 
             throw DataIssue(Messages::invalidAnswer());
         }
         const Changes &changes = *proposal.changes;
-        const qsizetype at = working.taskIndex(chosenID);
+        const qsizetype at = chosenInput; // creates only append, so input positions stay
         const TaskItem before = working.tasks.at(at);
         working.tasks[at] = applyChanges(changes, before, workspace.folders, now, zone);
         if (changes.changeFolder) {
