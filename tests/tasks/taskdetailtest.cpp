@@ -1,15 +1,15 @@
-#include "inputmethod.h"
 #include "tasks/taskdetail.h"
+#include "inputmethod.h"
 
 #include "builders.h"
 #include "dates.h"
 #include "sampleworkspace.h"
+#include "shell/symbolbutton.h"
 #include "shell/themeprovider.h"
 #include "storefixture.h"
 #include "tasks/dateselectionpanel.h"
 #include "tasks/datevaluebutton.h"
 #include "tasks/notestexteditor.h"
-#include "tasks/panelbutton.h"
 #include "tasks/scheduleeditor.h"
 #include "tasks/taskdaterow.h"
 #include "tasks/taskdatevalues.h"
@@ -181,7 +181,7 @@ private Q_SLOTS:
 
         QVERIFY(fixture.detail->isPresent());
         QCOMPARE(fixture.find<QLabel>(QStringLiteral("detailHeaderTitle"))->text(), header);
-        auto *completion = fixture.find<PanelButton>(QStringLiteral("detailCompletionButton"));
+        auto *completion = fixture.find<SymbolButton>(QStringLiteral("detailCompletionButton"));
         QCOMPARE(completion->symbol(), symbol);
         QCOMPARE(completion->accessibleName(), completionLabel);
         QCOMPARE(completion->toolTip(), completionLabel);
@@ -342,7 +342,7 @@ private Q_SLOTS:
     {
         Fixture fixture(withCompletedAndTrashed());
         fixture.store().setSelection(QStringLiteral("P"));
-        auto *completion = fixture.find<PanelButton>(QStringLiteral("detailCompletionButton"));
+        auto *completion = fixture.find<SymbolButton>(QStringLiteral("detailCompletionButton"));
         auto *completedAt = fixture.find<QLabel>(QStringLiteral("detailCompletedAt"));
         QVERIFY(!completedAt->isVisibleTo(fixture.detail));
 
@@ -372,19 +372,19 @@ private Q_SLOTS:
         QList<QWidget *> rows = fixture.subtaskRows();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(count->text(), QStringLiteral("1/2"));
-        QCOMPARE(rows.at(0)->findChild<PanelButton *>(QStringLiteral("subtaskTitle"))->text(), QStringLiteral("打开的子任务"));
-        QVERIFY(!rows.at(0)->findChild<PanelButton *>(QStringLiteral("subtaskTitle"))->isStrikeOut());
-        QVERIFY(rows.at(1)->findChild<PanelButton *>(QStringLiteral("subtaskTitle"))->isStrikeOut());
-        QCOMPARE(rows.at(1)->findChild<PanelButton *>(QStringLiteral("subtaskToggle"))->symbol(), QStringLiteral("checkmark.circle.fill"));
+        QCOMPARE(rows.at(0)->findChild<SymbolButton *>(QStringLiteral("subtaskTitle"))->text(), QStringLiteral("打开的子任务"));
+        QVERIFY(!rows.at(0)->findChild<SymbolButton *>(QStringLiteral("subtaskTitle"))->isStrikeOut());
+        QVERIFY(rows.at(1)->findChild<SymbolButton *>(QStringLiteral("subtaskTitle"))->isStrikeOut());
+        QCOMPARE(rows.at(1)->findChild<SymbolButton *>(QStringLiteral("subtaskToggle"))->symbol(), QStringLiteral("checkmark.circle.fill"));
 
         // Its circle toggles the sub-task, as one undo step.
-        QTest::mouseClick(rows.at(0)->findChild<PanelButton *>(QStringLiteral("subtaskToggle")), Qt::LeftButton);
+        QTest::mouseClick(rows.at(0)->findChild<SymbolButton *>(QStringLiteral("subtaskToggle")), Qt::LeftButton);
         QVERIFY(fixture.task(QStringLiteral("S1")).isCompleted());
         QCOMPARE(count->text(), QStringLiteral("2/2"));
         QVERIFY(fixture.store().canUndo());
 
         // "minus.circle" trashes only that sub-task.
-        QTest::mouseClick(fixture.subtaskRows().at(1)->findChild<PanelButton *>(QStringLiteral("subtaskTrash")), Qt::LeftButton);
+        QTest::mouseClick(fixture.subtaskRows().at(1)->findChild<SymbolButton *>(QStringLiteral("subtaskTrash")), Qt::LeftButton);
         QVERIFY(fixture.task(QStringLiteral("S2")).isTrashed());
         QVERIFY(!fixture.task(QStringLiteral("P")).isTrashed());
         QCOMPARE(fixture.detail->taskID(), QStringLiteral("P"));
@@ -392,10 +392,10 @@ private Q_SLOTS:
         QCOMPARE(count->text(), QStringLiteral("1/1"));
 
         // Its title shows the sub-task, whose parent link leads back.
-        QTest::mouseClick(fixture.subtaskRows().at(0)->findChild<PanelButton *>(QStringLiteral("subtaskTitle")), Qt::LeftButton);
+        QTest::mouseClick(fixture.subtaskRows().at(0)->findChild<SymbolButton *>(QStringLiteral("subtaskTitle")), Qt::LeftButton);
         QCOMPARE(fixture.detail->taskID(), QStringLiteral("S1"));
         QVERIFY(!fixture.find<QWidget>(QStringLiteral("detailSubtasks"))->isVisibleTo(fixture.detail));
-        auto *parentLink = fixture.find<PanelButton>(QStringLiteral("detailParentLink"));
+        auto *parentLink = fixture.find<SymbolButton>(QStringLiteral("detailParentLink"));
         QVERIFY(parentLink->isVisibleTo(fixture.detail));
         QCOMPARE(parentLink->text(), QStringLiteral("项目"));
         QTest::mouseClick(parentLink, Qt::LeftButton);
@@ -496,7 +496,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
         fixture.store().setSelection(QStringLiteral("N"));
         QSignalSpy present(fixture.detail, &TaskDetail::presentChanged);
-        auto *close = fixture.find<PanelButton>(QStringLiteral("detailCloseButton"));
+        auto *close = fixture.find<SymbolButton>(QStringLiteral("detailCloseButton"));
         QCOMPARE(close->toolTip(), QStringLiteral("关闭详情 · Esc"));
         QCOMPARE(close->accessibleName(), QStringLiteral("关闭详情"));
 
@@ -517,7 +517,7 @@ private Q_SLOTS:
     {
         Fixture fixture;
         fixture.store().setSelection(QStringLiteral("N"));
-        QTest::mouseClick(fixture.find<PanelButton>(QStringLiteral("detailCompletionButton")), Qt::LeftButton);
+        QTest::mouseClick(fixture.find<SymbolButton>(QStringLiteral("detailCompletionButton")), Qt::LeftButton);
         QVERIFY(fixture.task(QStringLiteral("N")).isCompleted());
 
         QTest::keyClicks(fixture.detail->notesEditor(), QStringLiteral("return it"));
