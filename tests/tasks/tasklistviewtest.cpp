@@ -59,6 +59,14 @@ struct Fixture
     [[nodiscard]] TaskDragState &drag() const { return *pane->dragState(); }
     [[nodiscard]] QWindow *handle() const { return window.windowHandle(); }
 
+    // The task's row in window coordinates.
+    [[nodiscard]] QRect rowFrame(const QString &id) const
+    {
+        TaskListView *list = pane->listView();
+        const QRect rect = list->visualRect(pane->model()->index(pane->model()->rowOf(id)));
+        return QRect(list->viewport()->mapTo(&window, rect.topLeft()), rect.size());
+    }
+
     // A point of the task's row in window coordinates, `fraction` of the way down the row.
     [[nodiscard]] QPoint rowPoint(const QString &id, double fraction = 0.5) const
     {
@@ -158,7 +166,12 @@ private Q_SLOTS:
             const QRectF paneFrame(QPointF(fixture.pane->mapTo(&fixture.window, QPoint(0, 0))), QSizeF(fixture.pane->size()));
             const QPointF centre = TaskDragState::previewCentre(QPointF(end), paneFrame);
             QVERIFY(qAbs(fixture.pane->dragPreview()->geometry().center().x() - centre.x()) <= 1);
-            QVERIFY(qAbs(fixture.pane->dragPreview()->geometry().center().y() - centre.y()) <= 1);
+            // Beside the row under the pointer, never over it, and inside the list.
+            QWidget *viewport = fixture.pane->listView()->viewport();
+            const QRect card(fixture.pane->mapTo(&fixture.window, fixture.pane->dragPreview()->pos()), fixture.pane->dragPreview()->size());
+            const QRect list(viewport->mapTo(&fixture.window, QPoint(0, 0)), viewport->size());
+            QVERIFY(!card.intersects(fixture.rowFrame(over)));
+            QVERIFY(list.contains(card));
         }
 
         QTest::mouseRelease(fixture.handle(), Qt::LeftButton, {}, end);
