@@ -1,4 +1,5 @@
 #include "tasks/tasklistview.h"
+#include "accessibility.h"
 #include "builders.h"
 #include "data/store/store.h"
 #include "sampleworkspace.h"
@@ -187,6 +188,37 @@ private Q_SLOTS:
         QCOMPARE(fixture.order(), order);
         // The gesture won over the row's click.
         QVERIFY(fixture.store().selection().isEmpty());
+    }
+
+    // A screen reader hears the open task as the selected row, selects another through the
+    // row's action, and moves through the list with the keyboard; Return opens.
+    void openTaskIsTheSelectedRow()
+    {
+        Fixture fixture;
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+        TaskListView *list = fixture.pane->listView();
+        const auto row = [list](const char *title) { return Accessibility::find(list, QAccessible::ListItem, QString::fromUtf8(title)); };
+        fixture.store().setSelection(QStringLiteral("B"));
+        QVERIFY(row("整理发票")->state().selected);
+        QVERIFY(!row("写周报")->state().selected);
+
+        // WHEN a screen reader selects another row
+        QVERIFY(Accessibility::doAction(row("给妈妈打电话"), QAccessibleActionInterface::toggleAction()));
+        QTRY_COMPARE(fixture.store().selection(), QStringLiteral("C"));
+        QVERIFY(row("给妈妈打电话")->state().selected);
+        QVERIFY(!row("整理发票")->state().selected);
+
+        // WHEN the keyboard moves up one row: nothing opens until Return
+        list->setFocus();
+        QCOMPARE(list->currentIndex().data(TaskListModel::TaskIDRole).toString(), QStringLiteral("C"));
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex().data(TaskListModel::TaskIDRole).toString(), QStringLiteral("B"));
+        QVERIFY(row("整理发票")->state().focused);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.store().selection(), QStringLiteral("C"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(fixture.store().selection(), QStringLiteral("B"));
+        QVERIFY(row("整理发票")->state().selected);
     }
 
     void moveGetsTheMidpointOrder()
