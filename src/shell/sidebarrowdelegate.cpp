@@ -1,5 +1,6 @@
 #include "sidebarrowdelegate.h"
 
+#include "focusring.h"
 #include "sidebarlistmodel.h"
 #include "symbolfont.h"
 #include "themecolors.h"
@@ -103,6 +104,9 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         QStyleOptionViewItem row = option;
         row.rect = itemArea(option.rect, index);
         paintListRow(painter, row, index);
+        if (FocusRing::hasFocus(option)) {
+            FocusRing::paint(*painter, QRectF(rowRect(row.rect)), 8);
+        }
         return;
     }
     case SidebarListModel::Kind::FolderHeader: {
@@ -119,6 +123,9 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
     case SidebarListModel::Kind::NewFolder:
         // Drawn by the real button the sidebar places over the row.
+        if (FocusRing::hasFocus(option)) {
+            FocusRing::paint(*painter, QRectF(newFolderButtonRect(option.rect)), 8);
+        }
         return;
     }
 }
