@@ -63,6 +63,11 @@ Qt::ItemFlags SidebarListModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     }
     const Row &row = m_rows.at(index.row());
+    // The new-folder row is also a real button; selecting the row (a screen reader's only
+    // action on a list item) opens the editor too.
+    if (row.kind == Kind::NewFolder) {
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
     if (row.kind != Kind::List) {
         return Qt::ItemIsEnabled;
     }

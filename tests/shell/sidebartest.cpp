@@ -404,6 +404,23 @@ private Q_SLOTS:
         QVERIFY(Accessibility::find(sidebar.listView(), QAccessible::ListItem, QStringLiteral("已完成"))->state().selected);
     }
 
+    void newFolderRowOpensTheEditorThroughItsAction()
+    {
+        StoreFixture fixture;
+        Store &store = SampleWorkspace::open(fixture, makeWorkspace({}, {}));
+        Sidebar sidebar(store);
+        sidebar.resize(224, 700);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+
+        QVERIFY(Accessibility::doAction(Accessibility::find(sidebar.listView(), QAccessible::ListItem, QStringLiteral("新建文件夹")),
+                                        QAccessibleActionInterface::toggleAction()));
+
+        QTRY_VERIFY(sidebar.folderEditor() != nullptr);
+        QCOMPARE(store.view(), QStringLiteral("all"));
+        QTRY_VERIFY(Accessibility::find(sidebar.listView(), QAccessible::ListItem, QStringLiteral("全部任务"))->state().selected);
+    }
+
     void keyboardMovesThroughTheListAndReturnOpens()
     {
         StoreFixture fixture;

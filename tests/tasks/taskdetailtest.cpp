@@ -1,6 +1,7 @@
 #include "tasks/taskdetail.h"
 #include "inputmethod.h"
 
+#include "accessibility.h"
 #include "builders.h"
 #include "dates.h"
 #include "sampleworkspace.h"
@@ -653,6 +654,56 @@ private Q_SLOTS:
         QVERIFY(sheet->isInvalidRange());
         settle();
         QVERIFY(sheet->grab().save(directory + QStringLiteral("/schedule-warning.png")));
+    }
+
+    void panelButtonsWorkThroughAccessibility_data()
+    {
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("effect");
+
+        QTest::newRow("close") << QStringLiteral("detailCloseButton") << QStringLiteral("关闭详情") << QStringLiteral("dismissed");
+        QTest::newRow("completion") << QStringLiteral("detailCompletionButton") << QStringLiteral("切换完成状态") << QStringLiteral("P completed");
+        QTest::newRow("sub-task completion") << QStringLiteral("subtaskToggle") << QStringLiteral("切换完成状态") << QStringLiteral("S1 completed");
+        QTest::newRow("sub-task trash") << QStringLiteral("subtaskTrash") << QStringLiteral("删除子任务") << QStringLiteral("S1 trashed");
+        QTest::newRow("sub-task title") << QStringLiteral("subtaskTitle") << QStringLiteral("打开的子任务") << QStringLiteral("S1 selected");
+        QTest::newRow("date row") << QStringLiteral("detailDateRow") << QStringLiteral("编辑日期与时间") << QStringLiteral("schedule editor");
+    }
+
+    // Found by role and name as a screen reader finds them; their press action does what a
+    // click does.
+    void panelButtonsWorkThroughAccessibility()
+    {
+        QFETCH(QString, objectName);
+        QFETCH(QString, name);
+        QFETCH(QString, effect);
+        Fixture fixture;
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+        fixture.store().setSelection(QStringLiteral("P"));
+        QAccessibleInterface *button = nullptr;
+        for (QAccessibleInterface *candidate : Accessibility::findAll(fixture.detail, QAccessible::Button, name)) {
+            if (candidate->object()->objectName() == objectName) {
+                button = candidate;
+                break;
+            }
+        }
+        QVERIFY2(button != nullptr, qPrintable(Accessibility::namesOf(fixture.detail, QAccessible::Button).join(u',')));
+
+        QVERIFY(Accessibility::doAction(button, QAccessibleActionInterface::pressAction()));
+
+        if (effect == QLatin1String("dismissed")) {
+            QTRY_COMPARE(fixture.store().selection(), QString());
+        } else if (effect == QLatin1String("P completed")) {
+            QTRY_VERIFY(fixture.task(QStringLiteral("P")).isCompleted());
+        } else if (effect == QLatin1String("S1 completed")) {
+            QTRY_VERIFY(fixture.task(QStringLiteral("S1")).isCompleted());
+        } else if (effect == QLatin1String("S1 trashed")) {
+            QTRY_VERIFY(fixture.task(QStringLiteral("S1")).deletedAt.has_value());
+        } else if (effect == QLatin1String("S1 selected")) {
+            QTRY_COMPARE(fixture.store().selection(), QStringLiteral("S1"));
+        } else {
+            QTRY_VERIFY(fixture.detail->scheduleEditor() != nullptr);
+        }
     }
 };
 
