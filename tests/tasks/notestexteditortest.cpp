@@ -1,5 +1,5 @@
-#include "tasks/notestexteditor.h"
 #include "inputmethod.h"
+#include "tasks/notestexteditor.h"
 
 #include <QApplication>
 #include <QClipboard>
