@@ -1,5 +1,6 @@
 #include "appdelegate.h"
 
+#include "messageboxes.h"
 #include "updatecontroller.h"
 
 #include "data/model/dataissue.h"
@@ -230,6 +231,7 @@ bool AppDelegate::confirmQuitAnyway()
     box.setTextFormat(Qt::PlainText);
     box.setText(QStringLiteral("最近的更改未能保存到本机。"));
     box.setInformativeText(QStringLiteral("退出后这些更改将丢失。请先导出备份，或取消退出。"));
+    MessageBoxes::keepMinimumWidth(&box);
     QPushButton *quitAnyway = box.addButton(QStringLiteral("仍然退出"), QMessageBox::DestructiveRole);
     quitAnyway->setAutoDefault(false);
     QPushButton *stay = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);

@@ -1,7 +1,9 @@
 #include "foldereditor.h"
 
+#include "checkbinding.h"
 #include "colorswatch.h"
 #include "data/store/store.h"
+#include "prominentbuttonstyle.h"
 #include "symbollabel.h"
 #include "themecolors.h"
 #include "viewcolors.h"
@@ -60,8 +62,9 @@ FolderEditor::FolderEditor(Store &store, const std::optional<TaskFolder> &existi
     for (const QString &key : paletteKeys()) {
         auto *swatch = new ColorSwatch(key, colorName(key), this);
         swatch->setObjectName(QStringLiteral("folderColor_") + key);
-        swatch->setChecked(key == m_color);
-        connect(swatch, &ColorSwatch::clicked, this, [this, key] { setColor(key); });
+        CheckBinding::show(swatch, key == m_color);
+        CheckBinding::bindChoice(
+            swatch, this, [this, key] { setColor(key); }, [this, key] { return m_color == key; });
         swatchRow->addWidget(swatch);
         m_swatches.append(swatch);
     }
@@ -78,6 +81,7 @@ FolderEditor::FolderEditor(Store &store, const std::optional<TaskFolder> &existi
     buttons->addWidget(cancel);
     m_confirm->setObjectName(QStringLiteral("folderEditorConfirm"));
     m_confirm->setDefault(true);
+    ProminentButtonStyle::apply(m_confirm);
     connect(m_confirm, &QPushButton::clicked, this, &FolderEditor::save);
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);
@@ -114,7 +118,7 @@ void FolderEditor::setColor(const QString &key)
 {
     m_color = key;
     for (ColorSwatch *swatch : std::as_const(m_swatches)) {
-        swatch->setChecked(swatch->key() == key);
+        CheckBinding::show(swatch, swatch->key() == key);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "rootview.h"
 
+#include "messageboxes.h"
 #include "platformtexts.h"
 #include "themecolors.h"
 #include "updatecontroller.h"
@@ -22,17 +23,6 @@ namespace {
 
 const QString kTasksModule = QStringLiteral("tasks");
 const QString kSyncDeletionNote = QStringLiteral("如果已开启同步，此删除也会同步到其他设备。");
-
-// Message boxes format their informative text by guessing; messages carry file contents and
-// service answers, so they are set as plain text on the label itself.
-void setPlainInformativeText(QMessageBox *box, const QString &text)
-{
-    box->setInformativeText(text);
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        label->setTextFormat(Qt::PlainText);
-        label->setText(text);
-    }
-}
 
 // The split's divider: a hairline of the separator colour, read at paint time so it follows
 // the theme.
@@ -57,19 +47,6 @@ public:
 protected:
     QSplitterHandle *createHandle() override { return new Divider(orientation(), this); }
 };
-
-// The dialogs' titles are shown as the bold first line, as an alert shows its title.
-void setTitle(QMessageBox *box, const QString &title)
-{
-    box->setWindowTitle(title);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(title);
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-}
 
 } // namespace
 
@@ -337,8 +314,8 @@ void RootView::onTrashDeletionRequestChanged()
     auto *dialog = new QMessageBox(dialogParent());
     dialog->setObjectName(QStringLiteral("trashDeletionDialog"));
     dialog->setIcon(QMessageBox::Warning);
-    setTitle(dialog, title);
-    setPlainInformativeText(dialog, message);
+    MessageBoxes::setTitle(dialog, title);
+    MessageBoxes::setPlainInformativeText(dialog, message);
     QPushButton *destroy = dialog->addButton(wholeTrash ? QStringLiteral("清空垃圾桶") : QStringLiteral("彻底删除"), QMessageBox::DestructiveRole);
     destroy->setObjectName(QStringLiteral("confirmDeletionButton"));
     destroy->setAutoDefault(false);
@@ -348,6 +325,7 @@ void RootView::onTrashDeletionRequestChanged()
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     dialog->setWindowModality(Qt::WindowModal);
+    MessageBoxes::keepMinimumWidth(dialog);
 
     const QSet<QString> ids = request->taskIDs;
     connect(dialog, &QMessageBox::finished, this, [this, ids, dialog = QPointer<QMessageBox>(dialog), destroy = QPointer<QPushButton>(destroy)] {
@@ -381,19 +359,20 @@ void RootView::onErrorChanged()
         return;
     }
     if (m_errorAlert) {
-        setPlainInformativeText(m_errorAlert, error);
+        MessageBoxes::setPlainInformativeText(m_errorAlert, error);
         return;
     }
     auto *alert = new QMessageBox(dialogParent());
     alert->setObjectName(QStringLiteral("errorAlert"));
     alert->setIcon(QMessageBox::Warning);
-    setTitle(alert, QStringLiteral("操作未完成"));
-    setPlainInformativeText(alert, error);
+    MessageBoxes::setTitle(alert, QStringLiteral("操作未完成"));
+    MessageBoxes::setPlainInformativeText(alert, error);
     QPushButton *ok = alert->addButton(QStringLiteral("知道了"), QMessageBox::AcceptRole);
     ok->setObjectName(QStringLiteral("errorAlertButton"));
     alert->setDefaultButton(ok);
     alert->setEscapeButton(ok);
     alert->setWindowModality(Qt::WindowModal);
+    MessageBoxes::keepMinimumWidth(alert);
     connect(alert, &QMessageBox::finished, this, [this, alert = QPointer<QMessageBox>(alert)] {
         if (alert) {
             alert->deleteLater();

@@ -2,19 +2,20 @@
 
 #include "data/store/store.h"
 #include "foldereditor.h"
+#include "selectionfollower.h"
 #include "sidebarlistmodel.h"
 #include "sidebarlistview.h"
 #include "sidebarmaterial.h"
 #include "sidebarrowdelegate.h"
 #include "symbolbutton.h"
-#include "themecolors.h"
 #include "workspacebrand.h"
 #include "workspacefooter.h"
 #include "workspacemodules.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 Sidebar::Sidebar(Store &store, QWidget *parent)
@@ -40,8 +41,9 @@ Sidebar::Sidebar(Store &store, QWidget *parent)
     m_list->setObjectName(QStringLiteral("sidebarList"));
     m_list->setAccessibleName(QStringLiteral("列表"));
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the list without a click taking the focus from an editor; arrows move, Return
+    // opens.
+    m_list->setFocusPolicy(Qt::TabFocus);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -57,10 +59,46 @@ Sidebar::Sidebar(Store &store, QWidget *parent)
             select(index.data(SidebarListModel::IdentifierRole).toString());
         }
     });
+    connect(m_list, &SidebarListView::activated, this, &Sidebar::onActivated);
     connect(m_list, &SidebarListView::customContextMenuRequested, this, &Sidebar::onContextMenu);
-    connect(m_model, &SidebarListModel::modelReset, this, &Sidebar::installRowWidgets);
-    connect(m_model, &SidebarListModel::rowsInserted, this, &Sidebar::installRowWidgets);
-    installRowWidgets();
+
+    // The screen reader hears the current list as the selected row; one it selects opens.
+    m_selection = new SelectionFollower(
+        *m_list, [this] { return m_model->index(m_model->rowOf(m_store.view())); },
+        [this](const QModelIndex &index) {
+            const QString identifier = index.data(SidebarListModel::IdentifierRole).toString();
+            const bool newFolderRow = index.data(SidebarListModel::KindRole).value<SidebarListModel::Kind>() == SidebarListModel::Kind::NewFolder;
+            QMetaObject::invokeMethod(
+                this,
+                [this, identifier, newFolderRow] {
+                    if (newFolderRow) {
+                        newFolder();
+                    } else if (!identifier.isEmpty()) {
+                        select(identifier);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    connect(&m_store, &Store::viewChanged, m_selection, &SelectionFollower::follow);
+
+    m_headerButton = makeHeaderButton(material);
+    m_newFolderButton = makeNewFolderButton(material);
+    for (QWidget *button : { static_cast<QWidget *>(m_headerButton), static_cast<QWidget *>(m_newFolderButton) }) {
+        button->hide();
+        button->installEventFilter(this);
+    }
+    // Tab goes from the list to the buttons over it, then on to the footer.
+    setTabOrder(m_list, m_headerButton);
+    setTabOrder(m_headerButton, m_newFolderButton);
+    setTabOrder(m_newFolderButton, m_footer->settingsButton());
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &Sidebar::placeRowButtons);
+    connect(m_model, &SidebarListModel::modelReset, this, &Sidebar::schedulePlacement);
+    connect(m_model, &SidebarListModel::layoutChanged, this, &Sidebar::schedulePlacement);
+    connect(m_model, &SidebarListModel::rowsInserted, this, &Sidebar::schedulePlacement);
+    connect(m_model, &SidebarListModel::rowsRemoved, this, &Sidebar::schedulePlacement);
+    connect(m_model, &SidebarListModel::dataChanged, this, &Sidebar::schedulePlacement);
+    schedulePlacement();
 }
 
 void Sidebar::select(const QString &identifier)
@@ -111,52 +149,98 @@ void Sidebar::onContextMenu(const QPoint &point)
     menu->popup(m_list->viewport()->mapToGlobal(point));
 }
 
-void Sidebar::installRowWidgets()
+SymbolButton *Sidebar::makeHeaderButton(QWidget *parent)
 {
-    const int headerRow = m_model->rowOfKind(SidebarListModel::Kind::FolderHeader);
-    if (headerRow >= 0 && m_list->indexWidget(m_model->index(headerRow)) == nullptr) {
-        auto *header = new QWidget;
-        header->setObjectName(QStringLiteral("folderHeader"));
-        auto *row = new QHBoxLayout(header);
-        row->setContentsMargins(SidebarRowDelegate::kSideInset + 10, SidebarRowDelegate::kRowSpacing / 2 + 22, SidebarRowDelegate::kSideInset + 10,
-                                SidebarRowDelegate::kRowSpacing / 2 + 3);
-        auto *label = new QLabel(QStringLiteral("文件夹"), header);
-        label->setTextFormat(Qt::PlainText);
-        QFont labelFont = label->font();
-        labelFont.setPixelSize(11);
-        labelFont.setWeight(QFont::DemiBold);
-        label->setFont(labelFont);
-        QPalette labelPalette = label->palette();
-        labelPalette.setColor(QPalette::WindowText, ThemeColors::current().secondaryText);
-        label->setPalette(labelPalette);
-        row->addWidget(label);
-        row->addStretch();
-        auto *plus = new SymbolButton(QStringLiteral("plus"), QString(), header);
-        plus->setObjectName(QStringLiteral("newFolderButton"));
-        plus->setPixelSizes(12, 12);
-        plus->setFixedSize(24, 24);
-        plus->setToolTip(QStringLiteral("新建文件夹"));
-        plus->setAccessibleName(QStringLiteral("新建文件夹"));
-        connect(plus, &SymbolButton::clicked, this, &Sidebar::newFolder);
-        row->addWidget(plus);
-        m_list->setIndexWidget(m_model->index(headerRow), header);
-    }
+    auto *plus = new SymbolButton(QStringLiteral("plus"), QString(), parent);
+    plus->setObjectName(QStringLiteral("newFolderButton"));
+    plus->setPixelSizes(12, 12);
+    plus->setFixedSize(24, 24);
+    plus->setToolTip(QStringLiteral("新建文件夹"));
+    plus->setAccessibleName(QStringLiteral("新建文件夹"));
+    connect(plus, &SymbolButton::clicked, this, &Sidebar::newFolder);
+    return plus;
+}
 
-    const int newFolderRow = m_model->rowOfKind(SidebarListModel::Kind::NewFolder);
-    if (newFolderRow >= 0 && m_list->indexWidget(m_model->index(newFolderRow)) == nullptr) {
-        auto *holder = new QWidget;
-        auto *row = new QHBoxLayout(holder);
-        row->setContentsMargins(SidebarRowDelegate::kSideInset, SidebarRowDelegate::kRowSpacing / 2 + 3, SidebarRowDelegate::kSideInset,
-                                SidebarRowDelegate::kRowSpacing / 2);
-        auto *button = new SymbolButton(QStringLiteral("folder.badge.plus"), QStringLiteral("新建文件夹"), holder);
-        button->setObjectName(QStringLiteral("emptyNewFolderButton"));
-        button->setPixelSizes(12, 12);
-        button->setCentred(false);
-        button->setPadding(QMargins(12, 12, 12, 12));
-        button->setBackgroundOpacity(0.025, 8);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        connect(button, &SymbolButton::clicked, this, &Sidebar::newFolder);
-        row->addWidget(button);
-        m_list->setIndexWidget(m_model->index(newFolderRow), holder);
+SymbolButton *Sidebar::makeNewFolderButton(QWidget *parent)
+{
+    auto *button = new SymbolButton(QStringLiteral("folder.badge.plus"), QStringLiteral("新建文件夹"), parent);
+    button->setObjectName(QStringLiteral("emptyNewFolderButton"));
+    button->setToolTip(QStringLiteral("新建文件夹"));
+    button->setPixelSizes(12, 12);
+    button->setCentred(false);
+    button->setPadding(QMargins(12, 12, 12, 12));
+    button->setBackgroundOpacity(0.025, 8);
+    connect(button, &SymbolButton::clicked, this, &Sidebar::newFolder);
+    return button;
+}
+
+void Sidebar::placeRowButtons()
+{
+    QWidget *viewport = m_list->viewport();
+    const QRect visible(viewport->mapTo(m_headerButton->parentWidget(), QPoint(0, 0)), viewport->size());
+    const auto place = [&](QWidget *button, SidebarListModel::Kind kind, QRect (*area)(const QRect &)) {
+        const int row = m_model->rowOfKind(kind);
+        const QRect item = row >= 0 ? m_list->visualRect(m_model->index(row)) : QRect();
+        const QRect frame = item.isValid() ? area(item).translated(visible.topLeft()) : QRect();
+        const QRect shown = frame.intersected(visible);
+        if (shown.isEmpty() || !m_list->isVisible()) {
+            button->hide();
+            return;
+        }
+        button->setGeometry(frame);
+        // A row half scrolled out shows, and takes clicks on, its visible part only.
+        if (shown == frame) {
+            button->clearMask();
+        } else {
+            button->setMask(QRegion(shown.translated(-frame.topLeft())));
+        }
+        button->raise();
+        button->show();
+    };
+    place(m_headerButton, SidebarListModel::Kind::FolderHeader, &SidebarRowDelegate::headerButtonRect);
+    place(m_newFolderButton, SidebarListModel::Kind::NewFolder, &SidebarRowDelegate::newFolderButtonRect);
+}
+
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport()) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            schedulePlacement();
+        }
+    } else if (event->type() == QEvent::Wheel) {
+        // The buttons lie over the list: the wheel scrolls it as over any other row.
+        QCoreApplication::sendEvent(m_list->viewport(), event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Sidebar::schedulePlacement()
+{
+    // Once, after the view has laid its rows out again.
+    if (m_placementPending) {
+        return;
+    }
+    m_placementPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_placementPending = false;
+            placeRowButtons();
+        },
+        Qt::QueuedConnection);
+}
+
+void Sidebar::onActivated(const QModelIndex &index)
+{
+    switch (index.data(SidebarListModel::KindRole).value<SidebarListModel::Kind>()) {
+    case SidebarListModel::Kind::List:
+        select(index.data(SidebarListModel::IdentifierRole).toString());
+        return;
+    case SidebarListModel::Kind::NewFolder:
+        newFolder();
+        return;
+    case SidebarListModel::Kind::FolderHeader:
+        return;
     }
 }

@@ -9,9 +9,12 @@
 #include <optional>
 
 class QMenu;
+class QModelIndex;
+class SelectionFollower;
 class SidebarListModel;
 class SidebarListView;
 class Store;
+class SymbolButton;
 class WorkspaceFooter;
 class WorkspaceModules;
 
@@ -41,9 +44,18 @@ public:
     // The editor while it is open.
     [[nodiscard]] FolderEditor *folderEditor() const { return m_editor; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void openEditor(const std::optional<TaskFolder> &folder);
-    void installRowWidgets();
+    [[nodiscard]] SymbolButton *makeHeaderButton(QWidget *parent);
+    [[nodiscard]] SymbolButton *makeNewFolderButton(QWidget *parent);
+    // Puts the header's plus button and the new-folder button over their rows, clipped to the
+    // list; hidden while their row is scrolled out or absent.
+    void placeRowButtons();
+    void schedulePlacement();
+    void onActivated(const QModelIndex &index);
     void onContextMenu(const QPoint &point);
 
     Store &m_store;
@@ -51,5 +63,9 @@ private:
     SidebarListView *m_list;
     WorkspaceModules *m_modules;
     WorkspaceFooter *m_footer;
+    SelectionFollower *m_selection = nullptr;
+    SymbolButton *m_headerButton = nullptr;
+    SymbolButton *m_newFolderButton = nullptr;
+    bool m_placementPending = false;
     QPointer<FolderEditor> m_editor;
 };

@@ -50,6 +50,8 @@ QVariant SidebarListModel::data(const QModelIndex &index, int role) const
         return row.selected;
     case FolderIDRole:
         return row.folderID;
+    case DividerAboveRole:
+        return row.dividerAbove;
     default:
         return {};
     }
@@ -61,6 +63,11 @@ Qt::ItemFlags SidebarListModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     }
     const Row &row = m_rows.at(index.row());
+    // The new-folder row is also a real button; selecting the row (a screen reader's only
+    // action on a list item) opens the editor too.
+    if (row.kind == Kind::NewFolder) {
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
     if (row.kind != Kind::List) {
         return Qt::ItemIsEnabled;
     }
@@ -124,7 +131,7 @@ QList<SidebarListModel::Row> SidebarListModel::buildRows() const
 
     const QList<TaskFolder> &folders = m_store.data().folders;
     QList<Row> rows;
-    rows.reserve(folders.size() + 7);
+    rows.reserve(folders.size() + 6);
     rows.append(listRow(QStringLiteral("all"), QStringLiteral("全部任务"), QStringLiteral("tray.full.fill"), QStringLiteral("blue"), counts.all));
     rows.append(listRow(QStringLiteral("today"), QStringLiteral("今天"), QStringLiteral("sun.max.fill"), QStringLiteral("orange"), counts.today));
     Row header;
@@ -143,11 +150,10 @@ QList<SidebarListModel::Row> SidebarListModel::buildRows() const
         button.symbol = QStringLiteral("folder.badge.plus");
         rows.append(button);
     }
-    Row divider;
-    divider.kind = Kind::Divider;
-    rows.append(divider);
-    rows.append(
-        listRow(QStringLiteral("completed"), QStringLiteral("已完成"), QStringLiteral("checkmark.circle.fill"), QStringLiteral("green"), counts.completed));
+    Row completed
+        = listRow(QStringLiteral("completed"), QStringLiteral("已完成"), QStringLiteral("checkmark.circle.fill"), QStringLiteral("green"), counts.completed);
+    completed.dividerAbove = true;
+    rows.append(completed);
     rows.append(listRow(QStringLiteral("trash"), QStringLiteral("垃圾桶"), QStringLiteral("trash"), QStringLiteral("secondary"), counts.trash));
     return rows;
 }

@@ -7,7 +7,9 @@
 class Store;
 
 // The rows of the sidebar's scrolling part: "全部任务", "今天", the folder header, one row per
-// folder (or the new-folder button when there is none), a divider, "已完成" and "垃圾桶".
+// folder (or the new-folder button when there is none), "已完成" below a divider, and "垃圾桶".
+// The divider is painted above its row rather than being a row: a screen reader would read it
+// as an unnamed item.
 // Counts come from one pass over the tasks per refresh. A refresh that keeps the row structure
 // only updates the rows whose values changed, so the view keeps its scroll position and hover.
 class SidebarListModel : public QAbstractListModel
@@ -19,7 +21,6 @@ public:
         List,
         FolderHeader,
         NewFolder,
-        Divider,
     };
     Q_ENUM(Kind)
 
@@ -33,6 +34,8 @@ public:
         CountRole,
         SelectedRole,
         FolderIDRole,
+        // Whether the divider lies above the row.
+        DividerAboveRole,
     };
 
     explicit SidebarListModel(Store &store, QObject *parent = nullptr);
@@ -59,6 +62,7 @@ private:
         qsizetype count = 0;
         bool selected = false;
         QString folderID;
+        bool dividerAbove = false;
 
         friend bool operator==(const Row &a, const Row &b) = default;
     };

@@ -2,6 +2,7 @@
 
 #include "data/store/store.h"
 #include "sidebarlistmodel.h"
+#include "sidebarrowdelegate.h"
 #include "stringdrop.h"
 
 #include <QDragMoveEvent>
@@ -17,6 +18,21 @@ SidebarListView::SidebarListView(Store &store, QWidget *parent)
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DropOnly);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QModelIndex SidebarListView::indexAt(const QPoint &point) const
+{
+    const QModelIndex index = QListView::indexAt(point);
+    if (index.isValid() && !SidebarRowDelegate::itemArea(visualRect(index), index).contains(point)) {
+        return QModelIndex();
+    }
+    return index;
+}
+
+QItemSelectionModel::SelectionFlags SidebarListView::selectionCommand(const QModelIndex &, const QEvent *) const
+{
+    return QItemSelectionModel::NoUpdate;
 }
 
 QString SidebarListView::folderAt(const QPoint &point) const

@@ -1,5 +1,6 @@
 #include "sidebarrowdelegate.h"
 
+#include "focusring.h"
 #include "sidebarlistmodel.h"
 #include "symbolfont.h"
 #include "themecolors.h"
@@ -21,6 +22,11 @@ constexpr int kBadgeSize = 11;
 constexpr int kHeaderHeight = 22 + 24 + 3;
 constexpr int kNewFolderHeight = 3 + 40;
 constexpr int kDividerMargin = 18;
+// The divider with its margins, where a divider row used to be.
+constexpr int kDividerSpace = 2 * kDividerMargin + 1 + SidebarRowDelegate::kRowSpacing;
+constexpr int kHeaderTop = 22;
+constexpr int kHeaderPadding = 10;
+constexpr int kHeaderButtonSide = 24;
 
 QColor withAlpha(QColor colour, double alpha)
 {
@@ -46,9 +52,30 @@ QFont pixelFont(const QFont &base, int size, QFont::Weight weight)
 
 } // namespace
 
+int SidebarRowDelegate::dividerSpace(const QModelIndex &index)
+{
+    return index.data(SidebarListModel::DividerAboveRole).toBool() ? kDividerSpace : 0;
+}
+
+QRect SidebarRowDelegate::itemArea(const QRect &itemRect, const QModelIndex &index)
+{
+    return itemRect.adjusted(0, dividerSpace(index), 0, 0);
+}
+
 QRect SidebarRowDelegate::rowRect(const QRect &itemRect)
 {
     return itemRect.adjusted(kSideInset, kRowSpacing / 2, -kSideInset, -kRowSpacing / 2);
+}
+
+QRect SidebarRowDelegate::headerButtonRect(const QRect &itemRect)
+{
+    const int top = itemRect.top() + kRowSpacing / 2 + kHeaderTop;
+    return QRect(itemRect.right() + 1 - kSideInset - kHeaderPadding - kHeaderButtonSide, top, kHeaderButtonSide, kHeaderButtonSide);
+}
+
+QRect SidebarRowDelegate::newFolderButtonRect(const QRect &itemRect)
+{
+    return itemRect.adjusted(kSideInset, kRowSpacing / 2 + 3, -kSideInset, -kRowSpacing / 2);
 }
 
 QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -59,29 +86,46 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
         return QSize(width, kHeaderHeight + kRowSpacing);
     case SidebarListModel::Kind::NewFolder:
         return QSize(width, kNewFolderHeight + kRowSpacing);
-    case SidebarListModel::Kind::Divider:
-        return QSize(width, 2 * kDividerMargin + 1 + kRowSpacing);
     case SidebarListModel::Kind::List:
         break;
     }
-    return QSize(width, kRowHeight + kRowSpacing);
+    return QSize(width, kRowHeight + kRowSpacing + dividerSpace(index));
 }
 
 void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     switch (index.data(SidebarListModel::KindRole).value<SidebarListModel::Kind>()) {
-    case SidebarListModel::Kind::List:
-        paintListRow(painter, option, index);
-        return;
-    case SidebarListModel::Kind::Divider: {
-        const int y = option.rect.top() + kRowSpacing / 2 + kDividerMargin;
-        painter->fillRect(QRect(option.rect.left() + kSideInset + kRowPadding, y, option.rect.width() - 2 * (kSideInset + kRowPadding), 1),
-                          ThemeColors::current().separator);
+    case SidebarListModel::Kind::List: {
+        if (dividerSpace(index) > 0) {
+            const int y = option.rect.top() + kRowSpacing / 2 + kDividerMargin;
+            painter->fillRect(QRect(option.rect.left() + kSideInset + kRowPadding, y, option.rect.width() - 2 * (kSideInset + kRowPadding), 1),
+                              ThemeColors::current().separator);
+        }
+        QStyleOptionViewItem row = option;
+        row.rect = itemArea(option.rect, index);
+        paintListRow(painter, row, index);
+        if (FocusRing::hasFocus(option)) {
+            FocusRing::paint(*painter, QRectF(rowRect(row.rect)), 8);
+        }
         return;
     }
-    case SidebarListModel::Kind::FolderHeader:
+    case SidebarListModel::Kind::FolderHeader: {
+        // The title only; the plus button is a real button the sidebar places over the row.
+        const int left = option.rect.left() + kSideInset + kHeaderPadding;
+        const QRect button = headerButtonRect(option.rect);
+        painter->save();
+        painter->setFont(pixelFont(option.font, 11, QFont::DemiBold));
+        painter->setPen(ThemeColors::current().secondaryText);
+        painter->drawText(QRect(left, button.top(), qMax(0, button.left() - left), button.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+        return;
+    }
     case SidebarListModel::Kind::NewFolder:
-        // Drawn by the buttons the view places over these rows.
+        // Drawn by the real button the sidebar places over the row.
+        if (FocusRing::hasFocus(option)) {
+            FocusRing::paint(*painter, QRectF(newFolderButtonRect(option.rect)), 8);
+        }
         return;
     }
 }

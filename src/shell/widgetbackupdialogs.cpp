@@ -1,5 +1,7 @@
 #include "widgetbackupdialogs.h"
 
+#include "messageboxes.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -60,7 +62,8 @@ bool WidgetBackupDialogs::confirmRestore(const QString &message, const QString &
     box.setWindowTitle(message);
     box.setTextFormat(Qt::PlainText);
     box.setText(message);
-    box.setInformativeText(informativeText);
+    MessageBoxes::setPlainInformativeText(&box, informativeText);
+    MessageBoxes::keepMinimumWidth(&box);
     QPushButton *restore = box.addButton(QStringLiteral("恢复备份"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     cancel->setAutoDefault(false);

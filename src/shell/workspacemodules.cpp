@@ -1,5 +1,6 @@
 #include "workspacemodules.h"
 
+#include "checkbinding.h"
 #include "data/store/store.h"
 #include "symbolbutton.h"
 #include "themecolors.h"
@@ -8,6 +9,8 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <utility>
 
 namespace {
 
@@ -45,8 +48,12 @@ WorkspaceModules::WorkspaceModules(Store &store, QWidget *parent)
     layout->addWidget(m_calendar);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(m_tasks, &SymbolButton::clicked, this, [this] { m_store.setModule(QStringLiteral("tasks")); });
-    connect(m_calendar, &SymbolButton::clicked, this, [this] { m_store.setModule(QStringLiteral("calendar")); });
+    // Checked is the selected trait for screen readers. Their "Toggle" never clicks: the module
+    // follows the check state, whatever changed it.
+    for (const auto &[button, module] : { std::pair { m_tasks, QStringLiteral("tasks") }, std::pair { m_calendar, QStringLiteral("calendar") } }) {
+        CheckBinding::bindChoice(
+            button, this, [this, module] { m_store.setModule(module); }, [this, module] { return m_store.module() == module; });
+    }
     connect(&m_store, &Store::moduleChanged, this, &WorkspaceModules::refresh);
     refresh();
 }
@@ -68,9 +75,6 @@ void WorkspaceModules::refresh()
     const bool calendar = m_store.module() == QLatin1String("calendar");
     m_tasks->setSelectedLook(tasks);
     m_calendar->setSelectedLook(calendar);
-    // Screen readers announce the selected module as a checked button.
-    m_tasks->setCheckable(true);
-    m_calendar->setCheckable(true);
-    m_tasks->setChecked(tasks);
-    m_calendar->setChecked(calendar);
+    CheckBinding::show(m_tasks, tasks);
+    CheckBinding::show(m_calendar, calendar);
 }

@@ -1,5 +1,6 @@
 #include "datepanelbutton.h"
 
+#include "shell/checkbinding.h"
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
 
@@ -80,7 +81,7 @@ void DatePanelButton::setDayState(bool selected, bool today, bool inMonth)
     m_selected = selected;
     m_today = today;
     m_inMonth = inMonth;
-    setChecked(selected);
+    CheckBinding::show(this, selected);
     update();
 }
 

@@ -46,8 +46,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Selection is set by the panel from its draft; a click never flips it.
-    void nextCheckState() override { }
 
 private:
     [[nodiscard]] QFont textFont() const;

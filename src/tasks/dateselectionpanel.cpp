@@ -1,8 +1,9 @@
 #include "dateselectionpanel.h"
 
 #include "datepanelbutton.h"
-#include "prominentbutton.h"
+#include "shell/checkbinding.h"
 #include "shell/dateformat.h"
+#include "shell/prominentbuttonstyle.h"
 #include "shell/symbollabel.h"
 #include "shell/themecolors.h"
 
@@ -195,11 +196,16 @@ void DateSelectionPanel::buildGrid(QVBoxLayout *column)
     for (int index = 0; index < 42; ++index) {
         auto *cell = new DatePanelButton(DatePanelButton::Kind::Day, days);
         cell->setObjectName(QStringLiteral("day%1").arg(index));
-        connect(cell, &QAbstractButton::clicked, this, [this, index] {
-            if (index < m_gridDays.size()) {
-                pickDay(m_gridDays.at(index));
-            }
-        });
+        // Checked is the selected trait for screen readers, whose "Toggle" never clicks: a change
+        // of the check state by any means picks the day, and the cell then shows the draft again.
+        CheckBinding::bindChoice(
+            cell, this,
+            [this, index] {
+                if (index < m_gridDays.size()) {
+                    pickDay(m_gridDays.at(index));
+                }
+            },
+            [cell] { return cell->isSelected(); });
         dayGrid->addWidget(cell, 1 + index / 7, index % 7);
         m_dayCells.append(cell);
     }
@@ -285,7 +291,7 @@ void DateSelectionPanel::buildTimeSection(QVBoxLayout *column)
     m_confirm->setDefault(true);
     m_confirm->setAutoDefault(false);
     m_confirm->setFocusPolicy(Qt::TabFocus);
-    applyProminentStyle(m_confirm);
+    ProminentButtonStyle::apply(m_confirm);
     connect(m_confirm, &QPushButton::clicked, this, &DateSelectionPanel::confirm);
     confirmRow->addWidget(m_confirm);
     column->addLayout(confirmRow);

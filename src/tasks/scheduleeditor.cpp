@@ -1,11 +1,12 @@
 #include "scheduleeditor.h"
 
 #include "data/model/dataissue.h"
-#include "data/store/store.h"
 #include "data/model/tasktiming.h"
+#include "data/store/store.h"
 #include "datecontext.h"
-#include "prominentbutton.h"
 #include "separatorline.h"
+#include "shell/checkbinding.h"
+#include "shell/prominentbuttonstyle.h"
 #include "shell/symbollabel.h"
 #include "shell/themecolors.h"
 #include "taskdatevalues.h"
@@ -126,7 +127,7 @@ ScheduleEditor::ScheduleEditor(Store &store, const TaskItem &task, QWidget *pare
     m_clear->setPalette(clearPalette);
     m_cancel->setObjectName(QStringLiteral("scheduleCancelButton"));
     m_save->setObjectName(QStringLiteral("scheduleSaveButton"));
-    applyProminentStyle(m_save);
+    ProminentButtonStyle::apply(m_save);
     // Return has one path: the dialog's default button. The others never take it, even when
     // they hold the focus.
     m_clear->setAutoDefault(false);
@@ -140,7 +141,7 @@ ScheduleEditor::ScheduleEditor(Store &store, const TaskItem &task, QWidget *pare
     column->addLayout(buttons);
 
     connect(m_modePicker, &QComboBox::activated, this, [this](int index) { chooseMode(m_modePicker->itemData(index).toString()); });
-    connect(m_allDayBox, &QCheckBox::clicked, this, &ScheduleEditor::chooseAllDay);
+    CheckBinding::onToggled(m_allDayBox, this, [this](bool checked) { chooseAllDay(checked); });
     connect(m_values, &TaskDateValues::dateChosen, this, &ScheduleEditor::chooseStart);
     connect(m_values, &TaskDateValues::endChosen, this, &ScheduleEditor::chooseEnd);
     connect(m_clear, &QPushButton::clicked, this, &ScheduleEditor::clearDates);
@@ -257,7 +258,7 @@ void ScheduleEditor::refresh()
     const bool none = m_mode != kDeadline && m_mode != kRange;
     const int index = m_modePicker->findData(m_mode);
     m_modePicker->setCurrentIndex(index >= 0 ? index : m_modePicker->findData(kNone));
-    m_allDayBox->setChecked(m_allDay);
+    CheckBinding::show(m_allDayBox, m_allDay);
     m_allDayBox->setEnabled(!none);
     m_values->setAllDay(m_allDay);
     m_values->setHasEnd(m_mode == kRange);

@@ -1,10 +1,10 @@
 #include "taskcomposer.h"
 
-#include "data/store/store.h"
-#include "data/model/tasktiming.h"
 #include "data/core/text.h"
+#include "data/model/tasktiming.h"
+#include "data/store/store.h"
 #include "datecontext.h"
-#include "prominentbutton.h"
+#include "shell/prominentbuttonstyle.h"
 #include "shell/symbollabel.h"
 #include "shell/themecolors.h"
 #include "tasktimingstrip.h"
@@ -81,7 +81,7 @@ TaskComposer::TaskComposer(Store &store, QWidget *parent)
     m_addButton->setAutoDefault(false);
     m_addButton->setFocusPolicy(Qt::TabFocus);
     m_addButton->setEnabled(false);
-    applyProminentStyle(m_addButton);
+    ProminentButtonStyle::apply(m_addButton);
     titleRow->addWidget(m_addButton);
     column->addLayout(titleRow);
     column->addWidget(m_strip);

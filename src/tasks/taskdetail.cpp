@@ -1,12 +1,12 @@
 #include "taskdetail.h"
 
-#include "data/store/store.h"
 #include "data/core/text.h"
+#include "data/store/store.h"
 #include "notestexteditor.h"
-#include "panelbutton.h"
 #include "scheduleeditor.h"
 #include "separatorline.h"
 #include "shell/dateformat.h"
+#include "shell/symbolbutton.h"
 #include "shell/symbollabel.h"
 #include "shell/themecolors.h"
 #include "shell/viewcolors.h"
@@ -65,13 +65,24 @@ QFont pixelFont(const QFont &base, int pixelSize, QFont::Weight weight = QFont::
     return font;
 }
 
+// The panel's plain buttons: a pointing hand, their natural size and the symbol 5 px before a
+// text.
+SymbolButton *makePanelButton(const QString &symbol, QWidget *parent)
+{
+    auto *button = new SymbolButton(symbol, QString(), parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setSymbolGap(5);
+    return button;
+}
+
 void setTextColor(QWidget *widget, const QColor &color)
 {
     if (auto *label = qobject_cast<SymbolLabel *>(widget)) {
         label->setColor(color);
         return;
     }
-    if (auto *button = qobject_cast<PanelButton *>(widget)) {
+    if (auto *button = qobject_cast<SymbolButton *>(widget)) {
         button->setColor(color);
         return;
     }
@@ -162,7 +173,7 @@ void TaskDetail::buildHeader(QVBoxLayout *panel)
     header->addWidget(m_headerTitle);
     header->addStretch(1);
 
-    m_menuButton = new PanelButton(QStringLiteral("ellipsis"), QString(), m_page);
+    m_menuButton = makePanelButton(QStringLiteral("ellipsis"), m_page);
     m_menuButton->setObjectName(QStringLiteral("detailMenuButton"));
     m_menuButton->setAccessibleName(QStringLiteral("更多操作"));
     m_menuButton->setToolTip(QStringLiteral("更多操作"));
@@ -179,9 +190,9 @@ void TaskDetail::buildHeader(QVBoxLayout *panel)
     m_restoreAction = m_menu->addAction(QStringLiteral("恢复任务"), this, &TaskDetail::restore);
     m_restoreSeparator = m_menu->addSeparator();
     m_deleteAction = m_menu->addAction(QStringLiteral("彻底删除…"), this, &TaskDetail::requestDeletion);
-    connect(m_menuButton, &PanelButton::clicked, this, &TaskDetail::onMenuButtonClicked);
+    connect(m_menuButton, &SymbolButton::clicked, this, &TaskDetail::onMenuButtonClicked);
 
-    m_closeButton = new PanelButton(QStringLiteral("xmark"), QString(), m_page);
+    m_closeButton = makePanelButton(QStringLiteral("xmark"), m_page);
     m_closeButton->setObjectName(QStringLiteral("detailCloseButton"));
     m_closeButton->setAccessibleName(QStringLiteral("关闭详情"));
     m_closeButton->setToolTip(QStringLiteral("关闭详情 · Esc"));
@@ -190,7 +201,7 @@ void TaskDetail::buildHeader(QVBoxLayout *panel)
     m_closeButton->setCircleOpacity(kCloseCircleOpacity);
     tint(m_closeButton, Tint::Secondary);
     header->addWidget(m_closeButton);
-    connect(m_closeButton, &PanelButton::clicked, this, &TaskDetail::dismiss);
+    connect(m_closeButton, &SymbolButton::clicked, this, &TaskDetail::dismiss);
 
     panel->addLayout(header);
 }
@@ -211,23 +222,24 @@ void TaskDetail::buildContent(QVBoxLayout *panel)
     m_column->setContentsMargins(kInset, 0, kInset, kContentBottom);
     m_column->setSpacing(kContentSpacing);
 
-    m_parentLink = new PanelButton(QStringLiteral("arrow.turn.up.left"), QString(), content);
+    m_parentLink = makePanelButton(QStringLiteral("arrow.turn.up.left"), content);
     m_parentLink->setObjectName(QStringLiteral("detailParentLink"));
     m_parentLink->setSymbolSize(11);
     m_parentLink->setTextSize(11);
+    m_parentLink->setCentred(false);
     m_parentLink->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(m_parentLink, &PanelButton::clicked, this, &TaskDetail::onParentLinkClicked);
+    connect(m_parentLink, &SymbolButton::clicked, this, &TaskDetail::onParentLinkClicked);
     m_column->addWidget(m_parentLink, 0, Qt::AlignLeft);
 
     m_titleRow = new QWidget(content);
     auto *titleRow = new QHBoxLayout(m_titleRow);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(kTitleRowSpacing);
-    m_completion = new PanelButton(QStringLiteral("circle"), QString(), m_titleRow);
+    m_completion = makePanelButton(QStringLiteral("circle"), m_titleRow);
     m_completion->setObjectName(QStringLiteral("detailCompletionButton"));
     m_completion->setSymbolSize(20);
     m_completion->setBoxSide(20);
-    connect(m_completion, &PanelButton::clicked, this, &TaskDetail::onCompletionClicked);
+    connect(m_completion, &SymbolButton::clicked, this, &TaskDetail::onCompletionClicked);
     auto *completionBox = new QVBoxLayout;
     completionBox->setContentsMargins(0, 2, 0, 0);
     completionBox->addWidget(m_completion);
@@ -593,6 +605,7 @@ void TaskDetail::refreshSubtasks(const TaskItem &task)
         row.toggle->setColor(accent);
         row.toggle->setAccessibleDescription(subtask.title);
         row.title->setText(subtask.title);
+        row.title->setColor(ThemeColors::current().text);
         row.title->setAccessibleName(subtask.title);
         row.title->setStrikeOut(subtask.isCompleted());
         row.title->updateGeometry();
@@ -609,20 +622,20 @@ TaskDetail::SubtaskRow TaskDetail::makeSubtaskRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kSubtaskRowSpacing);
 
-    row.toggle = new PanelButton(QStringLiteral("circle"), QString(), row.row);
+    row.toggle = makePanelButton(QStringLiteral("circle"), row.row);
     row.toggle->setObjectName(QStringLiteral("subtaskToggle"));
     row.toggle->setAccessibleName(QStringLiteral("切换完成状态"));
     row.toggle->setSymbolSize(15);
     row.toggle->setBoxSide(16);
     layout->addWidget(row.toggle, 0, Qt::AlignTop);
 
-    row.title = new PanelButton(QString(), QString(), row.row);
+    row.title = makePanelButton(QString(), row.row);
     row.title->setObjectName(QStringLiteral("subtaskTitle"));
     row.title->setTextSize(12);
     row.title->setWrapping(true);
     layout->addWidget(row.title, 1, Qt::AlignTop);
 
-    row.trash = new PanelButton(QStringLiteral("minus.circle"), QString(), row.row);
+    row.trash = makePanelButton(QStringLiteral("minus.circle"), row.row);
     row.trash->setObjectName(QStringLiteral("subtaskTrash"));
     row.trash->setAccessibleName(QStringLiteral("删除子任务"));
     row.trash->setToolTip(QStringLiteral("删除子任务"));
@@ -632,9 +645,9 @@ TaskDetail::SubtaskRow TaskDetail::makeSubtaskRow()
 
     // Each button reads the id its row shows at the moment of the click.
     QWidget *rowWidget = row.row;
-    connect(row.toggle, &PanelButton::clicked, rowWidget, [this, rowWidget] { m_store.toggleCompletion(rowWidget->property(kTaskIDProperty).toString()); });
-    connect(row.title, &PanelButton::clicked, rowWidget, [this, rowWidget] { m_store.setSelection(rowWidget->property(kTaskIDProperty).toString()); });
-    connect(row.trash, &PanelButton::clicked, rowWidget, [this, rowWidget] { m_store.moveToTrash(rowWidget->property(kTaskIDProperty).toString()); });
+    connect(row.toggle, &SymbolButton::clicked, rowWidget, [this, rowWidget] { m_store.toggleCompletion(rowWidget->property(kTaskIDProperty).toString()); });
+    connect(row.title, &SymbolButton::clicked, rowWidget, [this, rowWidget] { m_store.setSelection(rowWidget->property(kTaskIDProperty).toString()); });
+    connect(row.trash, &SymbolButton::clicked, rowWidget, [this, rowWidget] { m_store.moveToTrash(rowWidget->property(kTaskIDProperty).toString()); });
 
     m_subtaskLayout->addWidget(row.row);
     return row;

@@ -8,7 +8,7 @@
 #include <optional>
 
 class NotesTextEditor;
-class PanelButton;
+class SymbolButton;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -74,9 +74,9 @@ private:
     struct SubtaskRow
     {
         QWidget *row = nullptr;
-        PanelButton *toggle = nullptr;
-        PanelButton *title = nullptr;
-        PanelButton *trash = nullptr;
+        SymbolButton *toggle = nullptr;
+        SymbolButton *title = nullptr;
+        SymbolButton *trash = nullptr;
     };
 
     void buildHeader(QVBoxLayout *panel);
@@ -118,7 +118,7 @@ private:
 
     QWidget *m_page = nullptr;
     QLabel *m_headerTitle = nullptr;
-    PanelButton *m_menuButton = nullptr;
+    SymbolButton *m_menuButton = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_duplicateAction = nullptr;
     QAction *m_trashAction = nullptr;
@@ -126,13 +126,13 @@ private:
     QAction *m_deleteAction = nullptr;
     QAction *m_trashSeparator = nullptr;
     QAction *m_restoreSeparator = nullptr;
-    PanelButton *m_closeButton = nullptr;
+    SymbolButton *m_closeButton = nullptr;
     QShortcut *m_escape = nullptr;
 
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_column = nullptr;
-    PanelButton *m_parentLink = nullptr;
-    PanelButton *m_completion = nullptr;
+    SymbolButton *m_parentLink = nullptr;
+    SymbolButton *m_completion = nullptr;
     QWidget *m_titleRow = nullptr;
     TaskTitleField *m_titleField = nullptr;
     TaskDateRow *m_dateRow = nullptr;

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Between the preview card and the row under the pointer.
+constexpr double kPreviewGap = 8;
+
 // Rows touch: the shared edge belongs to the lower one, so at most one row contains a point.
 bool containsHalfOpen(const QRectF &rect, const QPointF &point)
 {
@@ -188,6 +191,18 @@ QPointF TaskDragState::previewCentre(const QPointF &location, const QRectF &pane
 {
     const double x = std::min(std::max(location.x() - pane.left() + 120, 180.0), pane.width() - 180);
     return QPointF(x, location.y() - pane.top());
+}
+
+QRectF TaskDragState::previewFrame(const QPointF &location, const QSizeF &card, const QRectF &pane, const QRectF &list, const QRectF &row)
+{
+    const double left = previewCentre(location, pane).x() - card.width() / 2;
+    const QRectF under = row.isNull() ? QRectF(location, QSizeF(0, 0)) : row;
+    double top = under.bottom() + kPreviewGap;
+    if (top + card.height() > list.bottom()) {
+        top = under.top() - kPreviewGap - card.height();
+    }
+    top = std::clamp(top, list.top(), std::max(list.top(), list.bottom() - card.height()));
+    return QRectF(QPointF(left, top - pane.top()), card);
 }
 
 bool TaskDragState::eventFilter(QObject *watched, QEvent *event)

@@ -82,6 +82,12 @@ public:
     // Where the preview card's centre goes inside a pane whose frame is `pane`, both in window
     // coordinates: to the right of the pointer, kept at least 10 px inside the pane.
     [[nodiscard]] static QPointF previewCentre(const QPointF &location, const QRectF &pane);
+    // The preview card's frame in the pane's coordinates, given the pointer, the card's size,
+    // the pane's and the list's frames and the frame of the row under the pointer (null over
+    // none), all in window coordinates: across as previewCentre says; below that row, or above
+    // it when the list has no room below, so the card never hides the row the pointer is on;
+    // and inside the list, also while it scrolls by itself at its edges.
+    [[nodiscard]] static QRectF previewFrame(const QPointF &location, const QSizeF &card, const QRectF &pane, const QRectF &list, const QRectF &row);
 
 Q_SIGNALS:
     void sourceIDChanged();

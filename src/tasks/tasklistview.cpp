@@ -1,6 +1,7 @@
 #include "tasklistview.h"
 
 #include "data/store/store.h"
+#include "shell/selectionfollower.h"
 #include "taskdragpreview.h"
 #include "taskdragstate.h"
 #include "tasklistmodel.h"
@@ -29,7 +30,7 @@ TaskListView::TaskListView(Store &store, TaskListModel &model, TaskDragState &dr
     setObjectName(QStringLiteral("taskList"));
     setAccessibleName(QStringLiteral("任务列表"));
     setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Word wrap makes the list lay its rows out again when its width changes: a title's line
@@ -40,6 +41,11 @@ TaskListView::TaskListView(Store &store, TaskListModel &model, TaskDragState &dr
     setModel(&m_model);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+
+    m_selection = new SelectionFollower(
+        *this, [this] { return m_model.index(m_model.rowOf(m_store.selection())); }, [this](const QModelIndex &index) { open(index); });
+    connect(&m_store, &Store::selectionChanged, m_selection, &SelectionFollower::follow);
+    connect(this, &TaskListView::activated, this, &TaskListView::open);
 
     // After any refresh the row under the pointer may be another task.
     connect(&m_model, &TaskListModel::refreshed, this, &TaskListView::updateHover);
@@ -263,6 +269,21 @@ void TaskListView::activate(const QString &taskID, const QPoint &point)
     }
 }
 
+void TaskListView::open(const QModelIndex &index)
+{
+    const QString taskID = index.data(TaskListModel::TaskIDRole).toString();
+    if (taskID.isEmpty()) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, taskID] { m_store.setSelection(taskID); }, Qt::QueuedConnection);
+}
+
+QItemSelectionModel::SelectionFlags TaskListView::selectionCommand(const QModelIndex &, const QEvent *) const
+{
+    return QItemSelectionModel::NoUpdate;
+}
+
 void TaskListView::startTaskDrag(const QString &taskID)
 {
     const TaskItem *task = m_store.data().task(taskID);
@@ -298,7 +319,12 @@ void TaskListView::contextMenuEvent(QContextMenuEvent *event)
         event->accept();
         return;
     }
-    showMenuAt(event->pos());
+    QPoint point = event->pos();
+    // From the keyboard (the menu key, Shift+F10) the menu is the current row's.
+    if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+        point = visualRect(currentIndex()).center();
+    }
+    showMenuAt(point);
     event->accept();
 }
 

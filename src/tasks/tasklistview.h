@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPointer>
 
+class SelectionFollower;
 class Store;
 class TaskDragState;
 class TaskListModel;
@@ -15,6 +16,8 @@ class TaskRowDelegate;
 // a press and a move of 6 px start the reorder gesture instead: it drives the TaskDragState
 // with window coordinates (the rows' frames and the pointer) and commits on release. Store
 // calls are queued: they rebuild this list, which must not happen under its own event handler.
+// The open task is the selected row for screen readers; clicks and keys only move the current
+// row, and Return opens it.
 class TaskListView : public QListView
 {
     Q_OBJECT
@@ -33,6 +36,7 @@ public:
     void showMenuAt(const QPoint &point);
 
 protected:
+    [[nodiscard]] QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -48,6 +52,8 @@ private:
     void setHovered(const QString &taskID);
     void startTaskDrag(const QString &taskID);
     void activate(const QString &taskID, const QPoint &point);
+    // Opens the task of a row in the detail panel, from the event loop.
+    void open(const QModelIndex &index);
     [[nodiscard]] bool isManual() const;
     [[nodiscard]] QPointF windowPoint(const QPointF &viewportPoint) const;
     // Tells the drag state where the visible top-level rows are.
@@ -73,4 +79,5 @@ private:
     bool m_finishing = false;
     QPointF m_pressWindowPoint;
     QPointer<QMenu> m_menu;
+    SelectionFollower *m_selection = nullptr;
 };

@@ -358,9 +358,15 @@ void TaskPane::refreshDragPreview()
     }
     card->setTitle(task->title);
     const QRectF frame(QPointF(mapTo(window(), QPoint(0, 0))), QSizeF(size()));
-    const QPointF centre = TaskDragState::previewCentre(m_drag->location(), frame);
+    QWidget *viewport = m_list->viewport();
+    const QPointF origin(viewport->mapTo(window(), QPoint(0, 0)));
+    const QRectF list(origin, QSizeF(viewport->size()));
     // The pointer's coordinates come from mouse events and are finite.
-    card->move(qRound(centre.x() - card->width() / 2.0), qRound(centre.y() - card->height() / 2.0));
+    const QPointF location = m_drag->location();
+    const QModelIndex under = m_list->indexAt((location - origin).toPoint());
+    const QRectF row = under.isValid() ? QRectF(m_list->visualRect(under)).translated(origin) : QRectF();
+    const QRectF placed = TaskDragState::previewFrame(location, QSizeF(card->size()), frame, list, row);
+    card->move(qRound(placed.left()), qRound(placed.top()));
     card->raise();
     card->show();
 }

@@ -1,5 +1,6 @@
 #include "taskrowdelegate.h"
 
+#include "shell/focusring.h"
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
 #include "shell/viewcolors.h"
@@ -177,6 +178,9 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     paintTask(painter, option, index);
     if (dragged) {
         painter->restore();
+    }
+    if (FocusRing::hasFocus(option)) {
+        FocusRing::paint(*painter, QRectF(geometry(option.rect, index).background), 9);
     }
     if (!taskID.isEmpty() && taskID == m_dragTarget) {
         paintMarker(painter, option.rect);

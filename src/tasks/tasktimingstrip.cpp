@@ -1,5 +1,6 @@
 #include "tasktimingstrip.h"
 
+#include "shell/checkbinding.h"
 #include "shell/themecolors.h"
 #include "taskdatevalues.h"
 #include "timingmodeoptions.h"
@@ -63,7 +64,7 @@ TaskTimingStrip::TaskTimingStrip(const DateContext &context, QWidget *parent)
         setMode(mode);
         Q_EMIT modeChosen(mode);
     });
-    connect(m_allDayBox, &QCheckBox::clicked, this, [this](bool checked) {
+    CheckBinding::onToggled(m_allDayBox, this, [this](bool checked) {
         setAllDay(checked);
         Q_EMIT allDayChosen(checked);
     });
@@ -112,7 +113,7 @@ void TaskTimingStrip::refresh()
     m_values->setAllDay(m_allDay);
     m_values->setHasEnd(m_mode == QStringLiteral("range"));
     m_allDayBox->setVisible(!none);
-    m_allDayBox->setChecked(m_allDay);
+    CheckBinding::show(m_allDayBox, m_allDay);
     const int index = m_picker->findData(m_mode);
     // Any other value reads as "none" when the task is added; the picker shows it so too.
     m_picker->setCurrentIndex(index >= 0 ? index : m_picker->count() - 1);

@@ -1,4 +1,5 @@
 #include "shell/foldereditor.h"
+#include "accessibility.h"
 #include "builders.h"
 #include "data/store/store.h"
 #include "sampleworkspace.h"
@@ -95,6 +96,43 @@ private Q_SLOTS:
         // A blank name keeps the sheet open; a saved one closes it.
         QCOMPARE(editor.isVisible(), folders.isEmpty());
         QCOMPARE(confirmButton(editor)->isEnabled(), !folders.isEmpty());
+    }
+
+    void swatchesFollowEveryMeansOfChoice_data()
+    {
+        QTest::addColumn<bool>("throughAccessibility");
+        QTest::newRow("mouse click") << false;
+        QTest::newRow("accessibility toggle") << true;
+    }
+
+    // The "Toggle" action of a checkable swatch emits toggled, never clicked: the editor must
+    // take the colour, and one swatch alone stays checked, also when the chosen one is toggled.
+    void swatchesFollowEveryMeansOfChoice()
+    {
+        QFETCH(bool, throughAccessibility);
+        StoreFixture fixture;
+        Store &store = SampleWorkspace::open(fixture, makeWorkspace({}, {}));
+        FolderEditor editor(store, std::nullopt);
+        showEditor(editor);
+        const QString green = FolderEditor::colorName(QStringLiteral("green"));
+        const auto choose = [&](const QString &name) {
+            QAccessibleInterface *swatch = Accessibility::find(&editor, QAccessible::CheckBox, name);
+            QVERIFY(swatch != nullptr);
+            if (throughAccessibility) {
+                QVERIFY(Accessibility::doAction(swatch, QAccessibleActionInterface::toggleAction()));
+            } else {
+                QTest::mouseClick(static_cast<QWidget *>(swatch->object()), Qt::LeftButton);
+            }
+        };
+
+        choose(green);
+        QCOMPARE(editor.color(), QStringLiteral("green"));
+        QCOMPARE(checkedSwatches(editor), QStringList { QStringLiteral("green") });
+
+        choose(green);
+        QCOMPARE(editor.color(), QStringLiteral("green"));
+        QCOMPARE(checkedSwatches(editor), QStringList { QStringLiteral("green") });
+        QVERIFY(Accessibility::find(&editor, QAccessible::CheckBox, green)->state().checked);
     }
 
     void escapeChangesNothing()

@@ -1,5 +1,7 @@
 #include "shell/rootview.h"
 
+#include "shell/messageboxes.h"
+
 #include "builders.h"
 #include "dates.h"
 #include "fakeshellcontrollers.h"
@@ -444,6 +446,28 @@ private Q_SLOTS:
 
         QCOMPARE(m_store->error(), QString());
         QTRY_VERIFY(!m_view->errorAlert());
+    }
+
+    // Qt sized the alert from its text: a Chinese message without spaces wrapped every ten or
+    // so characters in a box about 240 px wide.
+    void errorAlertIsWideEnoughToRead()
+    {
+        makeView();
+        m_view->resize(900, 600);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        const QString message = QStringLiteral("无法保存到本机：磁盘已满或数据文件夹不可写。请释放空间后重试，或导出备份以免丢失更改。");
+
+        m_store->setError(message);
+        QMessageBox *alert = m_view->errorAlert();
+        QVERIFY(alert);
+        QTRY_VERIFY(alert->isVisible());
+
+        QVERIFY(alert->width() >= MessageBoxes::kMinimumWidth);
+        auto *label = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        const int lineHeight = label->fontMetrics().lineSpacing();
+        // Forty-odd characters fit on two or three lines, not five or more.
+        QVERIFY2(label->height() < 4 * lineHeight, qPrintable(QString::number(label->height())));
     }
 
     void aLaunchErrorShowsOnceTheViewRuns()

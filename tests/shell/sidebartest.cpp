@@ -1,4 +1,5 @@
 #include "shell/sidebar.h"
+#include "accessibility.h"
 #include "builders.h"
 #include "data/store/store.h"
 #include "fakebackupdialogs.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -279,6 +281,197 @@ private Q_SLOTS:
         auto *plus = sidebar.findChild<SymbolButton *>(QStringLiteral("newFolderButton"));
         QVERIFY(plus != nullptr);
         QCOMPARE(plus->accessibleName(), QStringLiteral("新建文件夹"));
+    }
+
+    void newFolderButtonsAreRealButtons_data()
+    {
+        QTest::addColumn<Workspace>("workspace");
+        QTest::addColumn<QStringList>("objectNames");
+
+        QTest::newRow("no folder: the plus and the large button")
+            << makeWorkspace({}, {}) << QStringList { QStringLiteral("newFolderButton"), QStringLiteral("emptyNewFolderButton") };
+        QTest::newRow("folders: the plus only") << SampleWorkspace::make() << QStringList { QStringLiteral("newFolderButton") };
+    }
+
+    // Found as a screen reader finds them, pressed through their action, reached by Tab.
+    void newFolderButtonsAreRealButtons()
+    {
+        QFETCH(Workspace, workspace);
+        QFETCH(QStringList, objectNames);
+        StoreFixture fixture;
+        Store &store = SampleWorkspace::open(fixture, workspace);
+        Sidebar sidebar(store);
+        sidebar.resize(224, 700);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+
+        const QList<QAccessibleInterface *> buttons = Accessibility::findAll(&sidebar, QAccessible::Button, QStringLiteral("新建文件夹"));
+        QStringList found;
+        for (QAccessibleInterface *button : buttons) {
+            found.append(button->object()->objectName());
+            QCOMPARE(static_cast<QWidget *>(button->object())->toolTip(), QStringLiteral("新建文件夹"));
+            QVERIFY(button->state().focusable);
+            QVERIFY(static_cast<QWidget *>(button->object())->focusPolicy() & Qt::TabFocus);
+        }
+        QCOMPARE(found, objectNames);
+        // Tab goes from the list to each of them.
+        QStringList chain;
+        for (QWidget *widget = sidebar.listView()->nextInFocusChain(); widget != sidebar.listView(); widget = widget->nextInFocusChain()) {
+            if (objectNames.contains(widget->objectName())) {
+                chain.append(widget->objectName());
+            }
+        }
+        QCOMPARE(chain, objectNames);
+
+        for (QAccessibleInterface *button : buttons) {
+            QVERIFY(Accessibility::doAction(button, QAccessibleActionInterface::pressAction()));
+            QTRY_VERIFY(sidebar.folderEditor() != nullptr);
+            QCOMPARE(sidebar.folderEditor()->name(), QString());
+            sidebar.folderEditor()->close();
+            QTRY_VERIFY(sidebar.folderEditor() == nullptr);
+        }
+    }
+
+    void newFolderButtonsFollowTheirRowsAndStayInsideTheList()
+    {
+        StoreFixture fixture;
+        QList<TaskFolder> folders;
+        for (int i = 0; i < 30; ++i) {
+            folders.append(makeFolder(QStringLiteral("F%1").arg(i), QStringLiteral("文件夹%1").arg(i)));
+        }
+        Store &store = SampleWorkspace::open(fixture, makeWorkspace(folders, {}));
+        Sidebar sidebar(store);
+        sidebar.resize(224, 600);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        auto *plus = sidebar.findChild<SymbolButton *>(QStringLiteral("newFolderButton"));
+        SidebarListView *list = sidebar.listView();
+        const auto headerRect = [&] {
+            const QRect item = list->visualRect(sidebar.listModel()->index(sidebar.listModel()->rowOfKind(SidebarListModel::Kind::FolderHeader)));
+            return QRect(list->viewport()->mapTo(&sidebar, item.topLeft()), item.size());
+        };
+        QTRY_VERIFY(plus->isVisible());
+        QVERIFY(headerRect().contains(QRect(plus->mapTo(&sidebar, QPoint(0, 0)), plus->size())));
+
+        // WHEN the list scrolls the header out of sight
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_VERIFY(!plus->isVisible());
+
+        // WHEN it scrolls back
+        list->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(plus->isVisible());
+        QVERIFY(headerRect().contains(QRect(plus->mapTo(&sidebar, QPoint(0, 0)), plus->size())));
+    }
+
+    // What a screen reader reads of the list: every row named, no divider, the current list
+    // selected.
+    void listRowsAsAScreenReaderSeesThem()
+    {
+        StoreFixture fixture;
+        Store &store = SampleWorkspace::open(fixture);
+        store.setView(QStringLiteral("today"));
+        Sidebar sidebar(store);
+        sidebar.resize(224, 700);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+
+        QCOMPARE(Accessibility::namesOf(sidebar.listView(), QAccessible::ListItem),
+                 (QStringList { QStringLiteral("全部任务"), QStringLiteral("今天"), QStringLiteral("文件夹"), QStringLiteral("工作"), QStringLiteral("生活"),
+                                QStringLiteral("已完成"), QStringLiteral("垃圾桶") }));
+        QVERIFY(Accessibility::find(sidebar.listView(), QAccessible::ListItem, QStringLiteral("今天"))->state().selected);
+        QVERIFY(!Accessibility::find(sidebar.listView(), QAccessible::ListItem, QStringLiteral("全部任务"))->state().selected);
+
+        store.setView(QStringLiteral("folder:F2"));
+        QVERIFY(Accessibility::find(sidebar.listView(), QAccessible::ListItem, QStringLiteral("生活"))->state().selected);
+        QVERIFY(!Accessibility::find(sidebar.listView(), QAccessible::ListItem, QStringLiteral("今天"))->state().selected);
+    }
+
+    void selectingARowThroughAccessibilityShowsTheList()
+    {
+        StoreFixture fixture;
+        Store &store = SampleWorkspace::open(fixture);
+        store.setSelection(QStringLiteral("N"));
+        Sidebar sidebar(store);
+        sidebar.resize(224, 700);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+
+        QVERIFY(Accessibility::doAction(Accessibility::find(sidebar.listView(), QAccessible::ListItem, QStringLiteral("已完成")),
+                                        QAccessibleActionInterface::toggleAction()));
+
+        QTRY_COMPARE(store.view(), QStringLiteral("completed"));
+        QCOMPARE(store.selection(), QString());
+        QVERIFY(Accessibility::find(sidebar.listView(), QAccessible::ListItem, QStringLiteral("已完成"))->state().selected);
+    }
+
+    void newFolderRowOpensTheEditorThroughItsAction()
+    {
+        StoreFixture fixture;
+        Store &store = SampleWorkspace::open(fixture, makeWorkspace({}, {}));
+        Sidebar sidebar(store);
+        sidebar.resize(224, 700);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+
+        QVERIFY(Accessibility::doAction(Accessibility::find(sidebar.listView(), QAccessible::ListItem, QStringLiteral("新建文件夹")),
+                                        QAccessibleActionInterface::toggleAction()));
+
+        QTRY_VERIFY(sidebar.folderEditor() != nullptr);
+        QCOMPARE(store.view(), QStringLiteral("all"));
+        QTRY_VERIFY(Accessibility::find(sidebar.listView(), QAccessible::ListItem, QStringLiteral("全部任务"))->state().selected);
+    }
+
+    void keyboardMovesThroughTheListAndReturnOpens()
+    {
+        StoreFixture fixture;
+        Store &store = SampleWorkspace::open(fixture);
+        Sidebar sidebar(store);
+        sidebar.resize(224, 700);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        SidebarListView *list = sidebar.listView();
+        QVERIFY(list->focusPolicy() & Qt::TabFocus);
+        list->setFocus();
+        QCOMPARE(list->currentIndex().data(SidebarListModel::IdentifierRole).toString(), QStringLiteral("all"));
+
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().data(SidebarListModel::IdentifierRole).toString(), QStringLiteral("today"));
+        // Moving alone opens nothing.
+        QCOMPARE(store.view(), QStringLiteral("all"));
+        QVERIFY(Accessibility::find(list, QAccessible::ListItem, QStringLiteral("今天"))->state().focused);
+
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(store.view(), QStringLiteral("today"));
+        QVERIFY(Accessibility::find(list, QAccessible::ListItem, QStringLiteral("今天"))->state().selected);
+    }
+
+    void modulesFollowAnAccessibilityToggle_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("module");
+
+        QTest::newRow("calendar") << QStringLiteral("日历") << QStringLiteral("calendar");
+        QTest::newRow("tasks again: stays") << QStringLiteral("任务") << QStringLiteral("tasks");
+    }
+
+    // The "Toggle" action of a checkable button emits toggled, never clicked.
+    void modulesFollowAnAccessibilityToggle()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, module);
+        StoreFixture fixture;
+        Store &store = SampleWorkspace::open(fixture);
+        WorkspaceModules modules(store);
+        modules.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&modules));
+        QAccessibleInterface *button = Accessibility::find(&modules, QAccessible::CheckBox, name);
+        QVERIFY(button != nullptr);
+
+        QVERIFY(Accessibility::doAction(button, QAccessibleActionInterface::toggleAction()));
+
+        QCOMPARE(store.module(), module);
+        QCOMPARE(Accessibility::find(&modules, QAccessible::CheckBox, QStringLiteral("任务"))->state().checked, module == QLatin1String("tasks"));
+        QCOMPARE(Accessibility::find(&modules, QAccessible::CheckBox, QStringLiteral("日历"))->state().checked, module == QLatin1String("calendar"));
     }
 
     void modulesSetTheModuleOnly()

@@ -1,5 +1,6 @@
 #include "tasks/dateselectionpanel.h"
 
+#include "accessibility.h"
 #include "dates.h"
 #include "fakeclock.h"
 #include "tasks/datepanelbutton.h"
@@ -220,6 +221,47 @@ private Q_SLOTS:
 
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.at(0).at(0).value<Instant>(), iso(QStringLiteral("2026-03-18T09:30:00+08:00")));
+    }
+
+    void dayCellPicksByEveryMeans_data()
+    {
+        QTest::addColumn<bool>("throughAccessibility");
+        QTest::newRow("mouse click") << false;
+        QTest::newRow("accessibility toggle") << true;
+    }
+
+    // The "Toggle" action of a checkable cell emits toggled, never clicked: it must pick the day
+    // as a click does, and the cells must show the draft, not the toggled state.
+    void dayCellPicksByEveryMeans()
+    {
+        QFETCH(bool, throughAccessibility);
+        Fixture fixture;
+        auto panel = fixture.panel(iso(QStringLiteral("2026-03-05T09:30:00+08:00")), true);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        const QString day = QStringLiteral("2026年3月18日 星期三");
+        QAccessibleInterface *cell = Accessibility::find(panel.get(), QAccessible::CheckBox, day);
+        QVERIFY(cell != nullptr);
+        QVERIFY(!cell->state().checked);
+
+        if (throughAccessibility) {
+            QVERIFY(Accessibility::doAction(cell, QAccessibleActionInterface::toggleAction()));
+        } else {
+            QTest::mouseClick(cellNamed(*panel, day), Qt::LeftButton);
+        }
+
+        QCOMPARE(panel->draft(), iso(QStringLiteral("2026-03-18T09:30:00+08:00")));
+        QVERIFY(cell->state().checked);
+        QVERIFY(!Accessibility::find(panel.get(), QAccessible::CheckBox, QStringLiteral("2026年3月5日 星期四"))->state().checked);
+
+        // Toggling the picked day again keeps it picked.
+        if (throughAccessibility) {
+            QVERIFY(Accessibility::doAction(cell, QAccessibleActionInterface::toggleAction()));
+        } else {
+            QTest::mouseClick(cellNamed(*panel, day), Qt::LeftButton);
+        }
+        QCOMPARE(panel->draft(), iso(QStringLiteral("2026-03-18T09:30:00+08:00")));
+        QVERIFY(cell->state().checked);
     }
 
     void dateOnlyWithMinimumCommitsTheLater_data()

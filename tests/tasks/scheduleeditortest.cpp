@@ -1,5 +1,6 @@
 #include "tasks/scheduleeditor.h"
 
+#include "accessibility.h"
 #include "builders.h"
 #include "dates.h"
 #include "sampleworkspace.h"
@@ -256,6 +257,24 @@ private Q_SLOTS:
         QCOMPARE(fixture.editor->start(), iso(QStringLiteral("2025-03-07T14:30:00+08:00")));
         QCOMPARE(fixture.editor->end(), iso(QStringLiteral("2025-03-07T16:00:00+08:00")));
         QVERIFY(!fixture.startButton()->includesTime());
+    }
+
+    // The "Toggle" action of the check box emits toggled, never clicked: the sheet must follow
+    // it as it follows a click, and save what the box shows.
+    void allDayFollowsAnAccessibilityToggle()
+    {
+        Fixture fixture({ QStringLiteral("2025-03-07T00:00:00+08:00"), QString(), true });
+        QAccessibleInterface *box = Accessibility::find(fixture.editor, QAccessible::CheckBox, fixture.editor->allDayBox()->text());
+        QVERIFY(box != nullptr);
+
+        QVERIFY(Accessibility::doAction(box, QAccessibleActionInterface::toggleAction()));
+
+        QVERIFY(!box->state().checked);
+        QVERIFY(!fixture.editor->isAllDay());
+        QCOMPARE(fixture.editor->start(), iso(QStringLiteral("2025-03-07T09:00:00+08:00")));
+        QVERIFY(fixture.startButton()->includesTime());
+        QTest::mouseClick(fixture.editor->findChild<QPushButton *>(QStringLiteral("scheduleSaveButton")), Qt::LeftButton);
+        QVERIFY(!fixture.stored().allDay);
     }
 
     void endAtTheStartIsAnInvalidRange()

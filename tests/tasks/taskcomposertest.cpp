@@ -1,5 +1,6 @@
 #include "tasks/taskcomposer.h"
 
+#include "accessibility.h"
 #include "dates.h"
 #include "storefixture.h"
 #include "tasks/dateselectionpanel.h"
@@ -271,6 +272,38 @@ private Q_SLOTS:
         QVERIFY(fixture.composer->titleField()->hasFocus());
         QCOMPARE(fixture.composer->mode(), QStringLiteral("deadline"));
         QCOMPARE(fixture.composer->date(), StoreFixture::defaultNow());
+    }
+
+    void allDayFollowsItsCheckBoxThroughAccessibility_data()
+    {
+        QTest::addColumn<bool>("throughAccessibility");
+        QTest::newRow("mouse click") << false;
+        QTest::newRow("accessibility toggle") << true;
+    }
+
+    // The "Toggle" action of a check box emits toggled, never clicked: box and composer must
+    // not disagree.
+    void allDayFollowsItsCheckBoxThroughAccessibility()
+    {
+        QFETCH(bool, throughAccessibility);
+        Fixture fixture;
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.composer.get()));
+        QAccessibleInterface *box = Accessibility::find(fixture.composer.get(), QAccessible::CheckBox, QStringLiteral("仅日期"));
+        QVERIFY(box != nullptr);
+        QVERIFY(box->state().checked);
+
+        if (throughAccessibility) {
+            QVERIFY(Accessibility::doAction(box, QAccessibleActionInterface::toggleAction()));
+        } else {
+            QTest::mouseClick(fixture.composer->strip()->allDayBox(), Qt::LeftButton, {}, QPoint(4, 4));
+        }
+
+        QVERIFY(!box->state().checked);
+        QVERIFY(!fixture.composer->isAllDay());
+        fixture.composer->titleField()->setText(QStringLiteral("开会"));
+        fixture.composer->addTaskFromList();
+        QCOMPARE(fixture.store().data().tasks.size(), 1);
+        QVERIFY(!fixture.store().data().tasks.first().allDay);
     }
 
     void addsAnUnscheduledTask()

@@ -1,15 +1,16 @@
-#include "inputmethod.h"
 #include "tasks/taskdetail.h"
+#include "inputmethod.h"
 
+#include "accessibility.h"
 #include "builders.h"
 #include "dates.h"
 #include "sampleworkspace.h"
+#include "shell/symbolbutton.h"
 #include "shell/themeprovider.h"
 #include "storefixture.h"
 #include "tasks/dateselectionpanel.h"
 #include "tasks/datevaluebutton.h"
 #include "tasks/notestexteditor.h"
-#include "tasks/panelbutton.h"
 #include "tasks/scheduleeditor.h"
 #include "tasks/taskdaterow.h"
 #include "tasks/taskdatevalues.h"
@@ -181,7 +182,7 @@ private Q_SLOTS:
 
         QVERIFY(fixture.detail->isPresent());
         QCOMPARE(fixture.find<QLabel>(QStringLiteral("detailHeaderTitle"))->text(), header);
-        auto *completion = fixture.find<PanelButton>(QStringLiteral("detailCompletionButton"));
+        auto *completion = fixture.find<SymbolButton>(QStringLiteral("detailCompletionButton"));
         QCOMPARE(completion->symbol(), symbol);
         QCOMPARE(completion->accessibleName(), completionLabel);
         QCOMPARE(completion->toolTip(), completionLabel);
@@ -342,7 +343,7 @@ private Q_SLOTS:
     {
         Fixture fixture(withCompletedAndTrashed());
         fixture.store().setSelection(QStringLiteral("P"));
-        auto *completion = fixture.find<PanelButton>(QStringLiteral("detailCompletionButton"));
+        auto *completion = fixture.find<SymbolButton>(QStringLiteral("detailCompletionButton"));
         auto *completedAt = fixture.find<QLabel>(QStringLiteral("detailCompletedAt"));
         QVERIFY(!completedAt->isVisibleTo(fixture.detail));
 
@@ -372,19 +373,19 @@ private Q_SLOTS:
         QList<QWidget *> rows = fixture.subtaskRows();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(count->text(), QStringLiteral("1/2"));
-        QCOMPARE(rows.at(0)->findChild<PanelButton *>(QStringLiteral("subtaskTitle"))->text(), QStringLiteral("打开的子任务"));
-        QVERIFY(!rows.at(0)->findChild<PanelButton *>(QStringLiteral("subtaskTitle"))->isStrikeOut());
-        QVERIFY(rows.at(1)->findChild<PanelButton *>(QStringLiteral("subtaskTitle"))->isStrikeOut());
-        QCOMPARE(rows.at(1)->findChild<PanelButton *>(QStringLiteral("subtaskToggle"))->symbol(), QStringLiteral("checkmark.circle.fill"));
+        QCOMPARE(rows.at(0)->findChild<SymbolButton *>(QStringLiteral("subtaskTitle"))->text(), QStringLiteral("打开的子任务"));
+        QVERIFY(!rows.at(0)->findChild<SymbolButton *>(QStringLiteral("subtaskTitle"))->isStrikeOut());
+        QVERIFY(rows.at(1)->findChild<SymbolButton *>(QStringLiteral("subtaskTitle"))->isStrikeOut());
+        QCOMPARE(rows.at(1)->findChild<SymbolButton *>(QStringLiteral("subtaskToggle"))->symbol(), QStringLiteral("checkmark.circle.fill"));
 
         // Its circle toggles the sub-task, as one undo step.
-        QTest::mouseClick(rows.at(0)->findChild<PanelButton *>(QStringLiteral("subtaskToggle")), Qt::LeftButton);
+        QTest::mouseClick(rows.at(0)->findChild<SymbolButton *>(QStringLiteral("subtaskToggle")), Qt::LeftButton);
         QVERIFY(fixture.task(QStringLiteral("S1")).isCompleted());
         QCOMPARE(count->text(), QStringLiteral("2/2"));
         QVERIFY(fixture.store().canUndo());
 
         // "minus.circle" trashes only that sub-task.
-        QTest::mouseClick(fixture.subtaskRows().at(1)->findChild<PanelButton *>(QStringLiteral("subtaskTrash")), Qt::LeftButton);
+        QTest::mouseClick(fixture.subtaskRows().at(1)->findChild<SymbolButton *>(QStringLiteral("subtaskTrash")), Qt::LeftButton);
         QVERIFY(fixture.task(QStringLiteral("S2")).isTrashed());
         QVERIFY(!fixture.task(QStringLiteral("P")).isTrashed());
         QCOMPARE(fixture.detail->taskID(), QStringLiteral("P"));
@@ -392,10 +393,10 @@ private Q_SLOTS:
         QCOMPARE(count->text(), QStringLiteral("1/1"));
 
         // Its title shows the sub-task, whose parent link leads back.
-        QTest::mouseClick(fixture.subtaskRows().at(0)->findChild<PanelButton *>(QStringLiteral("subtaskTitle")), Qt::LeftButton);
+        QTest::mouseClick(fixture.subtaskRows().at(0)->findChild<SymbolButton *>(QStringLiteral("subtaskTitle")), Qt::LeftButton);
         QCOMPARE(fixture.detail->taskID(), QStringLiteral("S1"));
         QVERIFY(!fixture.find<QWidget>(QStringLiteral("detailSubtasks"))->isVisibleTo(fixture.detail));
-        auto *parentLink = fixture.find<PanelButton>(QStringLiteral("detailParentLink"));
+        auto *parentLink = fixture.find<SymbolButton>(QStringLiteral("detailParentLink"));
         QVERIFY(parentLink->isVisibleTo(fixture.detail));
         QCOMPARE(parentLink->text(), QStringLiteral("项目"));
         QTest::mouseClick(parentLink, Qt::LeftButton);
@@ -496,7 +497,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
         fixture.store().setSelection(QStringLiteral("N"));
         QSignalSpy present(fixture.detail, &TaskDetail::presentChanged);
-        auto *close = fixture.find<PanelButton>(QStringLiteral("detailCloseButton"));
+        auto *close = fixture.find<SymbolButton>(QStringLiteral("detailCloseButton"));
         QCOMPARE(close->toolTip(), QStringLiteral("关闭详情 · Esc"));
         QCOMPARE(close->accessibleName(), QStringLiteral("关闭详情"));
 
@@ -517,7 +518,7 @@ private Q_SLOTS:
     {
         Fixture fixture;
         fixture.store().setSelection(QStringLiteral("N"));
-        QTest::mouseClick(fixture.find<PanelButton>(QStringLiteral("detailCompletionButton")), Qt::LeftButton);
+        QTest::mouseClick(fixture.find<SymbolButton>(QStringLiteral("detailCompletionButton")), Qt::LeftButton);
         QVERIFY(fixture.task(QStringLiteral("N")).isCompleted());
 
         QTest::keyClicks(fixture.detail->notesEditor(), QStringLiteral("return it"));
@@ -653,6 +654,56 @@ private Q_SLOTS:
         QVERIFY(sheet->isInvalidRange());
         settle();
         QVERIFY(sheet->grab().save(directory + QStringLiteral("/schedule-warning.png")));
+    }
+
+    void panelButtonsWorkThroughAccessibility_data()
+    {
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("effect");
+
+        QTest::newRow("close") << QStringLiteral("detailCloseButton") << QStringLiteral("关闭详情") << QStringLiteral("dismissed");
+        QTest::newRow("completion") << QStringLiteral("detailCompletionButton") << QStringLiteral("切换完成状态") << QStringLiteral("P completed");
+        QTest::newRow("sub-task completion") << QStringLiteral("subtaskToggle") << QStringLiteral("切换完成状态") << QStringLiteral("S1 completed");
+        QTest::newRow("sub-task trash") << QStringLiteral("subtaskTrash") << QStringLiteral("删除子任务") << QStringLiteral("S1 trashed");
+        QTest::newRow("sub-task title") << QStringLiteral("subtaskTitle") << QStringLiteral("打开的子任务") << QStringLiteral("S1 selected");
+        QTest::newRow("date row") << QStringLiteral("detailDateRow") << QStringLiteral("编辑日期与时间") << QStringLiteral("schedule editor");
+    }
+
+    // Found by role and name as a screen reader finds them; their press action does what a
+    // click does.
+    void panelButtonsWorkThroughAccessibility()
+    {
+        QFETCH(QString, objectName);
+        QFETCH(QString, name);
+        QFETCH(QString, effect);
+        Fixture fixture;
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+        fixture.store().setSelection(QStringLiteral("P"));
+        QAccessibleInterface *button = nullptr;
+        for (QAccessibleInterface *candidate : Accessibility::findAll(fixture.detail, QAccessible::Button, name)) {
+            if (candidate->object()->objectName() == objectName) {
+                button = candidate;
+                break;
+            }
+        }
+        QVERIFY2(button != nullptr, qPrintable(Accessibility::namesOf(fixture.detail, QAccessible::Button).join(u',')));
+
+        QVERIFY(Accessibility::doAction(button, QAccessibleActionInterface::pressAction()));
+
+        if (effect == QLatin1String("dismissed")) {
+            QTRY_COMPARE(fixture.store().selection(), QString());
+        } else if (effect == QLatin1String("P completed")) {
+            QTRY_VERIFY(fixture.task(QStringLiteral("P")).isCompleted());
+        } else if (effect == QLatin1String("S1 completed")) {
+            QTRY_VERIFY(fixture.task(QStringLiteral("S1")).isCompleted());
+        } else if (effect == QLatin1String("S1 trashed")) {
+            QTRY_VERIFY(fixture.task(QStringLiteral("S1")).deletedAt.has_value());
+        } else if (effect == QLatin1String("S1 selected")) {
+            QTRY_COMPARE(fixture.store().selection(), QStringLiteral("S1"));
+        } else {
+            QTRY_VERIFY(fixture.detail->scheduleEditor() != nullptr);
+        }
     }
 };
 

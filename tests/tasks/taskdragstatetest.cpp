@@ -348,6 +348,36 @@ private Q_SLOTS:
         QFETCH(QPointF, centre);
         QCOMPARE(TaskDragState::previewCentre(location, QRectF(200, 40, 600, 800)), centre);
     }
+
+    void previewFrameLeavesThePointersRowFree_data()
+    {
+        QTest::addColumn<QPointF>("location");
+        QTest::addColumn<QRectF>("row");
+        QTest::addColumn<QRectF>("frame");
+
+        // The pane spans x 200…800 and y 40…840 of the window, its list y 140…740; the card is
+        // 340 × 60 and lies 8 px from the row under the pointer.
+        QTest::newRow("below the row") << QPointF(400, 300) << QRectF(220, 280, 560, 44) << QRectF(150, 292, 340, 60);
+        QTest::newRow("above the row near the list's bottom") << QPointF(400, 700) << QRectF(220, 680, 560, 44) << QRectF(150, 572, 340, 60);
+        QTest::newRow("inside the list when the pointer leaves it at the bottom") << QPointF(400, 900) << QRectF() << QRectF(150, 640, 340, 60);
+        QTest::newRow("inside the list when the pointer leaves it at the top") << QPointF(400, 20) << QRectF() << QRectF(150, 100, 340, 60);
+    }
+
+    void previewFrameLeavesThePointersRowFree()
+    {
+        QFETCH(QPointF, location);
+        QFETCH(QRectF, row);
+        QFETCH(QRectF, frame);
+        const QRectF pane(200, 40, 600, 800);
+        const QRectF list(200, 140, 600, 600);
+
+        const QRectF placed = TaskDragState::previewFrame(location, QSizeF(340, 60), pane, list, row);
+
+        QCOMPARE(placed, frame);
+        const QRectF inWindow = placed.translated(pane.topLeft());
+        QVERIFY(!inWindow.intersects(row));
+        QVERIFY(list.contains(inWindow));
+    }
 };
 
 QTEST_MAIN(TaskDragStateTest)

@@ -1,4 +1,5 @@
 #include "tasks/tasklistview.h"
+#include "accessibility.h"
 #include "builders.h"
 #include "data/store/store.h"
 #include "sampleworkspace.h"
@@ -58,6 +59,14 @@ struct Fixture
     Store &store() { return fixture.store(); }
     [[nodiscard]] TaskDragState &drag() const { return *pane->dragState(); }
     [[nodiscard]] QWindow *handle() const { return window.windowHandle(); }
+
+    // The task's row in window coordinates.
+    [[nodiscard]] QRect rowFrame(const QString &id) const
+    {
+        TaskListView *list = pane->listView();
+        const QRect rect = list->visualRect(pane->model()->index(pane->model()->rowOf(id)));
+        return QRect(list->viewport()->mapTo(&window, rect.topLeft()), rect.size());
+    }
 
     // A point of the task's row in window coordinates, `fraction` of the way down the row.
     [[nodiscard]] QPoint rowPoint(const QString &id, double fraction = 0.5) const
@@ -158,7 +167,12 @@ private Q_SLOTS:
             const QRectF paneFrame(QPointF(fixture.pane->mapTo(&fixture.window, QPoint(0, 0))), QSizeF(fixture.pane->size()));
             const QPointF centre = TaskDragState::previewCentre(QPointF(end), paneFrame);
             QVERIFY(qAbs(fixture.pane->dragPreview()->geometry().center().x() - centre.x()) <= 1);
-            QVERIFY(qAbs(fixture.pane->dragPreview()->geometry().center().y() - centre.y()) <= 1);
+            // Beside the row under the pointer, never over it, and inside the list.
+            QWidget *viewport = fixture.pane->listView()->viewport();
+            const QRect card(fixture.pane->mapTo(&fixture.window, fixture.pane->dragPreview()->pos()), fixture.pane->dragPreview()->size());
+            const QRect list(viewport->mapTo(&fixture.window, QPoint(0, 0)), viewport->size());
+            QVERIFY(!card.intersects(fixture.rowFrame(over)));
+            QVERIFY(list.contains(card));
         }
 
         QTest::mouseRelease(fixture.handle(), Qt::LeftButton, {}, end);
@@ -174,6 +188,37 @@ private Q_SLOTS:
         QCOMPARE(fixture.order(), order);
         // The gesture won over the row's click.
         QVERIFY(fixture.store().selection().isEmpty());
+    }
+
+    // A screen reader hears the open task as the selected row, selects another through the
+    // row's action, and moves through the list with the keyboard; Return opens.
+    void openTaskIsTheSelectedRow()
+    {
+        Fixture fixture;
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+        TaskListView *list = fixture.pane->listView();
+        const auto row = [list](const char *title) { return Accessibility::find(list, QAccessible::ListItem, QString::fromUtf8(title)); };
+        fixture.store().setSelection(QStringLiteral("B"));
+        QVERIFY(row("整理发票")->state().selected);
+        QVERIFY(!row("写周报")->state().selected);
+
+        // WHEN a screen reader selects another row
+        QVERIFY(Accessibility::doAction(row("给妈妈打电话"), QAccessibleActionInterface::toggleAction()));
+        QTRY_COMPARE(fixture.store().selection(), QStringLiteral("C"));
+        QVERIFY(row("给妈妈打电话")->state().selected);
+        QVERIFY(!row("整理发票")->state().selected);
+
+        // WHEN the keyboard moves up one row: nothing opens until Return
+        list->setFocus();
+        QCOMPARE(list->currentIndex().data(TaskListModel::TaskIDRole).toString(), QStringLiteral("C"));
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex().data(TaskListModel::TaskIDRole).toString(), QStringLiteral("B"));
+        QVERIFY(row("整理发票")->state().focused);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.store().selection(), QStringLiteral("C"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(fixture.store().selection(), QStringLiteral("B"));
+        QVERIFY(row("整理发票")->state().selected);
     }
 
     void moveGetsTheMidpointOrder()

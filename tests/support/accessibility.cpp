@@ -1,0 +1,75 @@
+#include "accessibility.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace Accessibility {
+
+namespace {
+
+void collect(QAccessibleInterface *interface, const std::function<void(QAccessibleInterface *)> &visit, int depth)
+{
+    // Item views hand out cells as children; the depth bounds a cycle a broken tree could make.
+    if (interface == nullptr || !interface->isValid() || depth > 64 || interface->state().invisible) {
+        return;
+    }
+    visit(interface);
+    const int count = interface->childCount();
+    for (int i = 0; i < count; ++i) {
+        collect(interface->child(i), visit, depth + 1);
+    }
+}
+
+} // namespace
+
+QList<QAccessibleInterface *> findAll(QObject *root, QAccessible::Role role, const QString &name)
+{
+    QList<QAccessibleInterface *> found;
+    collect(
+        QAccessible::queryAccessibleInterface(root),
+        [&](QAccessibleInterface *interface) {
+            if (interface->role() == role && interface->text(QAccessible::Name) == name) {
+                found.append(interface);
+            }
+        },
+        0);
+    return found;
+}
+
+QAccessibleInterface *find(QObject *root, QAccessible::Role role, const QString &name)
+{
+    const QList<QAccessibleInterface *> found = findAll(root, role, name);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+QStringList actionNames(QAccessibleInterface *interface)
+{
+    QAccessibleActionInterface *actions = interface != nullptr ? interface->actionInterface() : nullptr;
+    return actions != nullptr ? actions->actionNames() : QStringList();
+}
+
+bool doAction(QAccessibleInterface *interface, const QString &action)
+{
+    if (!actionNames(interface).contains(action)) {
+        return false;
+    }
+    interface->actionInterface()->doAction(action);
+    return true;
+}
+
+QStringList namesOf(QObject *root, QAccessible::Role role)
+{
+    QStringList names;
+    collect(
+        QAccessible::queryAccessibleInterface(root),
+        [&](QAccessibleInterface *interface) {
+            if (interface->role() == role) {
+                names.append(interface->text(QAccessible::Name));
+            }
+        },
+        0);
+    return names;
+}
+
+} // namespace Accessibility
