@@ -41,19 +41,13 @@ public:
         , m_rows(new QVBoxLayout(this))
     {
         m_rows->setContentsMargins(14, 4, 14, 4);
-        m_rows->setSpacing(0);
+        m_rows->setSpacing(1);
     }
 
     void addRow(QWidget *row)
     {
-        if (m_rows->count() > 0) {
-            auto *line = new QWidget(this);
-            line->setFixedHeight(1);
-            line->setObjectName(QStringLiteral("formSeparator"));
-            m_separators.append(line);
-            m_rows->addWidget(line);
-        }
         m_rows->addWidget(row);
+        m_rowWidgets.append(row);
     }
 
 protected:
@@ -67,16 +61,22 @@ protected:
         painter.fillPath(path, colors.textBackground);
         painter.setPen(colors.softSeparator);
         painter.drawPath(path);
-        for (QWidget *line : std::as_const(m_separators)) {
-            if (line->isVisible()) {
-                painter.fillRect(line->geometry(), colors.softSeparator);
+        // A hairline between rows that are shown; hidden rows leave no line behind.
+        const QWidget *previous = nullptr;
+        for (const QWidget *row : std::as_const(m_rowWidgets)) {
+            if (!row->isVisible()) {
+                continue;
             }
+            if (previous) {
+                painter.fillRect(QRect(14, row->geometry().top() - 1, width() - 28, 1), colors.softSeparator);
+            }
+            previous = row;
         }
     }
 
 private:
     QVBoxLayout *m_rows;
-    QList<QWidget *> m_separators;
+    QList<QWidget *> m_rowWidgets;
 };
 
 QLabel *secondaryLabel(QWidget *parent, const QString &objectName)
@@ -91,7 +91,7 @@ QLabel *secondaryLabel(QWidget *parent, const QString &objectName)
 }
 
 // A labelled row: the title on the leading edge, `value` on the trailing edge.
-QWidget *labelledRow(QWidget *parent, const QString &title, QWidget *value, QWidget *extra = nullptr)
+QWidget *labelledRow(QWidget *parent, const QString &title, QWidget *value, QWidget *extra = nullptr, int valueStretch = 3)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -104,7 +104,7 @@ QWidget *labelledRow(QWidget *parent, const QString &title, QWidget *value, QWid
     if (extra) {
         layout->addWidget(extra, 0, Qt::AlignVCenter);
     }
-    layout->addWidget(value, 3, Qt::AlignVCenter);
+    layout->addWidget(value, valueStretch, Qt::AlignVCenter);
     return row;
 }
 
@@ -183,7 +183,8 @@ CloudSyncPanel::CloudSyncPanel(CloudSync &sync, FolderSyncTransport &folder, Dia
     auto *first = new FormSection(this);
     m_busy->setAccessibleName(QString());
     m_status->setAccessibleDescription(QStringLiteral("状态"));
-    first->addRow(labelledRow(first, QStringLiteral("状态"), m_status, m_busy));
+        // The status keeps its own width so the indicator sits right beside the text.
+    first->addRow(labelledRow(first, QStringLiteral("状态"), m_status, m_busy, 0));
     m_lastSync->setAccessibleDescription(QStringLiteral("上次同步"));
     m_lastSyncRow = labelledRow(first, QStringLiteral("上次同步"), m_lastSync);
     first->addRow(m_lastSyncRow);
@@ -257,7 +258,10 @@ void CloudSyncPanel::refresh()
 {
     const bool syncing = m_sync.isSyncing();
     m_busy->setVisible(syncing);
-    m_status->setText(syncing ? kSyncing : m_sync.status());
+    const QString status = syncing ? kSyncing : m_sync.status();
+    // Short texts keep their natural width beside the indicator; long errors wrap.
+    m_status->setWordWrap(status.size() > 20 || status.contains(u'\n'));
+    m_status->setText(status);
 
     const auto &lastSync = m_sync.lastSync();
     m_lastSyncRow->setVisible(lastSync.has_value());

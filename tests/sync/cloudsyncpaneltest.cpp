@@ -322,6 +322,8 @@ void CloudSyncPanelTest::screenshots()
         QVERIFY(QTest::qWaitForWindowExposed(&fresh));
         fresh.grab().save(directory + (dark ? QStringLiteral("/sync-panel-new-dark.png") : QStringLiteral("/sync-panel-new-light.png")));
         device.sync().enable();
+        // Let the layout follow the new texts before the picture.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         fresh.grab().save(directory + (dark ? QStringLiteral("/sync-panel-syncing-dark.png") : QStringLiteral("/sync-panel-syncing-light.png")));
         QVERIFY(device.finishCycle());
         fresh.grab().save(directory + (dark ? QStringLiteral("/sync-panel-synced-dark.png") : QStringLiteral("/sync-panel-synced-light.png")));
