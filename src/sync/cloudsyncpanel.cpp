@@ -183,7 +183,7 @@ CloudSyncPanel::CloudSyncPanel(CloudSync &sync, FolderSyncTransport &folder, Dia
     auto *first = new FormSection(this);
     m_busy->setAccessibleName(QString());
     m_status->setAccessibleDescription(QStringLiteral("状态"));
-        // The status keeps its own width so the indicator sits right beside the text.
+    // The status keeps its own width so the indicator sits right beside the text.
     first->addRow(labelledRow(first, QStringLiteral("状态"), m_status, m_busy, 0));
     m_lastSync->setAccessibleDescription(QStringLiteral("上次同步"));
     m_lastSyncRow = labelledRow(first, QStringLiteral("上次同步"), m_lastSync);

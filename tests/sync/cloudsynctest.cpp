@@ -5,6 +5,7 @@
 #include "sync/cloudconnectionissue.h"
 #include "sync/synctexts.h"
 
+#include "data/store/continuoustimer.h"
 #include "data/sync/syncissue.h"
 
 #include <QDir>
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void migratesTheLegacyFolderUntilACycleCompletes();
     void legacyFilesStillDownloadingWaitForThem();
     void copiedDataDirectoryStopsPublishing();
+    void sleepsOnTheBootClockByDefault();
 };
 
 void CloudSyncTest::readsItsSettingsAtLaunch_data()
@@ -543,6 +545,29 @@ void CloudSyncTest::copiedDataDirectoryStopsPublishing()
     QVERIFY(a.cycle());
     QCOMPARE(a.sync().status(), CloudConnectionIssue::messageFor(CloudConnectionIssue::Case::copiedDevice));
     QCOMPARE(readAll(a.deviceFile()), published);
+}
+
+void CloudSyncTest::sleepsOnTheBootClockByDefault()
+{
+    QTemporaryDir root;
+    StoreFixture fixture;
+    fixture.open();
+    FolderSyncTransport transport(fixture.path());
+    transport.setRoot(root.path());
+    CloudSync sync(fixture.store(), transport);
+    sync.setActive(true);
+    sync.enable();
+    QTRY_VERIFY(!sync.isSyncing());
+    QCOMPARE(sync.status(), kSynced);
+    const auto timers = sync.findChildren<ContinuousTimer *>();
+    QCOMPARE(timers.size(), 1);
+    QVERIFY(timers.first()->isActive());
+
+    // A restart ends the sleep at once: its timer goes with the old loop.
+    sync.syncNow();
+    QTRY_VERIFY(!sync.isSyncing());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(sync.findChildren<ContinuousTimer *>().size(), 1);
 }
 
 QTEST_MAIN(CloudSyncTest)
