@@ -13,6 +13,8 @@
 #include "shell/voicekeystore.h"
 #include "shell/voicesetting.h"
 #include "shell/widgetbackupdialogs.h"
+#include "sync/cloudsync.h"
+#include "sync/foldersynctransport.h"
 #include "tasks/taskdetail.h"
 #include "tasks/taskpane.h"
 #include "updates/onlineupdatecontroller.h"
@@ -47,11 +49,12 @@ int main(int argc, char *argv[])
     seedVoiceAIEnabled(
         UserDefaults::standard(), [keys] { return keys->readKey(); }, std::chrono::seconds(3));
 
-    // The sync and voice controllers are wired here once their modules exist; until then there
-    // are none and the shell offers nothing of them.
-    SyncController *sync = nullptr;
+    // Sync goes through the folder the user chooses in the sync settings; the controller lives
+    // as long as the application and restarts itself when that folder changes.
+    FolderSyncTransport syncFolder(store.directory());
+    CloudSync sync(store, syncFolder);
     UpdateController *updates = &OnlineUpdateController::shared();
-    AppScene scene(sync, updates);
+    AppScene scene(&sync, updates);
     DayChangeMonitor dayChanges;
     WidgetBackupDialogs backups;
     AppDelegate delegate(store, updates);

@@ -1,0 +1,316 @@
+#include "sync/cloudsyncpanel.h"
+
+#include "sync/cloudsync.h"
+#include "sync/foldersynctransport.h"
+#include "sync/syncbusyindicator.h"
+#include "sync/synctexts.h"
+
+#include "shell/dateformat.h"
+#include "shell/symbolfont.h"
+#include "shell/themecolors.h"
+
+#include "data/core/error.h"
+#include "data/store/store.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSyncing = QStringLiteral("正在同步…");
+const QString kNoFolder = QStringLiteral("未选择");
+const QString kFolderChangeFailedPrefix = QStringLiteral("无法更换同步文件夹。\n");
+// Abbreviated month, day, hour with the day-period marker, minute: "3月5日 上午10:00".
+const QString kLastSyncPattern = QStringLiteral("M月d日 ah:mm");
+
+// A rounded group of rows on the control background, like a grouped form's section.
+class FormSection : public QWidget
+{
+public:
+    explicit FormSection(QWidget *parent)
+        : QWidget(parent)
+        , m_rows(new QVBoxLayout(this))
+    {
+        m_rows->setContentsMargins(14, 4, 14, 4);
+        m_rows->setSpacing(1);
+    }
+
+    void addRow(QWidget *row)
+    {
+        m_rows->addWidget(row);
+        m_rowWidgets.append(row);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeColors &colors = ThemeColors::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(path, colors.textBackground);
+        painter.setPen(colors.softSeparator);
+        painter.drawPath(path);
+        // A hairline between rows that are shown; hidden rows leave no line behind.
+        const QWidget *previous = nullptr;
+        for (const QWidget *row : std::as_const(m_rowWidgets)) {
+            if (!row->isVisible()) {
+                continue;
+            }
+            if (previous) {
+                painter.fillRect(QRect(14, row->geometry().top() - 1, width() - 28, 1), colors.softSeparator);
+            }
+            previous = row;
+        }
+    }
+
+private:
+    QVBoxLayout *m_rows;
+    QList<QWidget *> m_rowWidgets;
+};
+
+QLabel *secondaryLabel(QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// A labelled row: the title on the leading edge, `value` on the trailing edge.
+QWidget *labelledRow(QWidget *parent, const QString &title, QWidget *value, QWidget *extra = nullptr, int valueStretch = 3)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 9, 0, 9);
+    layout->setSpacing(8);
+    auto *label = new QLabel(title, row);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    if (extra) {
+        layout->addWidget(extra, 0, Qt::AlignVCenter);
+    }
+    layout->addWidget(value, valueStretch, Qt::AlignVCenter);
+    return row;
+}
+
+QPushButton *symbolButton(QWidget *parent, const QString &symbol, const QString &text, const QString &objectName)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(text);
+    button->setIcon(SymbolFont::shared().icon(symbol, 16, ThemeColors::current().accent));
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+QString CloudSyncPanel::title()
+{
+    return SyncTexts::serviceTitle();
+}
+
+CloudSyncPanel::Dialogs CloudSyncPanel::systemDialogs()
+{
+    Dialogs dialogs;
+    dialogs.chooseFolder = [](QWidget *parent, const QString &current) {
+        return QFileDialog::getExistingDirectory(parent, QStringLiteral("选择同步文件夹"), current.isEmpty() ? QDir::homePath() : current);
+    };
+    dialogs.confirmChange = [](QWidget *parent) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("更换同步文件夹？"),
+                        QStringLiteral("这台电脑与原同步文件夹的连接会被移除，之后需要重新开启同步。本机任务会保留，并与新文件夹中的数据合并。"),
+                        QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowModality(Qt::WindowModal);
+        QPushButton *change = box.addButton(QStringLiteral("更换"), QMessageBox::DestructiveRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.exec();
+        return box.clickedButton() == change;
+    };
+    return dialogs;
+}
+
+CloudSyncPanel::CloudSyncPanel(CloudSync &sync, FolderSyncTransport &folder, Dialogs dialogs, QWidget *parent)
+    : QWidget(parent)
+    , m_sync(sync)
+    , m_folder(folder)
+    , m_dialogs(std::move(dialogs))
+    , m_busy(new SyncBusyIndicator(this))
+    , m_status(secondaryLabel(this, QStringLiteral("syncStatus")))
+    , m_lastSyncRow(nullptr)
+    , m_lastSync(secondaryLabel(this, QStringLiteral("syncLastSync")))
+    , m_folderPath(secondaryLabel(this, QStringLiteral("syncFolderPath")))
+    , m_chooseFolder(new QPushButton(QStringLiteral("选择文件夹…"), this))
+    , m_folderError(new QLabel(this))
+    , m_syncNow(symbolButton(this, QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("立即同步"), QStringLiteral("syncNow")))
+    , m_pause(symbolButton(this, QStringLiteral("pause.circle"), QStringLiteral("暂停同步"), QStringLiteral("pauseSync")))
+    , m_enable(symbolButton(this, QStringLiteral("icloud"), SyncTexts::enableButton(), QStringLiteral("enable-cloud-sync")))
+    , m_legacyFooter(new QLabel(SyncTexts::legacyFooter(), this))
+{
+    setObjectName(QStringLiteral("cloudSyncPanel"));
+    setAccessibleName(title());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(10);
+
+    auto *heading = new QLabel(title(), this);
+    heading->setObjectName(QStringLiteral("cloudSyncPanelTitle"));
+    QFont headingFont = heading->font();
+    headingFont.setPixelSize(15);
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    layout->addWidget(heading);
+
+    // First section: status, last sync, the sync folder.
+    auto *first = new FormSection(this);
+    m_busy->setAccessibleName(QString());
+    m_status->setAccessibleDescription(QStringLiteral("状态"));
+    // The status keeps its own width so the indicator sits right beside the text.
+    first->addRow(labelledRow(first, QStringLiteral("状态"), m_status, m_busy, 0));
+    m_lastSync->setAccessibleDescription(QStringLiteral("上次同步"));
+    m_lastSyncRow = labelledRow(first, QStringLiteral("上次同步"), m_lastSync);
+    first->addRow(m_lastSyncRow);
+    m_folderPath->setAccessibleDescription(QStringLiteral("同步文件夹"));
+    m_folderPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_chooseFolder->setObjectName(QStringLiteral("chooseSyncFolder"));
+    m_chooseFolder->setAccessibleName(QStringLiteral("选择文件夹…"));
+    m_chooseFolder->setAutoDefault(false);
+    auto *folderValue = new QWidget(first);
+    auto *folderLayout = new QVBoxLayout(folderValue);
+    folderLayout->setContentsMargins(0, 0, 0, 0);
+    folderLayout->setSpacing(6);
+    folderLayout->addWidget(m_folderPath);
+    folderLayout->addWidget(m_chooseFolder, 0, Qt::AlignRight);
+    first->addRow(labelledRow(first, QStringLiteral("同步文件夹"), folderValue));
+    layout->addWidget(first);
+
+    m_folderError->setObjectName(QStringLiteral("syncFolderError"));
+    m_folderError->setTextFormat(Qt::PlainText);
+    m_folderError->setWordWrap(true);
+    m_folderError->hide();
+    layout->addWidget(m_folderError);
+
+    // Second section: the buttons, then the footer.
+    auto *second = new FormSection(this);
+    for (QPushButton *button : { m_syncNow, m_pause, m_enable }) {
+        button->setFlat(true);
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 0px; }"));
+        second->addRow(button);
+    }
+    layout->addWidget(second);
+
+    auto *footer = new QWidget(this);
+    auto *footerLayout = new QVBoxLayout(footer);
+    footerLayout->setContentsMargins(4, 0, 4, 0);
+    footerLayout->setSpacing(6);
+    auto *footerText = new QLabel(SyncTexts::footer(), footer);
+    footerText->setObjectName(QStringLiteral("syncFooter"));
+    for (QLabel *label : { footerText, m_legacyFooter }) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setForegroundRole(QPalette::PlaceholderText);
+        QFont small = label->font();
+        small.setPixelSize(11);
+        label->setFont(small);
+        footerLayout->addWidget(label);
+    }
+    m_legacyFooter->setObjectName(QStringLiteral("syncLegacyFooter"));
+    layout->addWidget(footer);
+    layout->addStretch(1);
+
+    connect(m_syncNow, &QPushButton::clicked, &m_sync, &CloudSync::syncNow);
+    connect(m_pause, &QPushButton::clicked, &m_sync, &CloudSync::pause);
+    connect(m_enable, &QPushButton::clicked, &m_sync, &CloudSync::enable);
+    connect(m_chooseFolder, &QPushButton::clicked, this, &CloudSyncPanel::onChooseFolder);
+    for (auto signal : { &CloudSync::statusChanged, &CloudSync::lastSyncChanged, &CloudSync::connectingChanged, &CloudSync::connectionChanged }) {
+        connect(&m_sync, signal, this, &CloudSyncPanel::refresh);
+    }
+    connect(&m_sync, &SyncController::isSyncingChanged, this, &CloudSyncPanel::refresh);
+    connect(&m_sync, &SyncController::enabledChanged, this, &CloudSyncPanel::refresh);
+    connect(&m_folder, &CloudSyncTransport::identityChanged, this, &CloudSyncPanel::refresh);
+    refresh();
+}
+
+bool CloudSyncPanel::canChooseFolder() const
+{
+    return !m_sync.isEnabled() && !m_sync.isSyncing() && !m_sync.isConnecting();
+}
+
+void CloudSyncPanel::refresh()
+{
+    const bool syncing = m_sync.isSyncing();
+    m_busy->setVisible(syncing);
+    const QString status = syncing ? kSyncing : m_sync.status();
+    // Short texts keep their natural width beside the indicator; long errors wrap.
+    m_status->setWordWrap(status.size() > 20 || status.contains(u'\n'));
+    m_status->setText(status);
+
+    const auto &lastSync = m_sync.lastSync();
+    m_lastSyncRow->setVisible(lastSync.has_value());
+    m_lastSync->setText(lastSync ? formatDate(*lastSync, kLastSyncPattern, m_sync.store().calendar()) : QString());
+
+    const QString root = m_folder.root();
+    m_folderPath->setText(root.isEmpty() ? kNoFolder : QDir::toNativeSeparators(root));
+    m_chooseFolder->setEnabled(canChooseFolder());
+
+    const bool enabled = m_sync.isEnabled();
+    m_syncNow->setVisible(enabled);
+    m_syncNow->setEnabled(!syncing);
+    m_pause->setVisible(enabled);
+    m_enable->setVisible(!enabled);
+    m_enable->setEnabled(!syncing);
+    m_legacyFooter->setVisible(m_sync.hasLegacySettings());
+}
+
+void CloudSyncPanel::onChooseFolder()
+{
+    if (!canChooseFolder()) {
+        return;
+    }
+    QPointer<CloudSyncPanel> self(this);
+    const QString chosen = m_dialogs.chooseFolder(this, m_folder.root());
+    // The dialog ran a nested event loop: the panel, or the state, may have changed.
+    if (!self || chosen.isEmpty() || !canChooseFolder()) {
+        return;
+    }
+    if (QDir::cleanPath(chosen) == m_folder.root()) {
+        return;
+    }
+    if (m_sync.state()) {
+        const bool confirmed = m_dialogs.confirmChange(this);
+        if (!self || !confirmed || !canChooseFolder()) {
+            return;
+        }
+    }
+    try {
+        if (m_sync.state()) {
+            // Back to "not set up": without this the other folder would always read as another
+            // account. The replica and the device identity stay.
+            m_sync.forgetConnection();
+        }
+        m_folder.setRoot(chosen);
+        m_folderError->hide();
+    } catch (const Error &error) {
+        m_folderError->setText(kFolderChangeFailedPrefix + error.message());
+        m_folderError->show();
+    }
+    refresh();
+}

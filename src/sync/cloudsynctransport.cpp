@@ -1,0 +1,3 @@
+#include "sync/cloudsynctransport.h"
+
+CloudSyncTransport::~CloudSyncTransport() = default;

@@ -1,0 +1,381 @@
+#include "sync/syncfolderfiles.h"
+
+#include "sync/systemerror.h"
+
+#include "data/core/uuidtext.h"
+#include "data/sync/syncissue.h"
+
+#include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SyncFolderFiles {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("velmo-sync-v1-");
+const QString kSuffix = QStringLiteral(".json");
+
+// Owns a descriptor; closes it once.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    [[nodiscard]] int get() const { return m_fd; }
+    // Closes now and reports the close's error (NFS reports write errors there).
+    int close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray encodeName(const QString &name)
+{
+    return QFile::encodeName(name);
+}
+
+// Opens the folder itself without following a link at its last component: a "TaskSync-v1"
+// that a peer or a client replaced by a link could send our writes anywhere.
+int openFolder(const QString &folder)
+{
+    const int fd = ::open(encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        // Linux answers ENOTDIR for a link to a folder (O_DIRECTORY is checked on the link).
+        struct stat info = {};
+        if (error == ELOOP || (error == ENOTDIR && ::lstat(encodeName(folder).constData(), &info) == 0 && S_ISLNK(info.st_mode))) {
+            throw SyncIssue(SyncIssue::Case::unavailable);
+        }
+        throw SystemError(error);
+    }
+    return fd;
+}
+
+bool isCanonicalUuid(QStringView text)
+{
+    if (!UuidText::parse(text)) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (c >= u'a' && c <= u'z') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QUuid> deviceOfFileName(QStringView name)
+{
+    if (!name.startsWith(kPrefix) || !name.endsWith(kSuffix)) {
+        return std::nullopt;
+    }
+    const QStringView middle = name.mid(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    if (!isCanonicalUuid(middle)) {
+        return std::nullopt;
+    }
+    return UuidText::parse(middle);
+}
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw SystemError(errno);
+        }
+        data += written;
+        left -= written;
+    }
+}
+
+QString temporaryName()
+{
+    // Hidden and without the device-file prefix, so no pull ever takes it for a device file.
+    return QStringLiteral(".tamsel-write-%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+// Writes `bytes` under `name` in the open folder through a new temporary file and rename(2).
+void replaceIn(int folderFd, const QString &name, const QByteArray &bytes, const CancelFlag &cancel)
+{
+    const QByteArray temporary = encodeName(temporaryName());
+    const int fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw SystemError(errno);
+    }
+    Descriptor file(fd);
+    try {
+        writeAll(file.get(), bytes);
+        if (::fsync(file.get()) != 0) {
+            throw SystemError(errno);
+        }
+        if (const int error = file.close()) {
+            throw SystemError(error);
+        }
+        throwIfCancelled(cancel);
+        if (::renameat(folderFd, temporary.constData(), folderFd, encodeName(name).constData()) != 0) {
+            throw SystemError(errno);
+        }
+    } catch (...) {
+        ::unlinkat(folderFd, temporary.constData(), 0);
+        throw;
+    }
+    // Makes the rename itself durable; a folder that cannot be synced still holds the file.
+    ::fsync(folderFd);
+}
+
+QByteArray readBounded(int fd, qint64 limit, qint64 sizeHint)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::clamp<qint64>(sizeHint, 0, limit) + 1));
+    qint64 total = 0;
+    while (true) {
+        constexpr qint64 kChunk = 1 << 20;
+        const qint64 room = std::min(kChunk, limit + 1 - total);
+        if (room <= 0) {
+            break;
+        }
+        bytes.resize(total + room);
+        const ssize_t got = ::read(fd, bytes.data() + total, size_t(room));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw SystemError(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        total += got;
+    }
+    bytes.resize(total);
+    return bytes;
+}
+
+} // namespace
+
+QString folderName()
+{
+    return QStringLiteral("TaskSync-v1");
+}
+
+QString deviceFileName(const QUuid &device)
+{
+    return kPrefix + UuidText::format(device) + kSuffix;
+}
+
+std::optional<ListedName> classify(const QString &name)
+{
+    static const QString kICloud = QStringLiteral(".icloud");
+    static const QStringList kVirtualEndings = { QStringLiteral(".nextcloud"), QStringLiteral(".owncloud") };
+    if (name.startsWith(u'.') && name.endsWith(kICloud)) {
+        if (const auto device = deviceOfFileName(QStringView(name).mid(1, name.size() - 1 - kICloud.size()))) {
+            return ListedName { *device, true };
+        }
+        return std::nullopt;
+    }
+    for (const QString &ending : kVirtualEndings) {
+        if (name.endsWith(ending)) {
+            if (const auto device = deviceOfFileName(QStringView(name).chopped(ending.size()))) {
+                return ListedName { *device, true };
+            }
+            return std::nullopt;
+        }
+    }
+    if (const auto device = deviceOfFileName(name)) {
+        return ListedName { *device, false };
+    }
+    return std::nullopt;
+}
+
+void createFolder(const QString &folder, const CancelFlag &cancel)
+{
+    throwIfCancelled(cancel);
+    const QByteArray path = encodeName(folder);
+    if (::mkdir(path.constData(), 0755) != 0 && errno != EEXIST) {
+        throw SystemError(errno);
+    }
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) != 0) {
+        throw SystemError(errno);
+    }
+    if (S_ISLNK(info.st_mode)) {
+        throw SyncIssue(SyncIssue::Case::unavailable);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        throw SystemError(ENOTDIR);
+    }
+}
+
+QStringList list(const QString &folder)
+{
+    const int fd = openFolder(folder);
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        throw SystemError(error);
+    }
+    QStringList names;
+    while (true) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            const int error = errno;
+            ::closedir(dir);
+            if (error != 0) {
+                throw SystemError(error);
+            }
+            break;
+        }
+        const QByteArray raw(entry->d_name);
+        if (raw == ".." || raw == ".") {
+            continue;
+        }
+        names.append(QFile::decodeName(raw));
+    }
+    return names;
+}
+
+SyncSnapshot readSnapshot(const QString &folder, const QString &name)
+{
+    Descriptor folderFd(openFolder(folder));
+    // O_NONBLOCK: a FIFO under a device-file name must not hang the worker; O_NOFOLLOW: a link
+    // could point at any file of this machine.
+    const int fd = ::openat(folderFd.get(), encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP || error == ENXIO || error == ENODEV || error == EOPNOTSUPP) {
+            throw SyncIssue(SyncIssue::Case::invalidData);
+        }
+        throw SystemError(error);
+    }
+    Descriptor file(fd);
+    struct stat info = {};
+    if (::fstat(file.get(), &info) != 0) {
+        throw SystemError(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw SyncIssue(SyncIssue::Case::invalidData);
+    }
+    if (info.st_size > kSizeLimit) {
+        throw SyncIssue(SyncIssue::Case::messageTooLarge);
+    }
+    // The file may grow between fstat and read: the bound holds for what is read.
+    const QByteArray bytes = readBounded(file.get(), kSizeLimit, info.st_size);
+    if (bytes.size() > kSizeLimit) {
+        throw SyncIssue(SyncIssue::Case::messageTooLarge);
+    }
+    return SyncSnapshot::fromJson(bytes);
+}
+
+CloudPull pull(const QString &folder, const QUuid &device, const CancelFlag &cancel)
+{
+    CloudPull result;
+    const QStringList names = list(folder);
+    // Upper-case text → device, so files are read in the same order on every machine.
+    QMap<QString, QUuid> devices;
+    QSet<QUuid> downloaded;
+    for (const QString &name : names) {
+        const auto listed = classify(name);
+        if (!listed) {
+            continue;
+        }
+        devices.insert(UuidText::format(listed->device), listed->device);
+        if (!listed->placeholder) {
+            downloaded.insert(listed->device);
+        }
+    }
+    if (devices.size() > kDeviceLimit) {
+        throw SyncIssue(SyncIssue::Case::invalidData);
+    }
+    for (const QUuid &each : std::as_const(devices)) {
+        throwIfCancelled(cancel);
+        const bool own = each == device;
+        if (downloaded.contains(each)) {
+            SyncSnapshot snapshot = readSnapshot(folder, deviceFileName(each));
+            result.snapshot = result.snapshot.merging(snapshot);
+            if (own) {
+                result.published = std::move(snapshot);
+            }
+        } else {
+            // No sync client offers a download on request: the client fetches it on its own.
+            result.pendingFiles = true;
+            result.pendingOwnFile = result.pendingOwnFile || own;
+        }
+    }
+    return result;
+}
+
+void publish(const LocalSyncReplica &replica, const QString &folder, const CancelFlag &cancel)
+{
+    const QByteArray bytes = replica.snapshot.toJson();
+    if (bytes.size() > kSizeLimit) {
+        throw SyncIssue(SyncIssue::Case::messageTooLarge);
+    }
+    throwIfCancelled(cancel);
+    Descriptor folderFd(openFolder(folder));
+    replaceIn(folderFd.get(), deviceFileName(replica.device), bytes, cancel);
+}
+
+void writeAtomically(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const int fd = ::open(encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throw SystemError(errno);
+    }
+    Descriptor folderFd(fd);
+    replaceIn(folderFd.get(), name, bytes, nullptr);
+}
+
+QByteArray readFile(const QString &path, qint64 limit)
+{
+    const int fd = ::open(encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        throw SystemError(errno);
+    }
+    Descriptor file(fd);
+    struct stat info = {};
+    if (::fstat(file.get(), &info) != 0) {
+        throw SystemError(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw SystemError(ENXIO);
+    }
+    QByteArray bytes = readBounded(file.get(), limit, info.st_size);
+    if (bytes.size() > limit) {
+        throw SystemError(EFBIG);
+    }
+    return bytes;
+}
+
+} // namespace SyncFolderFiles
