@@ -65,7 +65,7 @@ std::optional<VoiceLevelSampler::Level> VoiceLevelSampler::sample(const VoiceAud
     if (m_accumulated < kWindow) {
         return std::nullopt;
     }
-    const Level level{std::sqrt(m_accumulatedEnergy / double(m_accumulatedFrames)), m_accumulated};
+    const Level level { std::sqrt(m_accumulatedEnergy / double(m_accumulatedFrames)), m_accumulated };
     m_accumulated = 0;
     m_accumulatedEnergy = 0;
     m_accumulatedFrames = 0;
@@ -135,7 +135,7 @@ void VoiceSpectrumAnalyzer::append(const VoiceAudioBuffer &buffer)
 
 std::array<double, 5> VoiceSpectrumAnalyzer::bands()
 {
-    std::array<double, 5> result{};
+    std::array<double, 5> result {};
     if (m_filled != kSize || !m_plan) {
         return result;
     }

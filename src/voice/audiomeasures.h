@@ -32,7 +32,7 @@ struct VoiceAudioFeatures
 {
     double rms = 0;
     double duration = 0;
-    std::array<double, 5> bands{};
+    std::array<double, 5> bands {};
     // Seconds on the monotonic uptime clock when the window completed.
     double sampledAt = 0;
 
@@ -75,7 +75,7 @@ class VoiceSpectrumAnalyzer
 public:
     static constexpr int kSize = 2048;
     static constexpr int kBins = 1024;
-    static constexpr std::array<double, 6> kBandEdges{100, 250, 500, 1000, 2000, 4000};
+    static constexpr std::array<double, 6> kBandEdges { 100, 250, 500, 1000, 2000, 4000 };
     static constexpr double kPowerDivisor = 786432;
 
     VoiceSpectrumAnalyzer();

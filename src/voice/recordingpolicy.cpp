@@ -35,7 +35,7 @@ void VoiceRecordingPolicy::update(double rms, double duration, std::span<const d
         noiseFloor = followedFloor(floor, rms);
     }
 
-    std::array<double, 5> targets{};
+    std::array<double, 5> targets {};
     if (bands.size() == targets.size()) {
         for (size_t i = 0; i < targets.size(); ++i) {
             const double b = bands[i];

@@ -19,7 +19,7 @@ struct VoiceRecordingPolicy
     static constexpr double kGap = 0.25;
     static constexpr double kHeardVoiceRun = 0.18;
     static constexpr double kWindowCap = 1;
-    static constexpr std::array<int, 5> kBarPlacement{3, 1, 0, 2, 4};
+    static constexpr std::array<int, 5> kBarPlacement { 3, 1, 0, 2, 4 };
 
     explicit VoiceRecordingPolicy(double startedAt = 0)
         : startedAt(startedAt)
@@ -28,7 +28,7 @@ struct VoiceRecordingPolicy
 
     double startedAt = 0;
     bool heardVoice = false;
-    std::array<double, 5> waveform{};
+    std::array<double, 5> waveform {};
     double consecutiveVoice = 0;
     std::optional<double> lastSignalAt;
     std::optional<double> lastSampleAt;

@@ -64,7 +64,7 @@ void SpeechAudioChunker::push(const QByteArray &bytes, const SpeechAudioTap &tap
             buffer.sampleRate = m_format.sampleRate();
             buffer.channelCount = channels;
             buffer.interleaved = true;
-            buffer.channels = {m_samples.data()};
+            buffer.channels = { m_samples.data() };
             if (tap) {
                 tap(buffer);
             }
@@ -170,7 +170,8 @@ void MicrophoneAudioInput::start(SpeechAudioTap tap)
     worker->moveToThread(m_thread);
     m_thread->start(QThread::TimeCriticalPriority);
     bool opened = false;
-    QMetaObject::invokeMethod(worker, [worker, &opened] { opened = worker->open(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, &opened] { opened = worker->open(); }, Qt::BlockingQueuedConnection);
     if (!opened) {
         stop();
         throw DataIssue(SpeechTexts::noMicrophone);
@@ -183,7 +184,8 @@ void MicrophoneAudioInput::stop()
         return;
     }
     auto *worker = static_cast<MicrophoneWorker *>(m_worker);
-    QMetaObject::invokeMethod(worker, [worker] { worker->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->close(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_worker;

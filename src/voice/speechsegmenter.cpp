@@ -9,8 +9,7 @@
 
 void SpeechResampler::append(const VoiceAudioBuffer &buffer, std::vector<float> &out)
 {
-    if (buffer.frameLength <= 0 || buffer.channelCount <= 0 || !(buffer.sampleRate > 0) || !std::isfinite(buffer.sampleRate)
-        || !buffer.hasFloatData()) {
+    if (buffer.frameLength <= 0 || buffer.channelCount <= 0 || !(buffer.sampleRate > 0) || !std::isfinite(buffer.sampleRate) || !buffer.hasFloatData()) {
         return;
     }
     if (buffer.sampleRate != m_inputRate) {
@@ -105,7 +104,7 @@ void SpeechSegmenter::close(qint64 end, std::vector<SpeechSegment> &closed)
     if (m_heardRun && end > m_segmentStart) {
         const auto first = m_buffer.begin() + (m_segmentStart - m_bufferStart);
         const auto last = m_buffer.begin() + (end - m_bufferStart);
-        closed.push_back({double(m_segmentStart) / SpeechResampler::kRate, std::vector<float>(first, last)});
+        closed.push_back({ double(m_segmentStart) / SpeechResampler::kRate, std::vector<float>(first, last) });
     }
     m_active = false;
     m_run = 0;

@@ -42,17 +42,17 @@ void SystemVoiceAudioSession::start(VoiceAudioReceiver receiver)
     // Deliveries go through the application object, so a receiver that drops this session
     // while it is being called never pulls the object out from under Qt's event dispatch.
     const QPointer<SystemVoiceAudioSession> self(this);
-    m_recognition = m_recognizer->startTask([self, generation](const std::optional<SpeechRecognitionResult> &result,
-                                                               const std::optional<VoiceRecognitionFailure> &failure) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, result, failure] {
-                if (self) {
-                    self->handleResult(generation, result, failure);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    m_recognition = m_recognizer->startTask(
+        [self, generation](const std::optional<SpeechRecognitionResult> &result, const std::optional<VoiceRecognitionFailure> &failure) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, generation, result, failure] {
+                    if (self) {
+                        self->handleResult(generation, result, failure);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 
     m_input->start([self, generation, sampler = m_sampler, recognition = m_recognition](const VoiceAudioBuffer &buffer) {
         const auto features = sampler->sample(buffer);
@@ -80,7 +80,7 @@ void SystemVoiceAudioSession::handleResult(QUuid generation, const std::optional
     if (result) {
         const QString merged = m_transcript.update(result->text, result->speechStart);
         if (m_receiver) {
-            call(VoiceAudioWords{merged, result->isFinal});
+            call(VoiceAudioWords { merged, result->isFinal });
         }
     }
     // The receiver may have stopped, restarted or dropped this session meanwhile.
@@ -143,5 +143,6 @@ void authorizeVoiceCapture(QObject *context, std::function<void(bool)> completio
     if (!context || !completion) {
         return;
     }
-    QMetaObject::invokeMethod(context, [completion = std::move(completion)] { completion(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [completion = std::move(completion)] { completion(true); }, Qt::QueuedConnection);
 }

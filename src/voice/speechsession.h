@@ -55,7 +55,9 @@ using SpeechAudioInputFactory = std::function<std::unique_ptr<SpeechAudioInput>(
 // worker measures and feeds the recogniser, and every event crosses to the main thread
 // tagged with the generation of the start that produced it, so a stopped or restarted
 // session never delivers a stale event.
-class SystemVoiceAudioSession final : public QObject, public VoiceAudioSession
+class SystemVoiceAudioSession final
+    : public QObject
+    , public VoiceAudioSession
 {
     Q_OBJECT
 

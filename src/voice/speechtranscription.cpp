@@ -64,7 +64,9 @@ namespace {
 
 // One recognition over the service. Buffers arrive on the audio thread and are cut into
 // segments there (under a lock); the requests run on the main thread.
-class TranscriptionTask final : public QObject, public SpeechRecognitionTask
+class TranscriptionTask final
+    : public QObject
+    , public SpeechRecognitionTask
 {
 public:
     TranscriptionTask(QUrl url, QString model, QString key, TranscriptionSpeechRecognizer::Options options, SpeechResultHandler handler)
@@ -93,7 +95,8 @@ public:
             closedAny = m_closed.size() > before;
         }
         if (closedAny) {
-            QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { drain(); }, Qt::QueuedConnection);
         }
     }
 
@@ -160,7 +163,7 @@ private:
         }
         if (ended && !m_done && m_waiting.empty() && m_running.empty()) {
             m_done = true;
-            deliver(SpeechRecognitionResult{QString(), true, std::nullopt}, std::nullopt);
+            deliver(SpeechRecognitionResult { QString(), true, std::nullopt }, std::nullopt);
         }
     }
 
@@ -175,7 +178,7 @@ private:
         auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         const auto field = [multipart](const char *name, const QByteArray &value) {
             QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader, QByteArray("form-data; name=\"") + name + '"');
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, QByteArray(QByteArray("form-data; name=\"") + name + '"'));
             part.setBody(value);
             multipart->append(part);
         };
@@ -240,7 +243,7 @@ private:
             fail(*outcome.failure);
             return;
         }
-        deliver(SpeechRecognitionResult{outcome.text, false, running->start}, std::nullopt);
+        deliver(SpeechRecognitionResult { outcome.text, false, running->start }, std::nullopt);
         if (!m_done) {
             drain();
         }
@@ -254,7 +257,7 @@ private:
 
     Outcome read(const Running &running, QNetworkReply &reply) const
     {
-        const auto failure = [](qint64 code) { return Outcome{QString(), VoiceRecognitionFailure{SpeechServiceFailure::domain, code}}; };
+        const auto failure = [](qint64 code) { return Outcome { QString(), VoiceRecognitionFailure { SpeechServiceFailure::domain, code } }; };
         if (running.tooLarge) {
             return failure(SpeechServiceFailure::ResponseTooLarge);
         }
@@ -265,7 +268,7 @@ private:
         if (status.isValid()) {
             const int code = status.toInt();
             if (code < 200 || code > 299) {
-                return failure(code >= 100 && code <= 599 ? code : SpeechServiceFailure::InvalidResponse);
+                return failure(code >= 100 && code <= 599 ? qint64(code) : qint64(SpeechServiceFailure::InvalidResponse));
             }
         }
         if (reply.error() != QNetworkReply::NoError || !status.isValid()) {
@@ -275,7 +278,7 @@ private:
         if (body.size() > m_options.responseLimit) {
             return failure(SpeechServiceFailure::ResponseTooLarge);
         }
-        QJsonParseError error{};
+        QJsonParseError error {};
         const QJsonDocument document = QJsonDocument::fromJson(body, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject()) {
             return failure(SpeechServiceFailure::InvalidResponse);
@@ -284,7 +287,7 @@ private:
         if (!text.isString()) {
             return failure(SpeechServiceFailure::InvalidResponse);
         }
-        return Outcome{text.toString(), std::nullopt};
+        return Outcome { text.toString(), std::nullopt };
     }
 
     void fail(const VoiceRecognitionFailure &failure)
@@ -343,8 +346,7 @@ private:
 
 } // namespace
 
-TranscriptionSpeechRecognizer::TranscriptionSpeechRecognizer(std::function<SpeechServiceSettings()> settings, std::function<QString()> readKey,
-                                                             Options options)
+TranscriptionSpeechRecognizer::TranscriptionSpeechRecognizer(std::function<SpeechServiceSettings()> settings, std::function<QString()> readKey, Options options)
     : m_settings(std::move(settings))
     , m_readKey(std::move(readKey))
     , m_options(options)
@@ -352,7 +354,7 @@ TranscriptionSpeechRecognizer::TranscriptionSpeechRecognizer(std::function<Speec
 }
 
 TranscriptionSpeechRecognizer::TranscriptionSpeechRecognizer(std::function<SpeechServiceSettings()> settings, std::function<QString()> readKey)
-    : TranscriptionSpeechRecognizer(std::move(settings), std::move(readKey), Options{})
+    : TranscriptionSpeechRecognizer(std::move(settings), std::move(readKey), Options {})
 {
 }
 
@@ -368,7 +370,7 @@ QString TranscriptionSpeechRecognizer::unavailableMessage() const
 
 std::shared_ptr<SpeechRecognitionTask> TranscriptionSpeechRecognizer::startTask(SpeechResultHandler handler)
 {
-    const SpeechServiceSettings settings = m_settings ? m_settings() : SpeechServiceSettings{};
+    const SpeechServiceSettings settings = m_settings ? m_settings() : SpeechServiceSettings {};
     const auto url = speechEndpointUrl(settings.endpoint);
     if (!url) {
         throw DataIssue(SpeechTexts::serviceNotConfigured);

@@ -79,12 +79,12 @@ QString VoiceTranscriptAccumulator::update(const QString &text, std::optional<do
     const QString trimmedText = trimmed(text);
     if (!trimmedText.isEmpty()) {
         if (start && std::isfinite(*start) && *start >= 0) {
-            const auto same = std::find_if(m_completed.begin(), m_completed.end(),
-                                           [&](const Utterance &u) { return std::abs(u.start - *start) < kStartTolerance; });
+            const auto same
+                = std::find_if(m_completed.begin(), m_completed.end(), [&](const Utterance &u) { return std::abs(u.start - *start) < kStartTolerance; });
             if (same != m_completed.end()) {
                 same->text = trimmedText;
             } else {
-                m_completed.append({*start, trimmedText});
+                m_completed.append({ *start, trimmedText });
                 std::stable_sort(m_completed.begin(), m_completed.end(), [](const Utterance &a, const Utterance &b) { return a.start < b.start; });
             }
             m_pending.clear();

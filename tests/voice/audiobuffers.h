@@ -28,7 +28,7 @@ struct TestAudio
 // A sine of the given RMS at a frequency; sample n of the whole stream is `first` + n.
 inline std::vector<float> tone(double rate, double frequency, double rms, qsizetype frames, qsizetype first = 0)
 {
-    std::vector<float> samples(size_t(frames));
+    std::vector<float> samples(static_cast<size_t>(frames));
     for (qsizetype n = 0; n < frames; ++n) {
         samples[size_t(n)] = float(rms * std::numbers::sqrt2 * std::sin(2 * std::numbers::pi * frequency * double(first + n) / rate));
     }
@@ -37,5 +37,5 @@ inline std::vector<float> tone(double rate, double frequency, double rms, qsizet
 
 inline TestAudio mono(double rate, std::vector<float> samples)
 {
-    return TestAudio{rate, {std::move(samples)}};
+    return TestAudio { rate, { std::move(samples) } };
 }

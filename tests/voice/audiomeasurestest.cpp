@@ -37,12 +37,12 @@ private Q_SLOTS:
         QTest::addColumn<double>("duration");
 
         // Two 1024-frame buffers make one window: 0.0427 s at 48 kHz, 0.0464 s at 44.1 kHz.
-        QTest::newRow("48 kHz, two buffers") << 48000.0 << QList<int>{1024, 1024} << 1 << 2048.0 / 48000;
-        QTest::newRow("44.1 kHz, two buffers") << 44100.0 << QList<int>{1024, 1024} << 1 << 2048.0 / 44100;
-        QTest::newRow("48 kHz, one buffer stays open") << 48000.0 << QList<int>{1024} << 0 << 0.0;
-        QTest::newRow("exactly 0.03 s alone") << 48000.0 << QList<int>{1440} << 1 << 0.03;
-        QTest::newRow("16 kHz, one buffer is a window") << 16000.0 << QList<int>{1024} << 1 << 0.064;
-        QTest::newRow("48 kHz, four buffers") << 48000.0 << QList<int>{1024, 1024, 1024, 1024} << 2 << 2048.0 / 48000;
+        QTest::newRow("48 kHz, two buffers") << 48000.0 << QList<int> { 1024, 1024 } << 1 << 2048.0 / 48000;
+        QTest::newRow("44.1 kHz, two buffers") << 44100.0 << QList<int> { 1024, 1024 } << 1 << 2048.0 / 44100;
+        QTest::newRow("48 kHz, one buffer stays open") << 48000.0 << QList<int> { 1024 } << 0 << 0.0;
+        QTest::newRow("exactly 0.03 s alone") << 48000.0 << QList<int> { 1440 } << 1 << 0.03;
+        QTest::newRow("16 kHz, one buffer is a window") << 16000.0 << QList<int> { 1024 } << 1 << 0.064;
+        QTest::newRow("48 kHz, four buffers") << 48000.0 << QList<int> { 1024, 1024, 1024, 1024 } << 2 << 2048.0 / 48000;
     }
 
     void levelWindows()
@@ -67,7 +67,7 @@ private Q_SLOTS:
     void levelTakesTheLoudestChannel()
     {
         VoiceLevelSampler sampler;
-        TestAudio audio{16000, {std::vector<float>(1024, 0.0f), std::vector<float>(1024, -0.2f)}};
+        TestAudio audio { 16000, { std::vector<float>(1024, 0.0f), std::vector<float>(1024, -0.2f) } };
         const auto level = sampler.sample(audio.buffer());
         QVERIFY(level);
         QCOMPARE(float(level->rms), 0.2f);
@@ -77,7 +77,7 @@ private Q_SLOTS:
         for (size_t j = 0; j < 1024; ++j) {
             interleaved[j * 2 + 1] = 0.3f;
         }
-        VoiceAudioBuffer buffer{1024, 16000, 2, true, {interleaved.data()}};
+        VoiceAudioBuffer buffer { 1024, 16000, 2, true, { interleaved.data() } };
         const auto second = sampler.sample(buffer);
         QVERIFY(second);
         QCOMPARE(float(second->rms), 0.3f);
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QFETCH(double, rate);
         QFETCH(bool, data);
         std::vector<float> samples(4096, 0.25f);
-        VoiceAudioBuffer buffer{frames, rate, 1, false, {data ? samples.data() : nullptr}};
+        VoiceAudioBuffer buffer { frames, rate, 1, false, { data ? samples.data() : nullptr } };
 
         VoiceAudioFeatureSampler sampler([] { return 1.0; });
         const TestAudio first = mono(48000, tone(48000, 1500, 0.01, 1024));
@@ -141,18 +141,18 @@ private Q_SLOTS:
         QTest::addColumn<double>("tolerance");
 
         // Reference values from a double-precision transform of the same windowed samples.
-        QTest::newRow("1500 Hz at 48 kHz, one band") << 48000.0 << 1500.0 << Bands{0, 0, 0, 0.01, 0} << 1e-6;
-        QTest::newRow("300 Hz at 48 kHz") << 48000.0 << 300.0 << Bands{0.00008691, 0.00999962, 0.00000309, 0.00000015, 0.00000002} << 2e-7;
-        QTest::newRow("1000 Hz at 48 kHz, shared") << 48000.0 << 1000.0 << Bands{0.00000016, 0.00000048, 0.00612625, 0.00790374, 0.00000008} << 2e-7;
-        QTest::newRow("1500 Hz at 44.1 kHz") << 44100.0 << 1500.0 << Bands{0.00000003, 0.00000007, 0.00000039, 0.01, 0.00000041} << 2e-7;
+        QTest::newRow("1500 Hz at 48 kHz, one band") << 48000.0 << 1500.0 << Bands { 0, 0, 0, 0.01, 0 } << 1e-6;
+        QTest::newRow("300 Hz at 48 kHz") << 48000.0 << 300.0 << Bands { 0.00008691, 0.00999962, 0.00000309, 0.00000015, 0.00000002 } << 2e-7;
+        QTest::newRow("1000 Hz at 48 kHz, shared") << 48000.0 << 1000.0 << Bands { 0.00000016, 0.00000048, 0.00612625, 0.00790374, 0.00000008 } << 2e-7;
+        QTest::newRow("1500 Hz at 44.1 kHz") << 44100.0 << 1500.0 << Bands { 0.00000003, 0.00000007, 0.00000039, 0.01, 0.00000041 } << 2e-7;
         // Bin 128 is a band edge: the window's neighbour bin (a sixth of the power) falls below it.
-        QTest::newRow("1000 Hz at 16 kHz, on an edge") << 16000.0 << 1000.0 << Bands{0, 0, 0.01 / std::sqrt(6.0), 0.01 * std::sqrt(5.0 / 6.0), 0} << 1e-6;
-        QTest::newRow("3000 Hz at 16 kHz") << 16000.0 << 3000.0 << Bands{0, 0, 0, 0, 0.01} << 1e-6;
+        QTest::newRow("1000 Hz at 16 kHz, on an edge") << 16000.0 << 1000.0 << Bands { 0, 0, 0.01 / std::sqrt(6.0), 0.01 * std::sqrt(5.0 / 6.0), 0 } << 1e-6;
+        QTest::newRow("3000 Hz at 16 kHz") << 16000.0 << 3000.0 << Bands { 0, 0, 0, 0, 0.01 } << 1e-6;
         // 4000 Hz maps to bin 1024, clipped: the top band ends at bin 1023.
-        QTest::newRow("3000 Hz at 8 kHz") << 8000.0 << 3000.0 << Bands{0, 0, 0, 0, 0.01} << 1e-6;
+        QTest::newRow("3000 Hz at 8 kHz") << 8000.0 << 3000.0 << Bands { 0, 0, 0, 0, 0.01 } << 1e-6;
         // Below 8 kHz a band whose lower edge maps past bin 1023 is 0.
-        QTest::newRow("1500 Hz at 4 kHz") << 4000.0 << 1500.0 << Bands{0, 0, 0, 0.01, 0} << 1e-6;
-        QTest::newRow("tone below every band") << 48000.0 << 46.875 << Bands{0.00000000, 0, 0, 0, 0} << 2e-6;
+        QTest::newRow("1500 Hz at 4 kHz") << 4000.0 << 1500.0 << Bands { 0, 0, 0, 0.01, 0 } << 1e-6;
+        QTest::newRow("tone below every band") << 48000.0 << 46.875 << Bands { 0.00000000, 0, 0, 0, 0 } << 2e-6;
     }
 
     void toneBands()
@@ -169,10 +169,10 @@ private Q_SLOTS:
     void silentAndClippedBuffers()
     {
         VoiceAudioFeatureSampler silent([] { return 3.5; });
-        silent.sample(mono(48000, std::vector<float>(1024, 0.0f)).buffer());
+        (void)silent.sample(mono(48000, std::vector<float>(1024, 0.0f)).buffer());
         const auto quiet = silent.sample(mono(48000, std::vector<float>(1024, 0.0f)).buffer());
         QVERIFY(quiet);
-        QCOMPARE(*quiet, (VoiceAudioFeatures{0, 2048.0 / 48000, {0, 0, 0, 0, 0}, 3.5}));
+        QCOMPARE(*quiet, (VoiceAudioFeatures { 0, 2048.0 / 48000, { 0, 0, 0, 0, 0 }, 3.5 }));
 
         // A square wave at full scale, 1500 Hz at 48 kHz (32 samples a period): RMS 1. Its
         // fundamental, bin 64, has the amplitude 1 / (8 sin(π/32)); its odd harmonics lie at
@@ -182,12 +182,12 @@ private Q_SLOTS:
             square[n] = (n % 32) < 16 ? 1.0f : -1.0f;
         }
         VoiceAudioFeatureSampler clipped([] { return 0.0; });
-        clipped.sample(mono(48000, std::vector<float>(square.begin(), square.begin() + 1024)).buffer());
+        (void)clipped.sample(mono(48000, std::vector<float>(square.begin(), square.begin() + 1024)).buffer());
         const auto loud = clipped.sample(mono(48000, std::vector<float>(square.begin() + 1024, square.end())).buffer());
         QVERIFY(loud);
         QCOMPARE(loud->rms, 1.0);
         const double fundamental = 1 / (8 * std::numbers::sqrt2 * std::sin(std::numbers::pi / 32));
-        compareBands(loud->bands, Bands{0, 0, 0, fundamental, 0}, 1e-5);
+        compareBands(loud->bands, Bands { 0, 0, 0, fundamental, 0 }, 1e-5);
     }
 
     void bandsWaitForAFullRing()
@@ -197,11 +197,11 @@ private Q_SLOTS:
         const auto first = sampler.sample(mono(16000, tone(16000, 3000, 0.01, 1024)).buffer());
         QVERIFY(first);
         QVERIFY(first->rms > 0.0099 && first->rms < 0.0101);
-        QCOMPARE(first->bands, (Bands{0, 0, 0, 0, 0}));
+        QCOMPARE(first->bands, (Bands { 0, 0, 0, 0, 0 }));
         QCOMPARE(first->sampledAt, 7.0);
         const auto second = sampler.sample(mono(16000, tone(16000, 3000, 0.01, 1024, 1024)).buffer());
         QVERIFY(second);
-        compareBands(second->bands, Bands{0, 0, 0, 0, 0.01}, 1e-6);
+        compareBands(second->bands, Bands { 0, 0, 0, 0, 0.01 }, 1e-6);
     }
 
     void aNewRateRestartsTheRing()
@@ -211,9 +211,9 @@ private Q_SLOTS:
         QCOMPARE(analyzer.filled(), 2048);
         analyzer.append(mono(44100, tone(44100, 1500, 0.01, 1024)).buffer());
         QCOMPARE(analyzer.filled(), 1024);
-        QCOMPARE(analyzer.bands(), (Bands{0, 0, 0, 0, 0}));
+        QCOMPARE(analyzer.bands(), (Bands { 0, 0, 0, 0, 0 }));
         analyzer.append(mono(44100, tone(44100, 1500, 0.01, 1024, 1024)).buffer());
-        compareBands(analyzer.bands(), Bands{0.00000003, 0.00000007, 0.00000039, 0.01, 0.00000041}, 2e-7);
+        compareBands(analyzer.bands(), Bands { 0.00000003, 0.00000007, 0.00000039, 0.01, 0.00000041 }, 2e-7);
     }
 
     void ringKeepsTheNewestSamples()
@@ -232,25 +232,25 @@ private Q_SLOTS:
         QTest::addColumn<int>("pair");
         QTest::addColumn<Bands>("expected");
 
-        QTest::newRow("silent left, signal right") << 0 << Bands{0, 0, 0, 0.01, 0};
-        QTest::newRow("louder left") << 1 << Bands{0, 0.02, 0, 0, 0};
+        QTest::newRow("silent left, signal right") << 0 << Bands { 0, 0, 0, 0.01, 0 };
+        QTest::newRow("louder left") << 1 << Bands { 0, 0.02, 0, 0, 0 };
         // The right channel is the left with every other sample negated: the same squares in the
         // same order (exactly equal energy), but its tone lies at 22.5 kHz, outside every band.
-        QTest::newRow("equal energy takes the left") << 2 << Bands{0, 0, 0, 0.01, 0};
+        QTest::newRow("equal energy takes the left") << 2 << Bands { 0, 0, 0, 0.01, 0 };
     }
 
     void spectrumChannelChoice()
     {
         QFETCH(int, pair);
         QFETCH(Bands, expected);
-        TestAudio audio{48000, {}};
+        TestAudio audio { 48000, {} };
         switch (pair) {
         case 0:
-            audio.channels = {std::vector<float>(2048, 0.0f), tone(48000, 1500, 0.01, 2048)};
+            audio.channels = { std::vector<float>(2048, 0.0f), tone(48000, 1500, 0.01, 2048) };
             break;
         case 1:
             // 281.25 Hz is bin 12 exactly.
-            audio.channels = {tone(48000, 281.25, 0.02, 2048), tone(48000, 1500, 0.01, 2048)};
+            audio.channels = { tone(48000, 281.25, 0.02, 2048), tone(48000, 1500, 0.01, 2048) };
             break;
         default: {
             std::vector<float> left = tone(48000, 1500, 0.01, 2048);
@@ -258,7 +258,7 @@ private Q_SLOTS:
             for (size_t n = 1; n < right.size(); n += 2) {
                 right[n] = -right[n];
             }
-            audio.channels = {left, right};
+            audio.channels = { left, right };
         }
         }
         VoiceSpectrumAnalyzer analyzer;
@@ -272,10 +272,10 @@ private Q_SLOTS:
         // in the choice, so the right channel is measured.
         std::vector<float> left(2048, 0.0f);
         left[5] = std::numeric_limits<float>::infinity();
-        TestAudio audio{48000, {left, tone(48000, 1500, 0.01, 2048)}};
+        TestAudio audio { 48000, { left, tone(48000, 1500, 0.01, 2048) } };
         VoiceSpectrumAnalyzer analyzer;
         analyzer.append(audio.buffer());
-        compareBands(analyzer.bands(), Bands{0, 0, 0, 0.01, 0}, 1e-6);
+        compareBands(analyzer.bands(), Bands { 0, 0, 0, 0.01, 0 }, 1e-6);
 
         // A NaN in the measured channel is written as 0: the bands stay finite.
         std::vector<float> samples = tone(48000, 1500, 0.01, 2048);

@@ -22,7 +22,7 @@ public:
         QByteArray path;
         QHash<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
-        QHash<QByteArray, QByteArray> fields;  // multipart fields by name
+        QHash<QByteArray, QByteArray> fields; // multipart fields by name
         QByteArray fileName;
         QByteArray fileType;
     };
@@ -31,7 +31,7 @@ public:
     {
         int status = 200;
         QByteArray body;
-        bool hang = false;     // never answer
+        bool hang = false; // never answer
         int delayMs = 0;
     };
 

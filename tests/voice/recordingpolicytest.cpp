@@ -30,7 +30,7 @@ private Q_SLOTS:
         VoiceRecordingPolicy policy(100);
         QCOMPARE(policy.startedAt, 100.0);
         QCOMPARE(policy.noiseFloor, 0.00025);
-        QCOMPARE(policy.waveform, (std::array<double, 5>{}));
+        QCOMPARE(policy.waveform, (std::array<double, 5> {}));
 
         // A quiet window of RMS 0 lowers the floor by 5 %.
         policy.update(0, 0.0427, kNoBands, 1);
@@ -105,7 +105,7 @@ private Q_SLOTS:
         // The rejected window did not count as a sample: a window 0.3 s after the last accepted
         // one still finds the gap and starts the bars from zero.
         policy.update(0.0, 0.04, kNoBands, 10.3);
-        QCOMPARE(policy.waveform, (std::array<double, 5>{}));
+        QCOMPARE(policy.waveform, (std::array<double, 5> {}));
     }
 
     void gapClearsTheBars_data()
@@ -173,13 +173,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<double>>("bars");
 
         // Band order 0.3, 0.9, 0.1, 0.5, 0.7: largest in the middle, then positions 1, 3, 0, 4.
-        QTest::newRow("ranked into place") << QList<double>{0.3, 0.9, 0.1, 0.5, 0.7} << true << QList<double>{0.3, 0.7, 0.9, 0.5, 0.1};
-        QTest::newRow("not voice: all fall") << QList<double>{0.3, 0.9, 0.1, 0.5, 0.7} << false << QList<double>{0, 0, 0, 0, 0};
-        QTest::newRow("non-finite band is 0") << QList<double>{0.3, kNaN, 0.1, 0.5, kInf} << true << QList<double>{0, 0.3, 0.5, 0.1, 0};
-        QTest::newRow("clamped to 1") << QList<double>{2.0, 0.5, 0.5, 0.5, 0.5} << true << QList<double>{0.5, 0.5, 1, 0.5, 0.5};
-        QTest::newRow("four bands: none") << QList<double>{0.9, 0.9, 0.9, 0.9} << true << QList<double>{0, 0, 0, 0, 0};
-        QTest::newRow("six bands: none") << QList<double>{0.9, 0.9, 0.9, 0.9, 0.9, 0.9} << true << QList<double>{0, 0, 0, 0, 0};
-        QTest::newRow("level event: none") << QList<double>{} << true << QList<double>{0, 0, 0, 0, 0};
+        QTest::newRow("ranked into place") << QList<double> { 0.3, 0.9, 0.1, 0.5, 0.7 } << true << QList<double> { 0.3, 0.7, 0.9, 0.5, 0.1 };
+        QTest::newRow("not voice: all fall") << QList<double> { 0.3, 0.9, 0.1, 0.5, 0.7 } << false << QList<double> { 0, 0, 0, 0, 0 };
+        QTest::newRow("non-finite band is 0") << QList<double> { 0.3, kNaN, 0.1, 0.5, kInf } << true << QList<double> { 0, 0.3, 0.5, 0.1, 0 };
+        QTest::newRow("clamped to 1") << QList<double> { 2.0, 0.5, 0.5, 0.5, 0.5 } << true << QList<double> { 0.5, 0.5, 1, 0.5, 0.5 };
+        QTest::newRow("four bands: none") << QList<double> { 0.9, 0.9, 0.9, 0.9 } << true << QList<double> { 0, 0, 0, 0, 0 };
+        QTest::newRow("six bands: none") << QList<double> { 0.9, 0.9, 0.9, 0.9, 0.9, 0.9 } << true << QList<double> { 0, 0, 0, 0, 0 };
+        QTest::newRow("level event: none") << QList<double> {} << true << QList<double> { 0, 0, 0, 0, 0 };
     }
 
     void barTargetsAndPlacement()
@@ -196,8 +196,7 @@ private Q_SLOTS:
         // A window of 2 s counts as 1 s: the bars all but reach their targets.
         policy.update(voice ? 0.01 : 0.0, 2, bands, 0);
         for (size_t i = 0; i < 5; ++i) {
-            QVERIFY2(std::abs(policy.waveform[i] - bars[qsizetype(i)]) < 1e-6,
-                     qPrintable(QStringLiteral("bar %1: %2").arg(i).arg(policy.waveform[i])));
+            QVERIFY2(std::abs(policy.waveform[i] - bars[qsizetype(i)]) < 1e-6, qPrintable(QStringLiteral("bar %1: %2").arg(i).arg(policy.waveform[i])));
         }
         // The voice test, the floor and the voice run apply whatever the bands.
         QCOMPARE(policy.consecutiveVoice, voice ? 1.0 : 0.0);
@@ -208,10 +207,10 @@ private Q_SLOTS:
     void barCut()
     {
         VoiceRecordingPolicy policy;
-        policy.waveform = {0.0149, 0.015, 0.5, 0.01, 0.2};
+        policy.waveform = { 0.0149, 0.015, 0.5, 0.01, 0.2 };
         // So short a window moves no bar at all; only the cut applies.
         policy.update(0, 1e-300, kNoBands, 0);
-        QCOMPARE(policy.waveform, (std::array<double, 5>{0, 0.015, 0.5, 0, 0.2}));
+        QCOMPARE(policy.waveform, (std::array<double, 5> { 0, 0.015, 0.5, 0, 0.2 }));
     }
 
     void heardVoiceRun_data()
@@ -221,11 +220,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("heard");
         QTest::addColumn<double>("run");
 
-        QTest::newRow("two windows of 0.09 s") << QList<double>{0.01, 0.01} << QList<double>{0.09, 0.09} << true << 0.18;
-        QTest::newRow("a quiet window between") << QList<double>{0.01, 0.0, 0.01} << QList<double>{0.09, 0.09, 0.09} << false << 0.09;
-        QTest::newRow("heard stays after silence") << QList<double>{0.01, 0.01, 0.0, 0.0} << QList<double>{0.1, 0.1, 0.1, 0.1} << true << 0.0;
-        QTest::newRow("a 2 s window counts 1 s") << QList<double>{0.01} << QList<double>{2.0} << true << 1.0;
-        QTest::newRow("short voice") << QList<double>{0.01, 0.01} << QList<double>{0.05, 0.05} << false << 0.1;
+        QTest::newRow("two windows of 0.09 s") << QList<double> { 0.01, 0.01 } << QList<double> { 0.09, 0.09 } << true << 0.18;
+        QTest::newRow("a quiet window between") << QList<double> { 0.01, 0.0, 0.01 } << QList<double> { 0.09, 0.09, 0.09 } << false << 0.09;
+        QTest::newRow("heard stays after silence") << QList<double> { 0.01, 0.01, 0.0, 0.0 } << QList<double> { 0.1, 0.1, 0.1, 0.1 } << true << 0.0;
+        QTest::newRow("a 2 s window counts 1 s") << QList<double> { 0.01 } << QList<double> { 2.0 } << true << 1.0;
+        QTest::newRow("short voice") << QList<double> { 0.01, 0.01 } << QList<double> { 0.05, 0.05 } << false << 0.1;
     }
 
     void heardVoiceRun()
