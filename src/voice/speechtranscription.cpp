@@ -385,3 +385,8 @@ std::shared_ptr<SpeechRecognitionTask> TranscriptionSpeechRecognizer::startTask(
     }
     return std::make_shared<TranscriptionTask>(*url, settings.effectiveModel(), key, m_options, std::move(handler));
 }
+
+std::shared_ptr<SpeechRecognizer> makeConfiguredSpeechRecognizer(const UserDefaults &defaults, std::function<QString()> readKey)
+{
+    return std::make_shared<TranscriptionSpeechRecognizer>([&defaults] { return SpeechServiceSettings::load(defaults); }, std::move(readKey));
+}

@@ -78,3 +78,7 @@ private:
     std::function<QString()> m_readKey;
     Options m_options;
 };
+
+// The recogniser as the application wires it: the settings are read from the user's defaults
+// at every check, the key through `readKey` (the keyring account `SpeechServiceSettings::keyAccount`).
+[[nodiscard]] std::shared_ptr<SpeechRecognizer> makeConfiguredSpeechRecognizer(const UserDefaults &defaults, std::function<QString()> readKey);

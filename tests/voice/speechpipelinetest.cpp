@@ -5,6 +5,7 @@
 
 #include "data/model/dataissue.h"
 
+#include <QMediaDevices>
 #include <QTest>
 #include <QThread>
 
@@ -412,6 +413,25 @@ private Q_SLOTS:
         }
         input.stop();
         QVERIFY(!called);
+    }
+
+    void defaultMicrophoneWithoutASoundServer()
+    {
+        if (!QMediaDevices::audioInputs().isEmpty()) {
+            QSKIP("this machine has a microphone");
+        }
+        auto session = makeSystemVoiceAudioSessionFactory(std::make_shared<TranscriptionSpeechRecognizer>(
+            [] {
+                return SpeechServiceSettings { QStringLiteral("https://api.example.com/v1/audio/transcriptions"), QString() };
+            },
+            [] { return QString(); }))();
+        try {
+            session->start([](const VoiceAudioEvent &) {});
+            QFAIL("started without a microphone");
+        } catch (const DataIssue &issue) {
+            QCOMPARE(issue.message(), QStringLiteral("没有可用的麦克风，请连接后重试。"));
+        }
+        session->stop();
     }
 };
 

@@ -274,6 +274,14 @@ private Q_SLOTS:
         settings.model = QStringLiteral(" large-v3 ");
         settings.save(defaults);
         QCOMPARE(SpeechServiceSettings::load(defaults).model, QStringLiteral("large-v3"));
+
+        // The wired recogniser follows the settings as they change.
+        const auto recognizer = makeConfiguredSpeechRecognizer(defaults, [] { return QString(); });
+        QVERIFY(recognizer->isAvailable());
+        defaults.setValue(QStringLiteral("voiceSpeechEndpoint"), QStringLiteral("http://192.168.0.5/inference"));
+        QVERIFY(!recognizer->isAvailable());
+        defaults.remove(QStringLiteral("voiceSpeechEndpoint"));
+        QVERIFY(!recognizer->isAvailable());
     }
 };
 
