@@ -168,7 +168,7 @@ void MicrophoneAudioInput::start(SpeechAudioTap tap)
     auto *worker = new MicrophoneWorker(m_device, std::move(tap));
     m_worker = worker;
     worker->moveToThread(m_thread);
-    m_thread->start(QThread::TimeCriticalPriority);
+    m_thread->start(QThread::HighestPriority);
     bool opened = false;
     QMetaObject::invokeMethod(
         worker, [worker, &opened] { opened = worker->open(); }, Qt::BlockingQueuedConnection);

@@ -59,7 +59,8 @@ class TranscriptionSpeechRecognizer final : public SpeechRecognizer
 public:
     struct Options
     {
-        int timeoutMs = 20000;
+        // A local server on a slow processor may take long over a 15 s segment.
+        int timeoutMs = 30000;
         qint64 responseLimit = 100000;
         int concurrentRequests = 2;
     };

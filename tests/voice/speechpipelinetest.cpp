@@ -268,7 +268,9 @@ private Q_SLOTS:
         QFETCH(bool, hang);
         QFETCH(qint64, code);
         FakeSpeechServer server([=](int, const FakeSpeechServer::Request &) { return FakeSpeechServer::Answer { status, body, hang }; });
-        const Outcome outcome = record(server, { { 0.5, 0 }, { 0.6, 300 }, { 0.2, 0 } }, QStringLiteral("sk-test"), 500);
+        // Only the row that waits for a time-out gets a short one: on a loaded machine a slow
+        // answer must not turn into a time-out.
+        const Outcome outcome = record(server, { { 0.5, 0 }, { 0.6, 300 }, { 0.2, 0 } }, QStringLiteral("sk-test"), hang ? 500 : 20000);
         const VoiceRecognitionFailure expected { SpeechServiceFailure::domain, code };
         QCOMPARE(outcome.recognition(), (QList<VoiceAudioEvent> { expected }));
         QCOMPARE(voiceFailureMessage(expected), QStringLiteral("系统语音识别暂不可用，请检查网络或麦克风后重试。"));
