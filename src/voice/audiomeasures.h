@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -19,7 +20,20 @@ struct VoiceAudioBuffer
     bool interleaved = false;
     std::vector<const float *> channels;
 
-    [[nodiscard]] bool hasFloatData() const { return !channels.empty() && channels.front() != nullptr; }
+    // Sample arrays for every channel: one for interleaved data, one per channel otherwise.
+    [[nodiscard]] bool hasFloatData() const
+    {
+        if (channels.empty() || channels.front() == nullptr) {
+            return false;
+        }
+        if (interleaved) {
+            return true;
+        }
+        if (channels.size() < size_t(std::max(channelCount, 0))) {
+            return false;
+        }
+        return std::all_of(channels.begin(), channels.end(), [](const float *c) { return c != nullptr; });
+    }
     // Sample of frame j on channel c; only for a buffer with float data.
     [[nodiscard]] float sample(int channel, qsizetype frame) const
     {

@@ -94,6 +94,7 @@ private Q_SLOTS:
         QTest::newRow("negative rate") << 1024 << -48000.0 << true;
         QTest::newRow("rate not a number") << 1024 << kNaN << true;
         QTest::newRow("no float data") << 1024 << 48000.0 << false;
+        QTest::newRow("fewer arrays than channels") << -1 << 48000.0 << true;
     }
 
     void unusableBuffersChangeNothing()
@@ -102,7 +103,8 @@ private Q_SLOTS:
         QFETCH(double, rate);
         QFETCH(bool, data);
         std::vector<float> samples(4096, 0.25f);
-        VoiceAudioBuffer buffer { frames, rate, 1, false, { data ? samples.data() : nullptr } };
+        // Frames −1 stands for a planar stereo buffer that carries only one sample array.
+        VoiceAudioBuffer buffer { frames < 0 ? 1024 : frames, rate, frames < 0 ? 2 : 1, false, { data ? samples.data() : nullptr } };
 
         VoiceAudioFeatureSampler sampler([] { return 1.0; });
         const TestAudio first = mono(48000, tone(48000, 1500, 0.01, 1024));

@@ -58,6 +58,8 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(QLatin1StringView(path));
     }
     [[nodiscard]] const QList<Request> &requests() const { return m_requests; }
+    // The most requests that had arrived and were not answered yet, at any one time.
+    [[nodiscard]] int mostAtOnce() const { return m_mostAtOnce; }
 
     // A WAV file's fields, as far as the tests check them.
     struct Wav
@@ -120,11 +122,13 @@ private:
         const int index = int(m_requests.size());
         m_requests.append(request);
         const Answer answer = m_script(index, request);
+        m_mostAtOnce = std::max(m_mostAtOnce, ++m_waiting);
         if (answer.hang) {
             return;
         }
         QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(answer.delayMs, this, [guarded, answer] {
+        QTimer::singleShot(answer.delayMs, this, [this, guarded, answer] {
+            --m_waiting;
             if (!guarded) {
                 return;
             }
@@ -179,4 +183,6 @@ private:
     QTimer m_stop;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<Request> m_requests;
+    int m_waiting = 0;
+    int m_mostAtOnce = 0;
 };

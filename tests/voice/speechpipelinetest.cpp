@@ -94,13 +94,14 @@ int crossings(const QByteArray &pcm)
     return count;
 }
 
-// Which burst a segment holds, by its tone: 300, 600 or 900 Hz for 0.6 s.
+// Which burst a segment holds, by its tone: burst N (from 1) is a tone of N × 300 Hz for 0.6 s,
+// 360 sign changes per 300 Hz.
 QByteArray answerFor(const FakeSpeechServer::Request &request)
 {
     const auto wav = FakeSpeechServer::parseWav(request.fields.value("file"));
-    const int n = crossings(wav.data);
-    const char *text = n < 540 ? "第一段" : n < 900 ? "第二段" : "第三段";
-    return QByteArray("{\"text\": \"") + text + "\"}";
+    const auto burst = qsizetype(std::lround(crossings(wav.data) / 360.0));
+    const QStringList numbers { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"), QStringLiteral("五") };
+    return QStringLiteral("{\"text\": \"第%1段\"}").arg(numbers.value(burst - 1, QStringLiteral("?"))).toUtf8();
 }
 
 struct Outcome
@@ -222,6 +223,24 @@ private Q_SLOTS:
             }
             QVERIFY2(std::abs(peak / 32767.0 - 0.0707) < 0.003, qPrintable(QString::number(peak)));
         }
+    }
+
+    void atMostTwoRequestsAtOnce()
+    {
+        // The stream plays faster than real time, so segments close faster than a slow service
+        // answers: the third waits until one of the first two has its answer.
+        FakeSpeechServer server([](int, const FakeSpeechServer::Request &request) {
+            return FakeSpeechServer::Answer { 200, answerFor(request), false, 1000 };
+        });
+        QList<Piece> pieces { { 1.0, 0 } };
+        for (int n = 1; n <= 5; ++n) {
+            pieces.append({ 0.6, 300.0 * n });
+            pieces.append({ 1.0, 0 });
+        }
+        const Outcome outcome = record(server, pieces);
+        QCOMPARE(server.requests().size(), 5);
+        QCOMPARE(server.mostAtOnce(), 2);
+        QCOMPARE(std::get<VoiceAudioWords>(outcome.recognition().back()), (VoiceAudioWords { QStringLiteral("第一段\n第二段\n第三段\n第四段\n第五段"), true }));
     }
 
     void silenceSendsNothing()
