@@ -2,6 +2,8 @@
 
 #include "voice/voicekeystore.h"
 
+#include "privatesessionbus.h"
+
 #include "data/model/dataissue.h"
 
 #include <QCoreApplication>
@@ -29,40 +31,23 @@ class VoiceKeyringTest : public QObject
 private:
     bool startDaemons(QString &why)
     {
-        const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        if (dbus.isEmpty() || keyring.isEmpty()) {
-            why = QStringLiteral("dbus-daemon or gnome-keyring-daemon is not installed");
+        if (keyring.isEmpty()) {
+            why = QStringLiteral("gnome-keyring-daemon is not installed");
             return false;
         }
         if (!m_home.isValid()) {
             why = QStringLiteral("no temporary directory");
             return false;
         }
-        // The bus must outlive this process: the Secret Service client holds the session bus
-        // with exit-on-close, so stopping the bus under it would end the test with SIGTERM. A
-        // small watchdog stops the bus once this process is gone (and after five minutes at most).
+        m_address = PrivateSessionBus::start(m_home.filePath(QStringLiteral("bus")), why);
+        if (m_address.isEmpty()) {
+            return false;
+        }
         m_keyring.setChildProcessModifier([] {
             // A session of its own: on its way out the keyring signals its whole process group.
             ::setsid();
         });
-        const QString busPath = m_home.filePath(QStringLiteral("bus"));
-        m_address = QStringLiteral("unix:path=") + busPath;
-        const QString watchdog = QStringLiteral("\"$2\" --session --nofork --nopidfile --address=\"$3\" >/dev/null 2>&1 & bus=$!; "
-                                                "i=0; while kill -0 \"$1\" 2>/dev/null && [ $i -lt 1500 ]; do sleep 0.2; i=$((i+1)); done; kill $bus");
-        if (!QProcess::startDetached(
-                QStringLiteral("/bin/sh"),
-                { QStringLiteral("-c"), watchdog, QStringLiteral("sh"), QString::number(QCoreApplication::applicationPid()), dbus, m_address })) {
-            why = QStringLiteral("the private D-Bus session did not start");
-            return false;
-        }
-        for (int i = 0; i < 100 && !QFileInfo::exists(busPath); ++i) {
-            QTest::qWait(50);
-        }
-        if (!QFileInfo::exists(busPath)) {
-            why = QStringLiteral("the private D-Bus session did not start");
-            return false;
-        }
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
