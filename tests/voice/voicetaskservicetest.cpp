@@ -11,7 +11,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -410,6 +416,51 @@ private Q_SLOTS:
         QVERIFY2(outcome.transport, qPrintable(outcome.failure));
         QCOMPARE(int(outcome.kind), kind);
         QVERIFY(!outcome.failure.isEmpty());
+    }
+
+    void anUntrustedCertificateIsNeverAccepted()
+    {
+        // A self-signed certificate for 127.0.0.1, made for this run only.
+        const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        if (openssl.isEmpty()) {
+            QSKIP("openssl is not installed");
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+        const QString certificatePath = dir.filePath(QStringLiteral("certificate.pem"));
+        QProcess make;
+        make.start(openssl,
+                   { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                     QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certificatePath, QStringLiteral("-days"), QStringLiteral("2"),
+                     QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1") });
+        QVERIFY(make.waitForFinished(30000));
+        QCOMPARE(make.exitCode(), 0);
+        QFile keyFile(keyPath);
+        QFile certificateFile(certificatePath);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly) && certificateFile.open(QIODevice::ReadOnly));
+
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(QSslCertificate(certificateFile.readAll()));
+        configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        QSslServer server;
+        server.setSslConfiguration(configuration);
+        QByteArray received;
+        connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server, &received] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, &received] { received += socket->readAll(); });
+            }
+        });
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const QUrl url(QStringLiteral("https://127.0.0.1:%1/chat/completions").arg(server.serverPort()));
+
+        const Outcome outcome = run(QStringLiteral("买牛奶"), kKey, url);
+
+        QVERIFY2(outcome.transport, qPrintable(outcome.failure));
+        QCOMPARE(outcome.kind, ChatCompletionsTransportError::Kind::Insecure);
+        QVERIFY(!received.contains("Authorization"));
+        server.close();
     }
 
     void abortEndsTheCallAtOnceAndOnlyOnce()
