@@ -97,7 +97,7 @@ private:
         std::unique_ptr<ChatCompletionsCall> call(
             VoiceTaskService::extract(transcript, key, QStringLiteral("deepseek-chat"), QStringLiteral("上下文"), m_network, url, nullptr, timeout));
         QSignalSpy finished(call.get(), &ChatCompletionsCall::finished);
-        if (!finished.wait(20000)) {
+        if (!finished.wait(30000)) {
             return { QString(), QStringLiteral("no answer"), false, {} };
         }
         [&] { QCOMPARE(finished.size(), 1); }();
@@ -411,7 +411,8 @@ private Q_SLOTS:
         }
         server.setReply(reply);
 
-        const Outcome outcome = run(QStringLiteral("买牛奶"), kKey, url, 300ms);
+        // Only the silent server meets the short time-out; the others fail on their own first.
+        const Outcome outcome = run(QStringLiteral("买牛奶"), kKey, url, mode == 0 ? 300ms : 20s);
 
         QVERIFY2(outcome.transport, qPrintable(outcome.failure));
         QCOMPARE(int(outcome.kind), kind);
