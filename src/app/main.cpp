@@ -10,7 +10,6 @@
 #include "shell/startup.h"
 #include "shell/themeprovider.h"
 #include "shell/userdefaults.h"
-#include "shell/voicekeystore.h"
 #include "shell/voicesetting.h"
 #include "shell/widgetbackupdialogs.h"
 #include "sync/cloudsync.h"
@@ -18,6 +17,8 @@
 #include "tasks/taskdetail.h"
 #include "tasks/taskpane.h"
 #include "updates/onlineupdatecontroller.h"
+#include "voice/voicekeyringbackend.h"
+#include "voice/voicekeystore.h"
 
 #include <QApplication>
 
@@ -45,7 +46,8 @@ int main(int argc, char *argv[])
     }
 
     Store &store = Store::shared();
-    auto keys = std::make_shared<KeyringVoiceKeyStore>();
+    // One key store for the app; the seeding reads it on a thread of its own.
+    auto keys = std::make_shared<VoiceKeyStore>(std::make_shared<VoiceKeyringBackend>());
     seedVoiceAIEnabled(
         UserDefaults::standard(), [keys] { return keys->readKey(); }, std::chrono::seconds(3));
 
