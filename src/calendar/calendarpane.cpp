@@ -202,8 +202,8 @@ CalendarPane::CalendarPane(Store &store, const Clock &clock, CalendarViews views
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({ kSideIdealWidth, 1000 });
 
-    for (auto signal : { &CalendarState::contentChanged, &CalendarState::modeChanged, &CalendarState::anchorChanged,
-                         &CalendarState::selectedFoldersChanged, &CalendarState::includeCompletedChanged }) {
+    for (auto signal : { &CalendarState::contentChanged, &CalendarState::modeChanged, &CalendarState::anchorChanged, &CalendarState::selectedFoldersChanged,
+                         &CalendarState::includeCompletedChanged }) {
         connect(m_state, signal, this, &CalendarPane::scheduleRefresh);
     }
     connect(&m_store, &Store::dataChanged, this, &CalendarPane::scheduleRefresh);
@@ -446,7 +446,10 @@ void CalendarPane::onAgendaDateChanged()
     QDialog *sheet = m_views.agenda(*m_state, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    connect(sheet, &QDialog::finished, m_state, [state = m_state] { state->setAgendaDate(std::nullopt); });
+    connect(sheet, &QDialog::finished, this, [this] {
+        m_agenda = nullptr;
+        m_state->setAgendaDate(std::nullopt);
+    });
     m_agenda = sheet;
     sheet->open();
 }
@@ -469,7 +472,10 @@ void CalendarPane::onShowCreateChanged()
     QDialog *sheet = m_views.editor(*m_state, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    connect(sheet, &QDialog::finished, m_state, [state = m_state] { state->setShowCreate(false); });
+    connect(sheet, &QDialog::finished, this, [this] {
+        m_editor = nullptr;
+        m_state->setShowCreate(false);
+    });
     m_editor = sheet;
     sheet->open();
 }

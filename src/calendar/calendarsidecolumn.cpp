@@ -31,7 +31,6 @@ constexpr int kRowPadding = 9;
 constexpr int kCircleSide = 12;
 constexpr int kRowSpacing = 7;
 
-
 } // namespace
 
 FolderFilterRow::FolderFilterRow(const QString &entry, const QString &name, QWidget *parent)
@@ -72,8 +71,7 @@ void FolderFilterRow::paintEvent(QPaintEvent *)
     painter.setFont(font);
     painter.setPen(m_tint.isValid() ? colors.text : colors.secondaryText);
     const QRect area = rect().adjusted(20, 0, 0, 0);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(font).elidedText(text(), Qt::ElideRight, area.width()));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QFontMetrics(font).elidedText(text(), Qt::ElideRight, area.width()));
     if (hasFocus()) {
         painter.setPen(QPen(colors.accent, 1));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));

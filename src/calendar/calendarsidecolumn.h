@@ -27,7 +27,11 @@ public:
 
     [[nodiscard]] QString entry() const { return m_entry; }
     // Unset: the secondary text colour for symbol and name.
-    void setTint(const QColor &tint) { m_tint = tint; update(); }
+    void setTint(const QColor &tint)
+    {
+        m_tint = tint;
+        update();
+    }
     void setName(const QString &name);
 
     [[nodiscard]] QSize sizeHint() const override;

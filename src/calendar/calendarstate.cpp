@@ -138,7 +138,8 @@ QString CalendarState::title() const
         if (days.size() != 7) {
             return QString();
         }
-        return formatDate(days.first(), QStringLiteral("M月d日"), calendar) + QStringLiteral(" – ") + formatDate(days.last(), QStringLiteral("M月d日"), calendar);
+        return formatDate(days.first(), QStringLiteral("M月d日"), calendar) + QStringLiteral(" – ")
+            + formatDate(days.last(), QStringLiteral("M月d日"), calendar);
     }
     case Mode::Month:
         break;

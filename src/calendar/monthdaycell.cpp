@@ -67,11 +67,15 @@ void MonthDayCell::setDay(Instant date, bool inAnchorMonth, bool today, bool wee
     m_inMonth = inAnchorMonth;
     m_today = today;
     m_weekend = weekend;
-    if (events != m_events || m_cardRows < 0) {
+    // A hidden grid resizes its cells without resize events: the size is checked here too.
+    if (events != m_events || eventRows() != m_cardRows || (width() >= kTimeWidth) != m_cardsShowTime) {
         m_events = events;
         rebuildCards();
-    } else if (dayChanged) {
-        refreshAccessibleText();
+    } else {
+        placeChildren();
+        if (dayChanged) {
+            refreshAccessibleText();
+        }
     }
     if (dayChanged) {
         update();

@@ -37,6 +37,9 @@ MonthView::MonthView(CalendarState &state, QWidget *parent)
 
 void MonthView::refresh()
 {
+    // A hidden view gets its resize event only when shown; the cells must be sized before
+    // they decide how many cards they hold.
+    placeCells();
     const QList<Instant> days = m_state.visibleDays();
     const Store &store = m_state.store();
     const PlannerCalendar calendar = store.calendar();

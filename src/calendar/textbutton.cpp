@@ -68,8 +68,7 @@ void TextButton::paintEvent(QPaintEvent *)
     painter.setPen(color);
     painter.setFont(textFont());
     const QRect area = rect().adjusted(m_inset, 0, 0, 0);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(textFont()).elidedText(text(), Qt::ElideRight, area.width()));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QFontMetrics(textFont()).elidedText(text(), Qt::ElideRight, area.width()));
     if (hasFocus()) {
         painter.setPen(QPen(ThemeColors::current().accent, 1));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));

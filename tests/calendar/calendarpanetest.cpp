@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using Builders::makeFolder;
@@ -155,7 +156,8 @@ private Q_SLOTS:
         view.refresh();
 
         MonthDayCell *cell = view.cells().at(kTodayCell);
-        QCOMPARE(cell->height(), int(std::ceil(30 + 3 * std::max((gridHeight - 30) / 6.0, 80.0))) - int(std::ceil(30 + 2 * std::max((gridHeight - 30) / 6.0, 80.0))));
+        QCOMPARE(cell->height(),
+                 int(std::ceil(30 + 3 * std::max((gridHeight - 30) / 6.0, 80.0))) - int(std::ceil(30 + 2 * std::max((gridHeight - 30) / 6.0, 80.0))));
         QCOMPARE(cell->eventRows(), rows);
         QCOMPARE(cell->cards().size(), rows);
         QCOMPARE(cell->hiddenCount(), hidden);
@@ -179,10 +181,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("completed");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("one row down and two cells left is five days later")
-            << -2.0 << 1.0 << false << QStringLiteral("2026-12-21T09:00:00+08:00");
-        QTest::newRow("a little more than half a cell right is a day later")
-            << 0.6 << 0.0 << false << QStringLiteral("2026-12-17T09:00:00+08:00");
+        QTest::newRow("one row down and two cells left is five days later") << -2.0 << 1.0 << false << QStringLiteral("2026-12-21T09:00:00+08:00");
+        QTest::newRow("a little more than half a cell right is a day later") << 0.6 << 0.0 << false << QStringLiteral("2026-12-17T09:00:00+08:00");
         QTest::newRow("less than half a cell changes nothing") << 0.4 << -0.4 << false << QStringLiteral("2026-12-16T09:00:00+08:00");
         QTest::newRow("a completed task stays") << 1.0 << 0.0 << true << QStringLiteral("2026-12-16T09:00:00+08:00");
     }
@@ -226,7 +226,8 @@ private Q_SLOTS:
 
     void clickOnACardSelectsAndShowsTheDetailPanel()
     {
-        PaneFixture env(makeWorkspace({}, { timed(QStringLiteral("T"), QStringLiteral("2026-12-16T09:00:00+08:00"), QStringLiteral("2026-12-16T10:00:00+08:00")) }));
+        PaneFixture env(
+            makeWorkspace({}, { timed(QStringLiteral("T"), QStringLiteral("2026-12-16T09:00:00+08:00"), QStringLiteral("2026-12-16T10:00:00+08:00")) }));
         EventCard *card = env.cell(kTodayCell)->cards().first();
         QWindow *window = env.pane->windowHandle();
         const QPoint point = env.windowPoint(card, card->rect().center());
@@ -245,7 +246,8 @@ private Q_SLOTS:
 
     void escapeCancelsAMonthDrag()
     {
-        PaneFixture env(makeWorkspace({}, { timed(QStringLiteral("T"), QStringLiteral("2026-12-16T09:00:00+08:00"), QStringLiteral("2026-12-16T10:00:00+08:00")) }));
+        PaneFixture env(
+            makeWorkspace({}, { timed(QStringLiteral("T"), QStringLiteral("2026-12-16T09:00:00+08:00"), QStringLiteral("2026-12-16T10:00:00+08:00")) }));
         EventCard *card = env.cell(kTodayCell)->cards().first();
         QWindow *window = env.pane->windowHandle();
         const QPoint point = env.windowPoint(card, card->rect().center());
@@ -282,8 +284,9 @@ private Q_SLOTS:
 
         TaskItem trashed = allDay(QStringLiteral("X"), QStringLiteral("2026-12-16T00:00:00+08:00"));
         trashed.deletedAt = kNow;
-        PaneFixture env(makeWorkspace({}, { timed(QStringLiteral("T"), QStringLiteral("2026-12-16T09:00:00+08:00"), QStringLiteral("2026-12-16T10:00:00+08:00")),
-                                            allDay(QStringLiteral("D"), QStringLiteral("2026-12-16T00:00:00+08:00")), makeTask(QStringLiteral("U")), trashed }));
+        PaneFixture env(makeWorkspace({},
+                                      { timed(QStringLiteral("T"), QStringLiteral("2026-12-16T09:00:00+08:00"), QStringLiteral("2026-12-16T10:00:00+08:00")),
+                                        allDay(QStringLiteral("D"), QStringLiteral("2026-12-16T00:00:00+08:00")), makeTask(QStringLiteral("U")), trashed }));
         const Workspace before = env.store->data();
         MonthDayCell *cell = env.cell(3); // Thursday 3 December
         QCOMPARE(cell->date(), iso(QStringLiteral("2026-12-03T00:00:00+08:00")));
@@ -317,15 +320,18 @@ private Q_SLOTS:
 
         QCOMPARE(accessible(pane->nextButton())->role(), QAccessible::Button);
         QCOMPARE(accessible(pane->nextButton())->text(QAccessible::Name), QStringLiteral("下一周期"));
+        // A pressed button clicks as a short animation does, from the event loop.
         doAction(pane->nextButton(), QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(pane->state().title(), QStringLiteral("2027年1月"));
         pane->refreshNow();
         QCOMPARE(pane->titleLabel()->text(), QStringLiteral("2027年1月"));
         QCOMPARE(accessible(pane->previousButton())->text(QAccessible::Name), QStringLiteral("上一周期"));
         doAction(pane->previousButton(), QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(pane->state().title(), QStringLiteral("2026年12月"));
         doAction(pane->previousButton(), QAccessibleActionInterface::pressAction());
-        QCOMPARE(pane->state().title(), QStringLiteral("2026年11月"));
+        QTRY_COMPARE(pane->state().title(), QStringLiteral("2026年11月"));
         doAction(pane->todayButton(), QAccessibleActionInterface::pressAction());
-        QCOMPARE(pane->state().anchor(), kNow);
+        QTRY_COMPARE(pane->state().anchor(), kNow);
 
         QCOMPARE(pane->modeButtons().size(), 3);
         QAbstractButton *week = pane->modeButtons().at(1);
@@ -344,11 +350,12 @@ private Q_SLOTS:
 
     void cellsAndCardsAreReadable()
     {
-        PaneFixture env(makeWorkspace({}, { timed(QStringLiteral("T"), QStringLiteral("2026-12-16T09:00:00+08:00"), QStringLiteral("2026-12-16T10:00:00+08:00")),
-                                            allDay(QStringLiteral("A"), QStringLiteral("2026-12-16T00:00:00+08:00")),
-                                            allDay(QStringLiteral("B"), QStringLiteral("2026-12-16T00:00:00+08:00")),
-                                            allDay(QStringLiteral("C"), QStringLiteral("2026-12-16T00:00:00+08:00")) },
-                                          {}, QSize(1000, 680)));
+        PaneFixture env(makeWorkspace({},
+                                      { timed(QStringLiteral("T"), QStringLiteral("2026-12-16T09:00:00+08:00"), QStringLiteral("2026-12-16T10:00:00+08:00")),
+                                        allDay(QStringLiteral("A"), QStringLiteral("2026-12-16T00:00:00+08:00")),
+                                        allDay(QStringLiteral("B"), QStringLiteral("2026-12-16T00:00:00+08:00")),
+                                        allDay(QStringLiteral("C"), QStringLiteral("2026-12-16T00:00:00+08:00")) }),
+                        {}, QSize(1000, 680));
         MonthDayCell *cell = env.cell(kTodayCell);
         QCOMPARE(accessible(cell)->text(QAccessible::Name), QStringLiteral("12月16日 星期三，今天"));
         QCOMPARE(accessible(cell)->text(QAccessible::Description), QStringLiteral("4 项任务"));
@@ -363,16 +370,21 @@ private Q_SLOTS:
         QVERIFY(cell->hiddenCount() > 0);
         TextButton *overflow = cell->overflowButton();
         QCOMPARE(accessible(overflow)->text(QAccessible::Name), QStringLiteral("还有 %1 项…").arg(cell->hiddenCount()));
+        QSignalSpy agenda(&env.pane->state(), &CalendarState::agendaDateChanged);
         doAction(overflow, QAccessibleActionInterface::pressAction());
-        QCOMPARE(env.pane->state().agendaDate(), std::optional(cell->date()));
-        // Without an agenda sheet the request closes again.
-        QTRY_VERIFY(!env.pane->state().agendaDate());
+        QTRY_VERIFY(!agenda.isEmpty());
+        // Without an agenda sheet the request closes again, so the next one is a change too.
+        QTRY_COMPARE(agenda.count(), 2);
+        QVERIFY(!env.pane->state().agendaDate());
 
         SymbolButton *add = cell->addButton();
         QCOMPARE(accessible(add)->text(QAccessible::Name), QStringLiteral("12月16日新建任务"));
         QCOMPARE(add->toolTip(), QStringLiteral("在这一天新建任务"));
+        QSignalSpy create(&env.pane->state(), &CalendarState::showCreateChanged);
         doAction(add, QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!create.isEmpty());
         QCOMPARE(env.pane->state().draftDate(), cell->date());
+        QVERIFY(!env.pane->state().draftTimed());
     }
 
     void sheetsOpenThroughTheirHooks()
@@ -459,6 +471,7 @@ private Q_SLOTS:
         QVERIFY(env.cell(kTodayCell)->cards().isEmpty());
 
         doAction(side->showAllButton(), QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(env.pane->state().selectedFolders().isEmpty());
         env.pane->refreshNow();
         QCOMPARE(env.cell(kTodayCell)->cards().size(), 1);
         for (FolderFilterRow *row : rows) {
@@ -477,21 +490,22 @@ private Q_SLOTS:
         MiniCalendar *mini = env.pane->sideColumn()->miniCalendar();
         QCOMPARE(mini->headerText(), QStringLiteral("2026年12月"));
         doAction(mini->nextButton(), QAccessibleActionInterface::pressAction());
-        QCOMPARE(mini->headerText(), QStringLiteral("2027年1月"));
+        QTRY_COMPARE(mini->headerText(), QStringLiteral("2027年1月"));
         QCOMPARE(env.pane->state().anchor(), kNow);
 
         MiniDayButton *day = mini->dayButtons().at(10);
         QCOMPARE(accessible(day)->text(QAccessible::Name), QStringLiteral("2027年1月7日"));
         doAction(day, QAccessibleActionInterface::pressAction());
-        QCOMPARE(env.pane->state().anchor(), iso(QStringLiteral("2027-01-07T00:00:00+08:00")));
+        QTRY_COMPARE(env.pane->state().anchor(), iso(QStringLiteral("2027-01-07T00:00:00+08:00")));
         env.pane->refreshNow();
         QCOMPARE(env.pane->titleLabel()->text(), QStringLiteral("2027年1月"));
         QVERIFY(mini->dayButtons().at(10)->isSelectedDay());
 
         // The pane's own navigation brings the paged mini calendar back to the anchor's month.
         doAction(mini->previousButton(), QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(mini->headerText(), QStringLiteral("2026年12月"));
         doAction(mini->previousButton(), QAccessibleActionInterface::pressAction());
-        QCOMPARE(mini->headerText(), QStringLiteral("2026年11月"));
+        QTRY_COMPARE(mini->headerText(), QStringLiteral("2026年11月"));
         env.pane->todayButton()->click();
         QCOMPARE(mini->headerText(), QStringLiteral("2026年12月"));
     }

@@ -99,26 +99,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
 
         QTest::newRow("month whose 1st is a Sunday starts the Monday before")
-            << QByteArray("Asia/Shanghai") << Mode::Month << QStringLiteral("2026-03-17T15:00:00+08:00") << 42
-            << QStringLiteral("2026-02-23T00:00:00+08:00") << QStringLiteral("2026-04-05T00:00:00+08:00") << QStringLiteral("2026年3月");
+            << QByteArray("Asia/Shanghai") << Mode::Month << QStringLiteral("2026-03-17T15:00:00+08:00") << 42 << QStringLiteral("2026-02-23T00:00:00+08:00")
+            << QStringLiteral("2026-04-05T00:00:00+08:00") << QStringLiteral("2026年3月");
         QTest::newRow("month whose 1st is a Monday starts on the 1st")
-            << QByteArray("Asia/Shanghai") << Mode::Month << QStringLiteral("2026-06-30T23:59:00+08:00") << 42
-            << QStringLiteral("2026-06-01T00:00:00+08:00") << QStringLiteral("2026-07-12T00:00:00+08:00") << QStringLiteral("2026年6月");
+            << QByteArray("Asia/Shanghai") << Mode::Month << QStringLiteral("2026-06-30T23:59:00+08:00") << 42 << QStringLiteral("2026-06-01T00:00:00+08:00")
+            << QStringLiteral("2026-07-12T00:00:00+08:00") << QStringLiteral("2026年6月");
         QTest::newRow("week of a Sunday runs from its Monday")
-            << QByteArray("Asia/Shanghai") << Mode::Week << QStringLiteral("2026-03-08T20:00:00+08:00") << 7
-            << QStringLiteral("2026-03-02T00:00:00+08:00") << QStringLiteral("2026-03-08T00:00:00+08:00") << QStringLiteral("3月2日 – 3月8日");
-        QTest::newRow("week across the year end")
-            << QByteArray("Asia/Shanghai") << Mode::Week << QStringLiteral("2026-12-31T08:00:00+08:00") << 7
-            << QStringLiteral("2026-12-28T00:00:00+08:00") << QStringLiteral("2027-01-03T00:00:00+08:00") << QStringLiteral("12月28日 – 1月3日");
+            << QByteArray("Asia/Shanghai") << Mode::Week << QStringLiteral("2026-03-08T20:00:00+08:00") << 7 << QStringLiteral("2026-03-02T00:00:00+08:00")
+            << QStringLiteral("2026-03-08T00:00:00+08:00") << QStringLiteral("3月2日 – 3月8日");
+        QTest::newRow("week across the year end") << QByteArray("Asia/Shanghai") << Mode::Week << QStringLiteral("2026-12-31T08:00:00+08:00") << 7
+                                                  << QStringLiteral("2026-12-28T00:00:00+08:00") << QStringLiteral("2027-01-03T00:00:00+08:00")
+                                                  << QStringLiteral("12月28日 – 1月3日");
         QTest::newRow("week with the spring change in Berlin")
-            << QByteArray("Europe/Berlin") << Mode::Week << QStringLiteral("2026-03-29T12:00:00+02:00") << 7
-            << QStringLiteral("2026-03-23T00:00:00+01:00") << QStringLiteral("2026-03-29T00:00:00+01:00") << QStringLiteral("3月23日 – 3月29日");
+            << QByteArray("Europe/Berlin") << Mode::Week << QStringLiteral("2026-03-29T12:00:00+02:00") << 7 << QStringLiteral("2026-03-23T00:00:00+01:00")
+            << QStringLiteral("2026-03-29T00:00:00+01:00") << QStringLiteral("3月23日 – 3月29日");
         QTest::newRow("month after the spring change in Berlin")
-            << QByteArray("Europe/Berlin") << Mode::Month << QStringLiteral("2026-04-10T12:00:00+02:00") << 42
-            << QStringLiteral("2026-03-30T00:00:00+02:00") << QStringLiteral("2026-05-10T00:00:00+02:00") << QStringLiteral("2026年4月");
-        QTest::newRow("day")
-            << QByteArray("Asia/Shanghai") << Mode::Day << QStringLiteral("2026-03-05T18:45:00+08:00") << 1
-            << QStringLiteral("2026-03-05T00:00:00+08:00") << QStringLiteral("2026-03-05T00:00:00+08:00") << QStringLiteral("3月5日 星期四");
+            << QByteArray("Europe/Berlin") << Mode::Month << QStringLiteral("2026-04-10T12:00:00+02:00") << 42 << QStringLiteral("2026-03-30T00:00:00+02:00")
+            << QStringLiteral("2026-05-10T00:00:00+02:00") << QStringLiteral("2026年4月");
+        QTest::newRow("day") << QByteArray("Asia/Shanghai") << Mode::Day << QStringLiteral("2026-03-05T18:45:00+08:00") << 1
+                             << QStringLiteral("2026-03-05T00:00:00+08:00") << QStringLiteral("2026-03-05T00:00:00+08:00") << QStringLiteral("3月5日 星期四");
     }
 
     void visibleDaysAndTitle()
@@ -165,21 +164,17 @@ private Q_SLOTS:
         QTest::newRow("month steps from the clamped day stay on the 28th")
             << QByteArray("Asia/Shanghai") << Mode::Month << QStringLiteral("2026-01-31T09:15:00+08:00") << QList<int> { 1, 1 }
             << QStringLiteral("2026-03-28T09:15:00+08:00");
-        QTest::newRow("month back over the year end")
-            << QByteArray("Asia/Shanghai") << Mode::Month << QStringLiteral("2027-01-15T00:00:00+08:00") << QList<int> { -1 }
-            << QStringLiteral("2026-12-15T00:00:00+08:00");
+        QTest::newRow("month back over the year end") << QByteArray("Asia/Shanghai") << Mode::Month << QStringLiteral("2027-01-15T00:00:00+08:00")
+                                                      << QList<int> { -1 } << QStringLiteral("2026-12-15T00:00:00+08:00");
         QTest::newRow("week back across the spring change keeps the wall time")
             << QByteArray("Europe/Berlin") << Mode::Week << QStringLiteral("2026-04-01T10:00:00+02:00") << QList<int> { -1 }
             << QStringLiteral("2026-03-25T10:00:00+01:00");
-        QTest::newRow("week forward and back returns")
-            << QByteArray("Asia/Shanghai") << Mode::Week << QStringLiteral("2026-12-31T08:00:00+08:00") << QList<int> { 1, -1 }
-            << QStringLiteral("2026-12-31T08:00:00+08:00");
-        QTest::newRow("day forward over the year end")
-            << QByteArray("Asia/Shanghai") << Mode::Day << QStringLiteral("2026-12-31T23:30:00+08:00") << QList<int> { 1 }
-            << QStringLiteral("2027-01-01T23:30:00+08:00");
-        QTest::newRow("day onto the autumn change in Berlin")
-            << QByteArray("Europe/Berlin") << Mode::Day << QStringLiteral("2026-10-24T12:00:00+02:00") << QList<int> { 1 }
-            << QStringLiteral("2026-10-25T12:00:00+01:00");
+        QTest::newRow("week forward and back returns") << QByteArray("Asia/Shanghai") << Mode::Week << QStringLiteral("2026-12-31T08:00:00+08:00")
+                                                       << QList<int> { 1, -1 } << QStringLiteral("2026-12-31T08:00:00+08:00");
+        QTest::newRow("day forward over the year end") << QByteArray("Asia/Shanghai") << Mode::Day << QStringLiteral("2026-12-31T23:30:00+08:00")
+                                                       << QList<int> { 1 } << QStringLiteral("2027-01-01T23:30:00+08:00");
+        QTest::newRow("day onto the autumn change in Berlin") << QByteArray("Europe/Berlin") << Mode::Day << QStringLiteral("2026-10-24T12:00:00+02:00")
+                                                              << QList<int> { 1 } << QStringLiteral("2026-10-25T12:00:00+01:00");
     }
 
     void steps()
@@ -229,20 +224,18 @@ private Q_SLOTS:
         QTest::newRow("unticking A from everything leaves the rest")
             << QStringList { QStringLiteral("A") } << QStringLiteral("B,__unfiled__") << QStringLiteral("B,__unfiled__") << QString();
         QTest::newRow("A twice ticks every entry, not the empty set")
-            << QStringList { QStringLiteral("A"), QStringLiteral("A") } << QStringLiteral("A,B,__unfiled__") << QStringLiteral("A,B,__unfiled__")
-            << QString();
+            << QStringList { QStringLiteral("A"), QStringLiteral("A") } << QStringLiteral("A,B,__unfiled__") << QStringLiteral("A,B,__unfiled__") << QString();
         QTest::newRow("unticking every entry matches nothing")
-            << QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("__unfiled__") } << QStringLiteral("__none__") << QString()
-            << QString();
+            << QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("__unfiled__") } << QStringLiteral("__none__") << QString() << QString();
         QTest::newRow("ticking a row after nothing keeps only that row")
             << QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("__unfiled__"), QStringLiteral("B") } << QStringLiteral("B")
             << QStringLiteral("B") << QStringLiteral("B");
         QTest::newRow("only the unfiled entry proposes no folder")
             << QStringList { QStringLiteral("A"), QStringLiteral("B") } << QStringLiteral("__unfiled__") << QStringLiteral("__unfiled__") << QString();
-        QTest::newRow("two folders propose none")
-            << QStringList { QStringLiteral("__unfiled__") } << QStringLiteral("A,B") << QStringLiteral("A,B") << QString();
+        QTest::newRow("two folders propose none") << QStringList { QStringLiteral("__unfiled__") } << QStringLiteral("A,B") << QStringLiteral("A,B")
+                                                  << QString();
         QTest::newRow("全部 empties the set") << QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("all") } << QString()
-                                             << QStringLiteral("A,B,__unfiled__") << QString();
+                                              << QStringLiteral("A,B,__unfiled__") << QString();
     }
 
     void folderToggles()
@@ -282,15 +275,14 @@ private Q_SLOTS:
                                                << QStringList { QStringLiteral("inA"), QStringLiteral("inB"), QStringLiteral("unfiled") }
                                                << QStringList { QStringLiteral("undated") };
         QTest::newRow("completed shown, not in the undated list")
-            << QStringList() << true
-            << QStringList { QStringLiteral("inA"), QStringLiteral("inB"), QStringLiteral("unfiled"), QStringLiteral("doneInA") }
+            << QStringList() << true << QStringList { QStringLiteral("inA"), QStringLiteral("inB"), QStringLiteral("unfiled"), QStringLiteral("doneInA") }
             << QStringList { QStringLiteral("undated") };
-        QTest::newRow("without A") << QStringList { QStringLiteral("A") } << true
-                                   << QStringList { QStringLiteral("inB"), QStringLiteral("unfiled") } << QStringList { QStringLiteral("undated") };
-        QTest::newRow("only unfiled") << QStringList { QStringLiteral("A"), QStringLiteral("B") } << false
-                                      << QStringList { QStringLiteral("unfiled") } << QStringList { QStringLiteral("undated") };
-        QTest::newRow("nothing ticked shows nothing")
-            << QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("__unfiled__") } << true << QStringList() << QStringList();
+        QTest::newRow("without A") << QStringList { QStringLiteral("A") } << true << QStringList { QStringLiteral("inB"), QStringLiteral("unfiled") }
+                                   << QStringList { QStringLiteral("undated") };
+        QTest::newRow("only unfiled") << QStringList { QStringLiteral("A"), QStringLiteral("B") } << false << QStringList { QStringLiteral("unfiled") }
+                                      << QStringList { QStringLiteral("undated") };
+        QTest::newRow("nothing ticked shows nothing") << QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("__unfiled__") } << true
+                                                      << QStringList() << QStringList();
     }
 
     void filterDecidesTheContent()
@@ -336,10 +328,8 @@ private Q_SLOTS:
 
         QTest::newRow("a range over midnight shows on its first day")
             << QStringLiteral("2026-12-16T00:00:00+08:00") << QStringList { QStringLiteral("due"), QStringLiteral("night") };
-        QTest::newRow("and on the next day")
-            << QStringLiteral("2026-12-17T00:00:00+08:00") << QStringList { QStringLiteral("night"), QStringLiteral("multi") };
-        QTest::newRow("an all-day range through its end day")
-            << QStringLiteral("2026-12-19T00:00:00+08:00") << QStringList { QStringLiteral("multi") };
+        QTest::newRow("and on the next day") << QStringLiteral("2026-12-17T00:00:00+08:00") << QStringList { QStringLiteral("night"), QStringLiteral("multi") };
+        QTest::newRow("an all-day range through its end day") << QStringLiteral("2026-12-19T00:00:00+08:00") << QStringList { QStringLiteral("multi") };
         QTest::newRow("a range ending at midnight is not on the next day") << QStringLiteral("2026-12-20T00:00:00+08:00") << QStringList();
         QTest::newRow("a day outside the grid") << QStringLiteral("2027-03-01T00:00:00+08:00") << QStringList();
     }
@@ -497,8 +487,8 @@ private Q_SLOTS:
                                          << QStringLiteral("2026-12-21T09:00:00+08:00");
         QTest::newRow("one day earlier") << QByteArray("Asia/Shanghai") << QStringLiteral("2026-12-16T09:00:00+08:00") << -1
                                          << QStringLiteral("2026-12-15T09:00:00+08:00");
-        QTest::newRow("over the spring change in Berlin") << QByteArray("Europe/Berlin") << QStringLiteral("2026-03-28T09:00:00+01:00") << 2
-                                                          << QStringLiteral("2026-03-30T09:00:00+02:00");
+        QTest::newRow("over the spring change in Berlin")
+            << QByteArray("Europe/Berlin") << QStringLiteral("2026-03-28T09:00:00+01:00") << 2 << QStringLiteral("2026-03-30T09:00:00+02:00");
     }
 
     void moveByDaysKeepsTheTimeOfDay()

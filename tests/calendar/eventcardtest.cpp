@@ -55,10 +55,11 @@ private Q_SLOTS:
         QFETCH(QColor, expected);
 
         StoreFixture fixture(kNow);
-        Store &store = SampleWorkspace::open(fixture, makeWorkspace({ makeFolder(QStringLiteral("green"), QStringLiteral("绿"), QStringLiteral("green")),
-                                                                      makeFolder(QStringLiteral("blue"), QStringLiteral("蓝"), QStringLiteral("blue")),
-                                                                      makeFolder(QStringLiteral("odd"), QStringLiteral("怪"), QStringLiteral("Purple")) },
-                                                                    {}));
+        Store &store = SampleWorkspace::open(fixture,
+                                             makeWorkspace({ makeFolder(QStringLiteral("green"), QStringLiteral("绿"), QStringLiteral("green")),
+                                                             makeFolder(QStringLiteral("blue"), QStringLiteral("蓝"), QStringLiteral("blue")),
+                                                             makeFolder(QStringLiteral("odd"), QStringLiteral("怪"), QStringLiteral("Purple")) },
+                                                           {}));
         TaskItem task = makeTask(QStringLiteral("T"));
         if (!folderID.isEmpty()) {
             task.folderID = folderID;
@@ -79,8 +80,7 @@ private Q_SLOTS:
         QTest::newRow("timed due date") << false << false << QStringLiteral("2026-12-16T09:05:00+08:00") << QStringLiteral("2026-12-16T09:20:00+08:00")
                                         << QStringLiteral("需完成 09:05");
         QTest::newRow("short range shows the occurrence's end")
-            << false << true << QStringLiteral("2026-12-16T14:00:00+08:00") << QStringLiteral("2026-12-16T14:15:00+08:00")
-            << QStringLiteral("14:00 – 14:15");
+            << false << true << QStringLiteral("2026-12-16T14:00:00+08:00") << QStringLiteral("2026-12-16T14:15:00+08:00") << QStringLiteral("14:00 – 14:15");
     }
 
     void timeText()
@@ -128,8 +128,7 @@ private Q_SLOTS:
         }
         Store &store = SampleWorkspace::open(fixture, makeWorkspace({}, { task }));
         CalendarState state(store, fixture.clock);
-        EventCard card(state, occurrenceOf(task, QStringLiteral("2026-12-16T09:00:00+08:00"), QStringLiteral("2026-12-16T10:00:00+08:00")), compact,
-                       true);
+        EventCard card(state, occurrenceOf(task, QStringLiteral("2026-12-16T09:00:00+08:00"), QStringLiteral("2026-12-16T10:00:00+08:00")), compact, true);
         QCOMPARE(card.completionButton() != nullptr, !compact);
         if (!compact) {
             QCOMPARE(card.completionButton()->symbol(), symbol);

@@ -25,8 +25,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("daysOfNextMonth");
         QTest::addColumn<QString>("header");
 
-        QTest::newRow("1st on a Monday starts the page") << QStringLiteral("2026-06-18T12:00:00+08:00") << QStringLiteral("2026-06-01T00:00:00+08:00") << 12
-                                                         << QStringLiteral("2026年6月");
+        QTest::newRow("1st on a Monday starts the page")
+            << QStringLiteral("2026-06-18T12:00:00+08:00") << QStringLiteral("2026-06-01T00:00:00+08:00") << 12 << QStringLiteral("2026年6月");
         QTest::newRow("1st on a Sunday starts six days before")
             << QStringLiteral("2026-03-31T23:00:00+08:00") << QStringLiteral("2026-02-23T00:00:00+08:00") << 5 << QStringLiteral("2026年3月");
         QTest::newRow("February of a common year from a Monday fills four rows")
