@@ -98,6 +98,8 @@ public:
         setFocusPolicy(Qt::TabFocus);
     }
 
+    QSize sizeHint() const override { return { 48, 26 }; }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {

@@ -27,6 +27,7 @@ constexpr int kAddSide = 20;
 constexpr int kSpacing = 3;
 constexpr int kCardsTop = kHeaderTop + kNumberSide + kSpacing;
 constexpr double kTimeWidth = 100;
+constexpr int kMinimumCardSlice = 12;
 
 QColor withOpacity(QColor color, double opacity)
 {
@@ -150,14 +151,22 @@ void MonthDayCell::placeChildren()
     m_add->setGeometry(width() - kSidePadding - kHeaderInset - kAddSide, kHeaderTop + (kNumberSide - kAddSide) / 2, kAddSide, kAddSide);
     const int cardHeight = EventCard::compactHeight(m_cardsShowTime);
     const int cardWidth = qMax(0, width() - 2 * kSidePadding);
+    const int overflowHeight = m_overflow->sizeHint().height();
+    // Cards with their time line are taller than the rows the cell counts; the count of hidden
+    // events stays inside the cell and the cards are cut above it (never over the next row).
+    const int naturalOverflowTop = kCardsTop + int(m_cards.size()) * (cardHeight + kSpacing);
+    const int overflowTop = qMax(kCardsTop, qMin(naturalOverflowTop, height() - overflowHeight - 2));
+    const int bottom = m_overflow->isVisibleTo(this) ? overflowTop - 1 : height();
     int y = kCardsTop;
     for (const QPointer<EventCard> &card : std::as_const(m_cards)) {
         if (card) {
-            card->setGeometry(kSidePadding, y, cardWidth, cardHeight);
+            card->setGeometry(kSidePadding, y, cardWidth, qMax(0, qMin(cardHeight, bottom - y)));
+            // A sliver too thin for its title line would read as a stray stripe.
+            card->setVisible(bottom - y >= kMinimumCardSlice);
         }
         y += cardHeight + kSpacing;
     }
-    m_overflow->setGeometry(kSidePadding, y, cardWidth, m_overflow->sizeHint().height());
+    m_overflow->setGeometry(kSidePadding, overflowTop, cardWidth, overflowHeight);
 }
 
 void MonthDayCell::refreshAccessibleText()

@@ -164,11 +164,19 @@ private Q_SLOTS:
         QCOMPARE(cell->overflowButton()->isVisibleTo(cell), hidden > 0);
         if (hidden > 0) {
             QCOMPARE(cell->overflowButton()->text(), QStringLiteral("还有 %1 项…").arg(hidden));
+            // However tall the cards, the count stays inside the cell.
+            QVERIFY(cell->overflowButton()->geometry().bottom() < cell->height());
         }
         for (EventCard *card : cell->cards()) {
             // A card that does not fit is cut at the cell's edge: it belongs to the cell.
             QCOMPARE(card->parentWidget(), cell);
             QCOMPARE(card->width(), cell->width() - 6);
+            if (card->isVisibleTo(cell)) {
+                QVERIFY(card->geometry().bottom() < cell->height());
+                if (hidden > 0) {
+                    QVERIFY(card->geometry().bottom() < cell->overflowButton()->geometry().top());
+                }
+            }
             QCOMPARE(card->showsCompactTime(), cell->width() >= 100);
         }
         QCOMPARE(cell->cards().first()->occurrence().task.id, QStringLiteral("T0"));
