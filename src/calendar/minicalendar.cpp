@@ -1,5 +1,7 @@
 #include "minicalendar.h"
 
+#include "tonelabel.h"
+
 #include "data/model/plannercalendar.h"
 #include "data/store/store.h"
 #include "shell/dateformat.h"
@@ -104,6 +106,11 @@ MiniCalendar::MiniCalendar(Store &store, QWidget *parent)
     connect(m_previous, &QAbstractButton::clicked, this, [this] { page(-1); });
     connect(m_next, &QAbstractButton::clicked, this, [this] { page(1); });
 
+    for (const QString &weekday : kWeekdays) {
+        auto *label = new ToneLabel(weekday, 9, QFont::Normal, ToneLabel::Tone::Tertiary, this);
+        label->setAlignment(Qt::AlignCenter);
+        m_weekdays.append(label);
+    }
     for (int i = 0; i < 42; ++i) {
         auto *button = new MiniDayButton(this);
         connect(button, &QAbstractButton::clicked, this, [this, button] { Q_EMIT dateChosen(button->day()); });
@@ -197,6 +204,11 @@ void MiniCalendar::place()
     m_previous->setGeometry(width() - 2 * arrow - 4, 0, arrow, kHeaderHeight);
     m_header->setGeometry(0, 0, qMax(0, width() - 2 * arrow - 8), kHeaderHeight);
     const double column = width() / 7.0;
+    for (int col = 0; col < m_weekdays.size(); ++col) {
+        const int left = int(std::ceil(col * column));
+        const int right = int(std::ceil((col + 1) * column));
+        m_weekdays.at(col)->setGeometry(left, gridTop(), right - left, kWeekdayHeight);
+    }
     const int top = gridTop() + kWeekdayHeight + kRowSpacing;
     for (int i = 0; i < m_days.size(); ++i) {
         const int row = i / 7;
@@ -204,20 +216,5 @@ void MiniCalendar::place()
         const int left = int(std::ceil(col * column));
         const int right = int(std::ceil((col + 1) * column));
         m_days.at(i)->setGeometry(left, top + row * (kDayHeight + kRowSpacing), right - left, kDayHeight);
-    }
-}
-
-void MiniCalendar::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    QFont font = this->font();
-    font.setPixelSize(9);
-    painter.setFont(font);
-    painter.setPen(ThemeColors::current().tertiaryText);
-    const double column = width() / 7.0;
-    for (int col = 0; col < 7; ++col) {
-        const int left = int(std::ceil(col * column));
-        const int right = int(std::ceil((col + 1) * column));
-        painter.drawText(QRect(left, gridTop(), right - left, kWeekdayHeight), Qt::AlignCenter, kWeekdays.at(col));
     }
 }

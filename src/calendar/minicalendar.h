@@ -76,7 +76,6 @@ Q_SIGNALS:
     void dateChosen(Instant day);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -89,5 +88,6 @@ private:
     QLabel *m_header;
     SymbolButton *m_previous;
     SymbolButton *m_next;
+    QList<QWidget *> m_weekdays;
     QList<MiniDayButton *> m_days;
 };

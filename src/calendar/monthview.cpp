@@ -4,12 +4,10 @@
 #include "eventcard.h"
 #include "monthdaycell.h"
 #include "monthgridgeometry.h"
+#include "tonelabel.h"
 
 #include "data/model/plannercalendar.h"
 #include "data/store/store.h"
-#include "shell/themecolors.h"
-
-#include <QPainter>
 
 namespace {
 
@@ -24,6 +22,11 @@ MonthView::MonthView(CalendarState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("monthView"));
     setAccessibleName(QStringLiteral("月视图"));
+    for (const QString &weekday : kWeekdays) {
+        auto *label = new ToneLabel(weekday, 10, QFont::Normal, ToneLabel::Tone::Secondary, this);
+        label->setAlignment(Qt::AlignCenter);
+        m_weekdays.append(label);
+    }
     for (int i = 0; i < MonthGridGeometry::kRows * MonthGridGeometry::kColumns; ++i) {
         auto *cell = new MonthDayCell(state, this);
         connect(cell, &MonthDayCell::cardDragMoved, this, &MonthView::onCardDragMoved);
@@ -61,6 +64,10 @@ void MonthView::refresh()
 
 void MonthView::placeCells()
 {
+    for (int column = 0; column < m_weekdays.size(); ++column) {
+        const QRect cell = MonthGridGeometry::cellRect(column, size());
+        m_weekdays.at(column)->setGeometry(cell.left(), 0, cell.width(), int(MonthGridGeometry::kHeaderHeight));
+    }
     for (int i = 0; i < m_cells.size(); ++i) {
         m_cells.at(i)->setGeometry(MonthGridGeometry::cellRect(i, size()));
     }
@@ -70,20 +77,6 @@ void MonthView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeCells();
-}
-
-void MonthView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const ThemeColors &colors = ThemeColors::current();
-    QFont font = this->font();
-    font.setPixelSize(10);
-    painter.setFont(font);
-    painter.setPen(colors.secondaryText);
-    for (int column = 0; column < MonthGridGeometry::kColumns; ++column) {
-        const QRect cell = MonthGridGeometry::cellRect(column, size());
-        painter.drawText(QRect(cell.left(), 0, cell.width(), int(MonthGridGeometry::kHeaderHeight)), Qt::AlignCenter, kWeekdays.at(column));
-    }
 }
 
 void MonthView::onCardDragMoved(EventCard *card, const QPointF &translation)

@@ -27,7 +27,6 @@ public:
     [[nodiscard]] EventCard *dragPreview() const { return m_preview; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -37,6 +36,7 @@ private:
     void endPreview();
 
     CalendarState &m_state;
+    QList<QWidget *> m_weekdays;
     QList<MonthDayCell *> m_cells;
     QPointer<EventCard> m_preview;
     QPointer<EventCard> m_lifted;

@@ -13,6 +13,7 @@
 #include "storefixture.h"
 
 #include "data/store/store.h"
+#include "shell/rootview.h"
 #include "shell/symbolbutton.h"
 #include "tasks/taskdetail.h"
 
@@ -439,6 +440,38 @@ private Q_SLOTS:
         env.store->setCreateSignal(env.store->createSignal() + 1);
         QCOMPARE(editor.opened, 1);
         QVERIFY(!env.pane->state().showCreate());
+    }
+
+    void rootViewReplacesThePaneOnTheNewTaskCommand()
+    {
+        StoreFixture fixture(kNow);
+        Store &store = SampleWorkspace::open(fixture, makeWorkspace({}, {}));
+        SheetRecorder editor;
+        RootView::Services services;
+        services.views.calendarPane = [&store, &fixture, &editor](QWidget *parent) {
+            CalendarViews views;
+            views.editor = editor.editor();
+            return new CalendarPane(store, fixture.clock, std::move(views), parent);
+        };
+        RootView root(store, std::move(services));
+        root.resize(1200, 780);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        store.setModule(QStringLiteral("calendar"));
+        QPointer<CalendarPane> pane = qobject_cast<CalendarPane *>(root.content());
+        QVERIFY(pane);
+
+        // The shell's command: the task list first, then the signal, in one step.
+        store.setModule(QStringLiteral("tasks"));
+        store.setCreateSignal(store.createSignal() + 1);
+        QCOMPARE(editor.opened, 0);
+        QTRY_VERIFY(!pane);
+
+        store.setModule(QStringLiteral("calendar"));
+        store.setCreateSignal(store.createSignal() + 1);
+        QCOMPARE(editor.opened, 1);
+        QCOMPARE(editor.day, std::optional(iso(QStringLiteral("2026-12-16T00:00:00+08:00"))));
+        editor.last->reject();
     }
 
     void sideColumnFilterAndUndatedList()
