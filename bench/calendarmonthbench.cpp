@@ -41,21 +41,16 @@ struct Workbench
         file.close();
         store = std::make_unique<Store>(directory.path(), clock, [] { return PlannerCalendar(QTimeZone("Asia/Shanghai")); });
         state = std::make_unique<CalendarState>(*store, clock);
-        other = kNow.addingSeconds(-40 * 86400.0);
     }
 
-    // Moves the anchor to the other month, so the next read expands again.
-    void flip()
-    {
-        const Instant next = state->anchor() == kNow ? other : kNow;
-        state->setAnchor(next);
-    }
+    // A switch that changes nothing shown (the generated tasks are all open): the next read
+    // expands the same month again, unfiltered as on opening the calendar.
+    void invalidate() { state->setIncludeCompleted(!state->includeCompleted()); }
 
     QTemporaryDir directory;
     FixedClock clock;
     std::unique_ptr<Store> store;
     std::unique_ptr<CalendarState> state;
-    Instant other;
 };
 
 void monthCache(benchmark::State &bench)
@@ -63,7 +58,7 @@ void monthCache(benchmark::State &bench)
     Workbench work(int(bench.range(0)));
     qsizetype events = 0;
     for (auto _ : bench) {
-        work.flip();
+        work.invalidate();
         for (const Instant day : work.state->visibleDays()) {
             events += work.state->events(day).size();
         }
@@ -78,7 +73,7 @@ void monthCells(benchmark::State &bench)
     MonthView view(*work.state);
     view.resize(900, 620);
     for (auto _ : bench) {
-        work.flip();
+        work.invalidate();
         view.refresh();
         // The replaced cards go the way a refresh lets them go: from the event loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -107,7 +102,25 @@ void hoverRepaint(benchmark::State &bench)
 
 } // namespace
 
+// The same with a folder filter in force (all folders ticked but one entry), which copies the
+// tasks that pass before expanding them.
+void monthCacheFiltered(benchmark::State &bench)
+{
+    Workbench work(int(bench.range(0)));
+    work.state->toggleFolder(QStringLiteral("F0"));
+    qsizetype events = 0;
+    for (auto _ : bench) {
+        work.invalidate();
+        for (const Instant day : work.state->visibleDays()) {
+            events += work.state->events(day).size();
+        }
+    }
+    benchmark::DoNotOptimize(events);
+    bench.counters["occurrences"] = double(work.state->occurrences().size());
+}
+
 BENCHMARK(monthCache)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(monthCacheFiltered)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(monthCells)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(hoverRepaint)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 #include "shell/dateformat.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -219,6 +220,7 @@ bool CalendarState::includesTask(const TaskItem &task) const
 QList<TaskItem> CalendarState::filteredTasks() const
 {
     QList<TaskItem> tasks;
+    tasks.reserve(m_store.data().tasks.size());
     for (const TaskItem &task : m_store.data().tasks) {
         if (includesTask(task)) {
             tasks.append(task);
@@ -261,21 +263,52 @@ void CalendarState::ensureCache() const
     }
     cache.buckets.resize(cache.days.size());
 
-    const QList<TaskItem> tasks = filteredTasks();
-    for (const TaskItem &task : tasks) {
-        if (!task.start && !task.completedAt) {
-            cache.unscheduled.append(task);
+    // Without a folder filter the expansion's own rules (trash, completion, no start) are the
+    // filter, so the workspace's list is expanded as it is; otherwise only the dated tasks that
+    // pass are copied. Lists are reserved, since growing a list of tasks copies it.
+    const QList<TaskItem> &all = m_store.data().tasks;
+    QList<TaskItem> datedTasks;
+    if (!m_selectedFolders.isEmpty()) {
+        datedTasks.reserve(all.size());
+    }
+    for (const TaskItem &task : all) {
+        if (!includesTask(task)) {
+            continue;
+        }
+        if (!task.start) {
+            if (!task.completedAt) {
+                cache.unscheduled.append(task);
+            }
+        } else if (!m_selectedFolders.isEmpty()) {
+            datedTasks.append(task);
         }
     }
     if (!cache.days.isEmpty()) {
-        cache.occurrences = expandOccurrences(tasks, cache.days.first(), cache.dayEnds.last(), m_includeCompleted, calendar);
+        cache.occurrences
+            = expandOccurrences(m_selectedFolders.isEmpty() ? all : datedTasks, cache.days.first(), cache.dayEnds.last(), m_includeCompleted, calendar);
         ++m_expansions;
     }
+    // Each occurrence touches the days from the first whose end lies after its start to the last
+    // that starts before its end; counted first so every day's list is allocated once.
+    const qsizetype dayCount = cache.days.size();
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    spans.reserve(cache.occurrences.size());
+    QList<qsizetype> counts(dayCount, 0);
     for (const TaskOccurrence &occurrence : std::as_const(cache.occurrences)) {
-        // The first day whose end lies after the start, then every day that starts before the end.
-        auto it = std::upper_bound(cache.dayEnds.cbegin(), cache.dayEnds.cend(), occurrence.start);
-        for (qsizetype i = it - cache.dayEnds.cbegin(); i < cache.days.size() && cache.days.at(i) < occurrence.end; ++i) {
-            cache.buckets[i].append(occurrence);
+        const qsizetype first = std::upper_bound(cache.dayEnds.cbegin(), cache.dayEnds.cend(), occurrence.start) - cache.dayEnds.cbegin();
+        qsizetype last = first;
+        while (last < dayCount && cache.days.at(last) < occurrence.end) {
+            ++counts[last];
+            ++last;
+        }
+        spans.append({ first, last });
+    }
+    for (qsizetype i = 0; i < dayCount; ++i) {
+        cache.buckets[i].reserve(counts.at(i));
+    }
+    for (qsizetype k = 0; k < cache.occurrences.size(); ++k) {
+        for (qsizetype i = spans.at(k).first; i < spans.at(k).second; ++i) {
+            cache.buckets[i].append(cache.occurrences.at(k));
         }
     }
     m_cache = std::move(cache);
