@@ -301,11 +301,16 @@ private Q_SLOTS:
         state.setIncludeCompleted(includeCompleted);
         QCOMPARE(ids(state.occurrences()), occurrences);
         QCOMPARE(ids(state.unscheduledList()), unscheduled);
-        QStringList filtered = occurrences + unscheduled;
-        for (const TaskItem &task : state.filteredTasks()) {
-            QVERIFY2(!task.isTrashed(), qPrintable(task.id));
+        // The filtered tasks in stored order: the dated ones shown, the undated open ones and,
+        // while completed tasks are shown, the undated completed one too.
+        QStringList filtered;
+        for (const TaskItem &task : store.data().tasks) {
+            if (occurrences.contains(task.id) || unscheduled.contains(task.id)
+                || (task.id == QLatin1String("undatedDone") && includeCompleted && !unscheduled.isEmpty())) {
+                filtered.append(task.id);
+            }
         }
-        QVERIFY(ids(state.filteredTasks()).contains(filtered.value(0, QStringLiteral("undated"))) || filtered.isEmpty());
+        QCOMPARE(ids(state.filteredTasks()), filtered);
     }
 
     void folderCreatedUnderAFilterStaysHidden()
