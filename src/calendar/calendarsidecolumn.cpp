@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -200,6 +201,7 @@ CalendarSideColumn::CalendarSideColumn(CalendarState &state, CalendarViews::Row 
     column->addWidget(new SeparatorLine(0, material));
 
     auto *scroll = new QScrollArea(material);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("calendarSideScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -269,6 +271,7 @@ CalendarSideColumn::CalendarSideColumn(CalendarState &state, CalendarViews::Row 
     stack->addStretch();
 
     scroll->setWidget(content);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &CalendarSideColumn::onScrolled);
     column->addWidget(scroll, 1);
 
     m_footer = new WorkspaceFooter(store, material);
@@ -344,10 +347,30 @@ void CalendarSideColumn::rebuildUnscheduledRows()
         row->deleteLater();
     }
     m_rows.clear();
+    m_rowLimit = kRowChunk;
+    appendUnscheduledRows();
+}
+
+void CalendarSideColumn::appendUnscheduledRows()
+{
+    const QList<TaskItem> &list = m_state.unscheduledList();
     QWidget *parent = m_rowLayout->parentWidget();
-    for (const TaskItem &task : list) {
+    for (qsizetype i = m_rows.size(); i < qMin(list.size(), m_rowLimit); ++i) {
+        const TaskItem &task = list.at(i);
         QWidget *row = m_rowFactory ? m_rowFactory(m_state, task, parent) : new UnscheduledRow(m_state, task, parent);
         m_rowLayout->addWidget(row);
         m_rows.append(row);
     }
+}
+
+void CalendarSideColumn::onScrolled(int value)
+{
+    // Rows are made a chunk at a time as the list scrolls into view: a workspace can hold tens
+    // of thousands of undated tasks, and a widget for each would stall every refresh.
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (value < bar->maximum() - bar->pageStep() || m_rows.size() >= m_state.unscheduledList().size()) {
+        return;
+    }
+    m_rowLimit += kRowChunk;
+    appendUnscheduledRows();
 }

@@ -11,6 +11,7 @@ class CalendarState;
 class MiniCalendar;
 class QCheckBox;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class TextButton;
 class WorkspaceFooter;
@@ -78,6 +79,9 @@ class CalendarSideColumn : public QWidget
     Q_OBJECT
 
 public:
+    // Undated rows are made this many at a time, as the list scrolls to its end.
+    static constexpr qsizetype kRowChunk = 100;
+
     CalendarSideColumn(CalendarState &state, CalendarViews::Row unscheduledRow, QWidget *parent = nullptr);
 
     void refresh();
@@ -90,11 +94,15 @@ public:
     [[nodiscard]] QCheckBox *completedToggle() const { return m_completed; }
     [[nodiscard]] QLabel *unscheduledCount() const { return m_count; }
     [[nodiscard]] QLabel *unscheduledHint() const { return m_hint; }
+    // The rows made so far: the first kRowChunk, more as the list scrolls to its end.
     [[nodiscard]] QList<QWidget *> unscheduledRows() const { return m_rows; }
+    [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
 
 private:
     void rebuildFolderRows();
     void rebuildUnscheduledRows();
+    void appendUnscheduledRows();
+    void onScrolled(int value);
 
     CalendarState &m_state;
     CalendarViews::Row m_rowFactory;
@@ -111,5 +119,7 @@ private:
     QVBoxLayout *m_rowLayout;
     QList<QWidget *> m_rows;
     QStringList m_rowKeys;
+    qsizetype m_rowLimit = kRowChunk;
+    QScrollArea *m_scroll = nullptr;
     WorkspaceFooter *m_footer;
 };

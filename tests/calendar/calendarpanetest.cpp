@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -523,6 +525,34 @@ private Q_SLOTS:
         QCOMPARE(accessible(completed)->text(QAccessible::Name), QStringLiteral("显示已完成"));
         doAction(completed, QAccessibleActionInterface::toggleAction());
         QVERIFY(env.pane->state().includeCompleted());
+    }
+
+    void longUndatedListIsMadeAsItScrolls()
+    {
+        QList<TaskItem> tasks;
+        for (int i = 0; i < 250; ++i) {
+            tasks.append(makeTask(QStringLiteral("U%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("未排期任务 %1").arg(i)));
+        }
+        PaneFixture env(makeWorkspace({}, tasks));
+        CalendarSideColumn *side = env.pane->sideColumn();
+        QCOMPARE(side->unscheduledCount()->text(), QStringLiteral("250"));
+        QCOMPARE(side->unscheduledRows().size(), CalendarSideColumn::kRowChunk);
+        QScrollBar *bar = side->scrollArea()->verticalScrollBar();
+        int previousMaximum = 0;
+        for (qsizetype expected : { qsizetype(200), qsizetype(250) }) {
+            // The new rows lengthen the content once the layout has run.
+            QTRY_VERIFY(bar->maximum() > previousMaximum);
+            previousMaximum = bar->maximum();
+            bar->setValue(bar->maximum());
+            QCOMPARE(side->unscheduledRows().size(), expected);
+        }
+        QCOMPARE(accessible(side->unscheduledRows().last())->text(QAccessible::Name), QStringLiteral("未排期任务 249"));
+
+        // Completing one rebuilds the list from its start.
+        env.store->toggleCompletion(QStringLiteral("U000"));
+        env.pane->refreshNow();
+        QCOMPARE(side->unscheduledCount()->text(), QStringLiteral("249"));
+        QCOMPARE(side->unscheduledRows().size(), CalendarSideColumn::kRowChunk);
     }
 
     void miniCalendarMovesTheAnchor()
