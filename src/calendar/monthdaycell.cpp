@@ -27,7 +27,6 @@ constexpr int kAddSide = 20;
 constexpr int kSpacing = 3;
 constexpr int kCardsTop = kHeaderTop + kNumberSide + kSpacing;
 constexpr double kTimeWidth = 100;
-constexpr int kMinimumCardSlice = 12;
 
 QColor withOpacity(QColor color, double opacity)
 {
@@ -160,9 +159,14 @@ void MonthDayCell::placeChildren()
     int y = kCardsTop;
     for (const QPointer<EventCard> &card : std::as_const(m_cards)) {
         if (card) {
-            card->setGeometry(kSidePadding, y, cardWidth, qMax(0, qMin(cardHeight, bottom - y)));
-            // A sliver too thin for its title line would read as a stray stripe.
-            card->setVisible(bottom - y >= kMinimumCardSlice);
+            card->setGeometry(kSidePadding, y, cardWidth, cardHeight);
+            // Cut, not shrunk: what does not fit is hidden as it would be at the cell's edge.
+            if (y + cardHeight > bottom) {
+                card->setMask(QRegion(0, 0, cardWidth, qMax(0, bottom - y)));
+            } else {
+                card->clearMask();
+            }
+            card->setVisible(bottom > y);
         }
         y += cardHeight + kSpacing;
     }

@@ -175,9 +175,12 @@ private Q_SLOTS:
             QCOMPARE(card->parentWidget(), cell);
             QCOMPARE(card->width(), cell->width() - 6);
             if (card->isVisibleTo(cell)) {
-                QVERIFY(card->geometry().bottom() < cell->height());
+                // What shows of the card (all of it, or the part its mask leaves) ends inside the
+                // cell and above the count of hidden events.
+                const QRect shown = card->mask().isEmpty() ? card->geometry() : card->mask().boundingRect().translated(card->pos());
+                QVERIFY(shown.bottom() < cell->height());
                 if (hidden > 0) {
-                    QVERIFY(card->geometry().bottom() < cell->overflowButton()->geometry().top());
+                    QVERIFY(shown.bottom() < cell->overflowButton()->geometry().top());
                 }
             }
             QCOMPARE(card->showsCompactTime(), cell->width() >= 100);
