@@ -1,3 +1,4 @@
+#include "calendar/calendarpane.h"
 #include "data/store/datadirectory.h"
 #include "data/store/store.h"
 #include "shell/appdelegate.h"
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
     services.views.sidebar = [&store](QWidget *parent) { return new Sidebar(store, parent); };
     services.views.taskPane = [&store](QWidget *parent) { return new TaskPane(store, UserDefaults::standard(), parent); };
     services.views.taskDetail = [&store](QWidget *parent) { return new TaskDetail(store, parent); };
+    services.views.calendarPane = [&store](QWidget *parent) { return new CalendarPane(store, store.clock(), {}, parent); };
     MainWindow window(store, delegate, backups, std::move(services));
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::showMain);
 

@@ -46,6 +46,6 @@ QStringList StoreFixture::files() const
 Store &StoreFixture::open()
 {
     m_store.reset();
-    m_store = std::make_unique<Store>(m_dir.path(), clock, [] { return PlannerCalendar(QTimeZone("Asia/Shanghai")); });
+    m_store = std::make_unique<Store>(m_dir.path(), clock, [zone = m_zone] { return PlannerCalendar(QTimeZone(zone)); });
     return *m_store;
 }

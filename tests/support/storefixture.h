@@ -24,6 +24,8 @@ public:
     // The names of the directory's files, sorted.
     [[nodiscard]] QStringList files() const;
 
+    // The zone of the store's planner calendar from the next open() on; "Asia/Shanghai" until set.
+    void setZone(const QByteArray &zoneId) { m_zone = zoneId; }
     // (Re)builds the store over the directory, as a launch does.
     Store &open();
     [[nodiscard]] Store &store() { return *m_store; }
@@ -32,5 +34,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QByteArray m_zone = "Asia/Shanghai";
     std::unique_ptr<Store> m_store;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+// A plain button that is only its text on one line: no bezel, a leading inset, a pixel size and
+// a colour (unset: the secondary text colour, read at paint time). Dimmed while pressed.
+class TextButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    TextButton(const QString &text, QWidget *parent = nullptr);
+
+    void setPixelSize(int pixelSize);
+    void setWeight(QFont::Weight weight);
+    void setColor(const QColor &color);
+    void setLeadingInset(int inset);
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    [[nodiscard]] QFont textFont() const;
+
+    int m_pixelSize = 12;
+    QFont::Weight m_weight = QFont::Normal;
+    QColor m_color;
+    int m_inset = 0;
+};
