@@ -1,9 +1,10 @@
 #include "builders.h"
+#include "data/core/uuidtext.h"
 #include "data/model/dataissue.h"
 #include "data/store/filestore.h"
 #include "data/sync/syncissue.h"
-#include "data/core/uuidtext.h"
 #include "fakebackupdialogs.h"
+#include "fulldisk.h"
 #include "storefixture.h"
 
 #include <QDir>
@@ -94,6 +95,8 @@ private Q_SLOTS:
     void restoreWhileReadOnly();
     void restoreWhileReadOnlyWithReplica();
     void restoreWriteFailureLeavesMemory();
+    void everyWriteKeepsItsFileOnAFullDisk_data();
+    void everyWriteKeepsItsFileOnAFullDisk();
 
     void dayTracking();
 
@@ -722,6 +725,68 @@ void StoreTest::restoreWriteFailureLeavesMemory()
     QVERIFY(store.data() == twoTasks());
     QVERIFY(!store.canUndo());
     QCOMPARE(filesStartingWith(fixture, QStringLiteral("恢复前备份-")).size(), 1);
+}
+
+enum class FullDiskWrite { Edit, Export, ListPreferences, SafetyBackup };
+Q_DECLARE_METATYPE(FullDiskWrite)
+
+void StoreTest::everyWriteKeepsItsFileOnAFullDisk_data()
+{
+    QTest::addColumn<FullDiskWrite>("write");
+    QTest::addColumn<QString>("file"); // the name (prefix) of the file the full disk refuses
+    QTest::addColumn<QString>("error");
+    QTest::newRow("edit saves workspace.json") << FullDiskWrite::Edit << QStringLiteral("workspace.json")
+                                               << QStringLiteral("保存失败。当前更改仍在内存中，请立即导出备份。\n磁盘空间不足");
+    QTest::newRow("exported backup") << FullDiskWrite::Export << QStringLiteral("export.json") << QStringLiteral("备份导出失败：磁盘空间不足");
+    QTest::newRow("list preferences") << FullDiskWrite::ListPreferences << QStringLiteral("list-preferences.json")
+                                      << QStringLiteral("排序设置保存失败：磁盘空间不足");
+    QTest::newRow("safety backup before a restore") << FullDiskWrite::SafetyBackup << QStringLiteral("恢复前备份-")
+                                                    << QStringLiteral("恢复失败，当前数据未替换：磁盘空间不足");
+}
+
+void StoreTest::everyWriteKeepsItsFileOnAFullDisk()
+{
+    // Regression: a full disk emptied workspace.json (and exported backups) while the footer
+    // said the change was saved.
+    QFETCH(FullDiskWrite, write);
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    StoreFixture fixture;
+    const QByteArray original = workspaceJson(twoTasks());
+    fixture.writeFile(QStringLiteral("workspace.json"), original);
+    fixture.writeFile(QStringLiteral("export.json"), "earlier export");
+    fixture.writeFile(QStringLiteral("list-preferences.json"), R"({"grouping":"date","sort":"date"})");
+    fixture.writeFile(QStringLiteral("backup.json"), workspaceJson(makeWorkspace({}, { makeTask(QStringLiteral("R")) })));
+    Store &store = fixture.open();
+    const QByteArray before = fixture.readFile(file);
+    const QStringList filesBefore = fixture.files();
+    FakeBackupDialogs dialogs;
+    dialogs.exportLocation = fixture.path(QStringLiteral("export.json"));
+    dialogs.restoreFile = fixture.path(QStringLiteral("backup.json"));
+
+    const FullDisk full(file);
+    switch (write) {
+    case FullDiskWrite::Edit:
+        rename(store, QStringLiteral("A"), QStringLiteral("满盘"));
+        QCOMPARE(store.status(), kSaveFailed);
+        QVERIFY(store.hasUnsavedChanges());
+        break;
+    case FullDiskWrite::Export:
+        store.exportBackup(dialogs);
+        QCOMPARE(store.status(), kSaved);
+        break;
+    case FullDiskWrite::ListPreferences:
+        store.setTaskSort(QStringLiteral("title"));
+        break;
+    case FullDiskWrite::SafetyBackup:
+        store.restoreBackup(dialogs);
+        QVERIFY(store.data() == twoTasks());
+        QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), original);
+        break;
+    }
+    QCOMPARE(store.error(), error);
+    QCOMPARE(fixture.readFile(file), before);
+    QCOMPARE(fixture.files(), filesBefore); // no temporary file left behind either
 }
 
 // --- Day tracking ---
