@@ -1,17 +1,17 @@
 #include "data/store/store.h"
 
-#include "data/store/backupdialogs.h"
-#include "data/store/continuoustimer.h"
-#include "data/store/datadirectory.h"
-#include "data/model/dataissue.h"
 #include "data/core/decodingerror.h"
-#include "data/store/filestore.h"
 #include "data/core/json.h"
 #include "data/core/jsonwriter.h"
-#include "data/sync/syncissue.h"
 #include "data/core/systemclock.h"
 #include "data/core/text.h"
 #include "data/core/uuidtext.h"
+#include "data/model/dataissue.h"
+#include "data/store/backupdialogs.h"
+#include "data/store/continuoustimer.h"
+#include "data/store/datadirectory.h"
+#include "data/store/filestore.h"
+#include "data/sync/syncissue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +31,7 @@ constexpr QLatin1StringView kReplicaKey("_velmoSync");
 const QString kSaved = QStringLiteral("所有更改已保存");
 const QString kSaveFailedStatus = QStringLiteral("保存失败，请导出备份");
 const QString kLoadFailedPrefix = QStringLiteral("无法读取本地数据，已暂停写入以保护原文件。请从设置恢复有效备份。\n");
+const QString kLaunchCopyFailedPrefix = QStringLiteral("无法写入本次启动的备份“last-launch-backup.json”。本地数据已正常读取，可以继续编辑。\n");
 const QString kReadOnlyEdit = QStringLiteral("数据读取失败时不能编辑。请先在设置中恢复备份。");
 const QString kExportFailedPrefix = QStringLiteral("备份导出失败：");
 const QString kRestoreFailedPrefix = QStringLiteral("恢复失败，当前数据未替换：");
@@ -179,7 +180,13 @@ void Store::load()
             const Workspace described = m_syncReplica->snapshot.materialize(stored.workspace);
             m_syncReplica = stampReplica(described, stored.workspace);
         }
-        FileStore::writeAtomically(filePath(kLastLaunchBackupFile), bytes);
+        try {
+            FileStore::writeAtomically(filePath(kLastLaunchBackupFile), bytes);
+        } catch (const std::exception &error) {
+            // The file itself read fine: a missing copy of it is no reason to lock the user out.
+            // Were the directory unwritable, the first save reports that on its own.
+            setError(kLaunchCopyFailedPrefix + describe(error));
+        }
         if (isLegacy(document)) {
             FileStore::writeAtomically(filePath(QStringLiteral("升级前备份-") + backupTimestamp() + QStringLiteral(".json")), bytes);
             writeWorkspace(stored.workspace, m_syncReplica);

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <optional>
+
 using Builders::makeFolder;
 using Builders::makeTask;
 using Builders::makeWorkspace;
@@ -67,6 +69,8 @@ private Q_SLOTS:
     void legacyFileIsBackedUpAndUpgraded_data();
     void legacyFileIsBackedUpAndUpgraded();
     void unreadableFileIsLeftAlone();
+    void failedLaunchCopyStillLoadsTheFile_data();
+    void failedLaunchCopyStillLoadsTheFile();
     void replicaCatchUp();
     void missingDirectoryIsCreated();
     void listPreferences_data();
@@ -214,6 +218,55 @@ void StoreTest::unreadableFileIsLeftAlone()
     QVERIFY(store.isReadOnly());
     QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), QByteArray("[1,2"));
     QCOMPARE(fixture.readFile(QStringLiteral("last-launch-backup.json")), QByteArray("earlier"));
+}
+
+void StoreTest::failedLaunchCopyStillLoadsTheFile_data()
+{
+    QTest::addColumn<QString>("blocker"); // "directory" or the prefix of the names a full disk refuses
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("editSaves");
+    QTest::newRow("name taken by a directory") << QStringLiteral("directory") << QStringLiteral("这个名称已被一个文件夹占用") << true;
+    QTest::newRow("no room for the copy") << QStringLiteral("last-launch-backup.json") << QStringLiteral("磁盘空间不足") << true;
+    QTest::newRow("no room for anything") << QString() << QStringLiteral("磁盘空间不足") << false;
+}
+
+void StoreTest::failedLaunchCopyStillLoadsTheFile()
+{
+    // Regression: the copy's failure went through the load's error path, so a valid file was
+    // reported unreadable and the store locked itself read-only.
+    QFETCH(QString, blocker);
+    QFETCH(QString, cause);
+    QFETCH(bool, editSaves);
+    StoreFixture fixture;
+    const QByteArray original = workspaceJson(twoTasks());
+    fixture.writeFile(QStringLiteral("workspace.json"), original);
+    std::optional<FullDisk> full;
+    if (blocker == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("last-launch-backup.json"))));
+    } else {
+        full.emplace(blocker);
+    }
+
+    // WHEN the store launches
+    Store &store = fixture.open();
+    QVERIFY(!store.isReadOnly());
+    QVERIFY(store.data() == twoTasks());
+    QCOMPARE(store.status(), kSaved);
+    QCOMPARE(store.error(), QStringLiteral("无法写入本次启动的备份“last-launch-backup.json”。本地数据已正常读取，可以继续编辑。\n") + cause);
+
+    // WHEN the user edits
+    store.setError(QString());
+    rename(store, QStringLiteral("A"), QStringLiteral("照常编辑"));
+    QCOMPARE(store.data().tasks.first().title, QStringLiteral("照常编辑"));
+    if (editSaves) {
+        QCOMPARE(store.status(), kSaved);
+        QVERIFY(store.error().isEmpty());
+        QVERIFY(fixture.readFile(QStringLiteral("workspace.json")).contains("照常编辑"));
+    } else {
+        QCOMPARE(store.status(), kSaveFailed);
+        QCOMPARE(store.error(), QStringLiteral("保存失败。当前更改仍在内存中，请立即导出备份。\n") + cause);
+        QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), original);
+    }
 }
 
 void StoreTest::replicaCatchUp()
@@ -688,15 +741,21 @@ void StoreTest::restoreWhileReadOnly()
 
 void StoreTest::restoreWhileReadOnlyWithReplica()
 {
-    // A launch that read the replica and then failed (here: the last-launch copy cannot be
-    // written) keeps the replica; the restore is stamped against the replica's own content.
+    // A launch that read the replica and then failed (here: a legacy file whose upgrade backup
+    // cannot be written) keeps the replica; the restore is stamped against the replica's own content.
     const QUuid device = *UuidText::parse(QStringLiteral("0A1B2C3D-4E5F-6789-ABCD-EF0123456789"));
     Workspace remote = twoTasks();
     remote.tasks.append(makeTask(QStringLiteral("GONE"), QStringLiteral("不在备份里")));
     StoreFixture fixture;
     fixture.open().writeWorkspace(remote, LocalSyncReplica { device, SyncSnapshot::seed(remote, device) });
-    QDir().mkpath(fixture.path(QStringLiteral("last-launch-backup.json")));
-    Store &store = fixture.open();
+    QByteArray legacy = fixture.readFile(QStringLiteral("workspace.json"));
+    legacy.replace("\"title\": \"不在备份里\"", "\"repeatRule\": \"daily\", \"title\": \"不在备份里\"");
+    fixture.writeFile(QStringLiteral("workspace.json"), legacy);
+    {
+        const FullDisk full(QStringLiteral("升级前备份-"));
+        fixture.open();
+    }
+    Store &store = fixture.store();
     QVERIFY(store.isReadOnly());
     QVERIFY(store.data().tasks.isEmpty());
     QVERIFY(store.syncReplica().has_value());
