@@ -71,6 +71,7 @@ private Q_SLOTS:
     void unreadableFileIsLeftAlone();
     void failedLaunchCopyStillLoadsTheFile_data();
     void failedLaunchCopyStillLoadsTheFile();
+    void loneSurrogatesSurviveTwoLaunches();
     void replicaCatchUp();
     void missingDirectoryIsCreated();
     void listPreferences_data();
@@ -267,6 +268,32 @@ void StoreTest::failedLaunchCopyStillLoadsTheFile()
         QCOMPARE(store.error(), QStringLiteral("保存失败。当前更改仍在内存中，请立即导出备份。\n") + cause);
         QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), original);
     }
+}
+
+void StoreTest::loneSurrogatesSurviveTwoLaunches()
+{
+    // Regression: the writer turned lone surrogates into U+FFFD after validation, so these two
+    // ids became equal on disk and the next launch was read-only.
+    StoreFixture fixture;
+    fixture.writeFile(QStringLiteral("workspace.json"),
+                      R"({"folders":[{"id":"F","name":"\udbff","color":"blue"}],)"
+                      R"("tasks":[{"id":"\ud800","title":"a"},{"id":"\udc00","title":"b\ud83d","notes":"\ude00c","folderID":"F"}],"version":2})");
+    Store &first = fixture.open();
+    QVERIFY(!first.isReadOnly());
+    const Workspace read = first.data();
+    QCOMPARE(read.tasks.at(0).id, QString(QChar(0xD800)));
+    QCOMPARE(read.tasks.at(1).id, QString(QChar(0xDC00)));
+
+    // WHEN the first launch saves and the next one reads the file
+    first.toggleCompletion(QString(QChar(0xD800)));
+    QCOMPARE(first.status(), kSaved);
+    const Workspace saved = first.data();
+    Store &second = fixture.open();
+    QVERIFY2(!second.isReadOnly(), qPrintable(second.error()));
+    QVERIFY(second.data() == saved);
+    QCOMPARE(second.data().folders.first().name, QString(QChar(0xDBFF)));
+    QCOMPARE(second.data().tasks.at(1).title, QStringLiteral("b") + QChar(0xD83D));
+    QCOMPARE(second.data().tasks.at(1).notes, QString(QChar(0xDE00)) + QStringLiteral("c"));
 }
 
 void StoreTest::replicaCatchUp()
