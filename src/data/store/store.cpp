@@ -1,6 +1,5 @@
 #include "data/store/store.h"
 
-#include "data/core/decodingerror.h"
 #include "data/core/json.h"
 #include "data/core/jsonwriter.h"
 #include "data/core/systemclock.h"
@@ -16,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLocale>
 
 #include <algorithm>
@@ -46,17 +44,12 @@ struct StoredWorkspace
     std::optional<LocalSyncReplica> replica;
 };
 
-QJsonObject parseObject(const QByteArray &bytes)
+// Integers of workspace.json: the workspace's own and those of the replica's snapshot.
+const QList<Json::KeyPath> &storedIntegerPaths()
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        throw DecodingError(DecodingError::Reason::Malformed, parseError.errorString());
-    }
-    if (!document.isObject()) {
-        throw DecodingError(DecodingError::Reason::Malformed, QStringLiteral("不是 JSON 对象"));
-    }
-    return document.object();
+    static const QList<Json::KeyPath> paths
+        = Workspace::integerPaths() + Json::prefixed({ kReplicaKey, QLatin1StringView("snapshot") }, SyncSnapshot::integerPaths());
+    return paths;
 }
 
 StoredWorkspace decodeStored(const QJsonObject &object, Instant now)
@@ -172,7 +165,7 @@ void Store::load()
     try {
         const QByteArray bytes = FileStore::read(workspacePath);
         // Parsed once: the legacy test below looks at the same document.
-        const QJsonObject document = parseObject(bytes);
+        const QJsonObject document = Json::parseObject(bytes, storedIntegerPaths());
         StoredWorkspace stored = decodeStored(document, now());
         m_syncReplica = stored.replica;
         if (m_syncReplica) {
@@ -209,7 +202,7 @@ void Store::readListPreferences()
     QString sort;
     QString grouping;
     try {
-        const QJsonObject object = parseObject(FileStore::read(filePath(kListPreferencesFile)));
+        const QJsonObject object = Json::parseObject(FileStore::read(filePath(kListPreferencesFile)));
         sort = Json::requiredString(object, QLatin1StringView("sort"));
         grouping = Json::requiredString(object, QLatin1StringView("grouping"));
     } catch (const std::exception &) {
@@ -601,7 +594,7 @@ void Store::restoreBackup(BackupDialogs &dialogs)
         if (info.exists() && info.size() > kBackupSizeLimit) {
             throw DataIssue(QStringLiteral("备份文件超过100MB"));
         }
-        backup = Workspace::decode(parseObject(FileStore::read(*location)), now());
+        backup = Workspace::decode(Json::parseObject(FileStore::read(*location), Workspace::integerPaths()), now());
         backup.validate();
     } catch (const std::exception &error) {
         setError(kRestoreFailedPrefix + describe(error));

@@ -3,14 +3,12 @@
 #include "data/core/idkeys.h"
 #include "data/sync/syncrecordjsoncache.h"
 
-#include "data/model/dataissue.h"
-#include "data/core/decodingerror.h"
 #include "data/core/json.h"
-#include "data/sync/syncissue.h"
 #include "data/core/text.h"
+#include "data/model/dataissue.h"
+#include "data/sync/syncissue.h"
 
 #include <QHash>
-#include <QJsonDocument>
 #include <QSet>
 
 #include <algorithm>
@@ -414,15 +412,20 @@ QByteArray SyncSnapshot::toJson() const
 
 SyncSnapshot SyncSnapshot::fromJson(const QByteArray &json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError) {
-        throw DecodingError(DecodingError::Reason::Malformed, error.errorString());
+    return decode(Json::parseObject(json, integerPaths()));
+}
+
+QList<Json::KeyPath> SyncSnapshot::integerPaths()
+{
+    const QLatin1StringView any("*");
+    const QLatin1StringView tick("tick");
+    QList<Json::KeyPath> paths { { QLatin1StringView("version") }, { QLatin1StringView("clock") } };
+    for (const QLatin1StringView records : { QLatin1StringView("folders"), QLatin1StringView("tasks") }) {
+        paths.append({ records, any, QLatin1StringView("presence"), tick });
+        paths.append({ records, any, QLatin1StringView("edits"), any, tick });
     }
-    if (!document.isObject()) {
-        throw DecodingError(DecodingError::Reason::WrongType, QStringLiteral("snapshot"));
-    }
-    return decode(document.object());
+    paths.append({ QLatin1StringView("tasks"), any, QLatin1StringView("value"), QLatin1StringView("priority") });
+    return paths;
 }
 
 void SyncSnapshot::ensureStorable() const

@@ -74,6 +74,9 @@ struct SyncSnapshot
     // Checks JSON types only (DecodingError); two canonically equivalent keys in one map throw
     // SyncIssue invalidData. Validate before use.
     [[nodiscard]] static SyncSnapshot decode(const QJsonObject &object);
+    // Where a snapshot document holds integers ("version", "clock", every "tick", each task's
+    // "priority"), for Json::parseObject: written with a fraction or an exponent they fail to decode.
+    [[nodiscard]] static QList<Json::KeyPath> integerPaths();
     // Throws EncodingError for a non-finite number.
     [[nodiscard]] QJsonObject encode() const;
     // The same object streamed, keys sorted; the files are written this way (every edit

@@ -136,6 +136,14 @@ void StoreTest::launch_data()
                                               << QStringLiteral("收到的数据无法校验。") << 0 << true;
     QTest::newRow("replica null") << QByteArray(R"({"_velmoSync":null,"version":2,"folders":[],"tasks":[{"id":"t","title":"a"}]})") << false << QString() << 1
                                   << false;
+    QTest::newRow("priority written 1.0") << QByteArray(R"({"version":2,"folders":[],"tasks":[{"id":"t","title":"a","priority":1.0}]})") << true
+                                          << QStringLiteral("数据格式错误：“priority”的类型不正确。") << 0 << false;
+    QTest::newRow("version written 2e0") << QByteArray(R"({"version":2e0,"folders":[],"tasks":[]})") << true
+                                         << QStringLiteral("数据格式错误：“version”的类型不正确。") << 0 << false;
+    QTest::newRow("replica tick written 0.0") << replicaHead
+            + R"(1,"clock":0,"folders":{},"tasks":{"T":{"edits":{},"presence":{"tick":0.0,)"
+              R"("device":"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"}}}}},"version":2,"folders":[],"tasks":[]})"
+                                              << true << QStringLiteral("数据格式错误：“tick”的类型不正确。") << 0 << false;
     QTest::newRow("valid replica") << replicaHead + R"(1,"clock":0,"folders":{},"tasks":{}}},"version":2,"folders":[],"tasks":[]})" << false << QString() << 0
                                    << true;
 }

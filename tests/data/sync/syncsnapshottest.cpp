@@ -1,7 +1,7 @@
 #include "data/sync/syncsnapshot.h"
 #include "builders.h"
-#include "data/model/dataissue.h"
 #include "data/core/decodingerror.h"
+#include "data/model/dataissue.h"
 #include "data/sync/syncissue.h"
 #include "syncbuilders.h"
 
@@ -27,6 +27,7 @@ private Q_SLOTS:
     void mapsBuiltInAnyOrderAreEqual();
     void decodeRejects_data();
     void decodeRejects();
+    void integersAboveTwoToTheFiftyThreeReadExactly();
     void equivalentKeysAreInvalid();
     void compactFileRoundTrip();
     void nextRevision_data();
@@ -124,6 +125,17 @@ void SyncSnapshotTest::decodeRejects_data()
     QTest::newRow("folders missing") << QByteArray("\"folders\":{") << QByteArray("\"other\":{");
     QTest::newRow("presence tick 1e19") << QByteArray("\"tick\":10") << QByteArray("\"tick\":1e19");
     QTest::newRow("record not an object") << QByteArray("\"T2\":{") << QByteArray("\"T2\":5,\"T3\":{");
+    // Integers written with a fraction or an exponent: Qt's parser would hand them over as
+    // integers, the first one rounded to 2^53.
+    QTest::newRow("clock 9007199254740993.0") << QByteArray("\"clock\":40") << QByteArray("\"clock\":9007199254740993.0");
+    QTest::newRow("clock 40.0") << QByteArray("\"clock\":40") << QByteArray("\"clock\":40.0");
+    QTest::newRow("clock 4e1") << QByteArray("\"clock\":40") << QByteArray("\"clock\":4e1");
+    QTest::newRow("version 1.0") << QByteArray("\"version\":1") << QByteArray("\"version\":1.0");
+    QTest::newRow("version 1E0") << QByteArray("\"version\":1") << QByteArray("\"version\":1E0");
+    QTest::newRow("presence tick 10.0") << QByteArray("\"tick\":10") << QByteArray("\"tick\":10.0");
+    QTest::newRow("edit tick 3e1") << QByteArray("\"tick\":30") << QByteArray("\"tick\":3e1");
+    QTest::newRow("escaped key of a tick 10.0") << QByteArray("\"tick\":10") << QByteArray("\"\\u0074ick\":10.0");
+    QTest::newRow("priority 0.0") << QByteArray("\"priority\":0") << QByteArray("\"priority\":0.0");
 }
 
 void SyncSnapshotTest::decodeRejects()
@@ -133,8 +145,17 @@ void SyncSnapshotTest::decodeRejects()
 
     const QByteArray text = replaceOnce(sample().toJson(), from, to);
     const QJsonDocument document = QJsonDocument::fromJson(text);
-    QVERIFY2(document.isObject(), text.constData());
-    QVERIFY_THROWS_EXCEPTION(DecodingError, (void)SyncSnapshot::decode(document.object()));
+    QVERIFY2(document.isObject(), text.constData()); // valid JSON: the snapshot reader refuses it
+    QVERIFY_THROWS_EXCEPTION(DecodingError, (void)SyncSnapshot::fromJson(text));
+}
+
+void SyncSnapshotTest::integersAboveTwoToTheFiftyThreeReadExactly()
+{
+    const QByteArray text = R"({"version":1,"clock":9007199254740993,"folders":{},"tasks":{"T":{"presence":{"tick":9007199254740993,)"
+                            R"("device":"AAAAAAAA-0000-4000-8000-000000000001"},"edits":{}}}})";
+    const SyncSnapshot snapshot = SyncSnapshot::fromJson(text);
+    QCOMPARE(snapshot.clock, Q_INT64_C(9007199254740993));
+    QCOMPARE(snapshot.tasks.find(QStringLiteral("T"))->presence.tick, Q_INT64_C(9007199254740993));
 }
 
 void SyncSnapshotTest::equivalentKeysAreInvalid()
