@@ -166,16 +166,18 @@ void validateRecords(const SyncRecordMap<T> &records, qint64 clock, CheckValue c
 }
 
 template<typename T>
-SyncRecordMap<T> decodeRecords(const QJsonObject &object, QLatin1StringView name)
+SyncRecordMap<T> decodeRecords(const QJsonObject &object, QLatin1StringView name, bool &flawed)
 {
     const QJsonObject records = Json::requiredObject(object, name);
     SyncRecordMap<T> result;
     for (auto it = records.begin(); it != records.end(); ++it) {
+        SyncRecord<T> record = SyncRecord<T>::decode(Json::objectElement(it.value(), name), &flawed);
         if (result.contains(it.key())) {
             // Two spellings of one identifier: which one is meant cannot be told.
-            throw SyncIssue(SyncIssue::Case::invalidData);
+            flawed = true;
+            continue;
         }
-        result.insert(it.key(), SyncRecord<T>::decode(Json::objectElement(it.value(), name)));
+        result.insert(it.key(), std::move(record));
     }
     return result;
 }
@@ -282,7 +284,7 @@ void SyncSnapshot::validate() const
     if (version != kVersion) {
         throw SyncIssue(SyncIssue::Case::incompatibleVersion);
     }
-    if (clock < 0 || clock > kMaxClock) {
+    if (flawedOnReading || clock < 0 || clock > kMaxClock) {
         throw SyncIssue(SyncIssue::Case::invalidData);
     }
     if (folders.size() > kMaxFolderRecords || tasks.size() > kMaxTaskRecords) {
@@ -360,8 +362,8 @@ SyncSnapshot SyncSnapshot::decode(const QJsonObject &object)
     SyncSnapshot snapshot;
     snapshot.version = Json::requiredInteger(object, QLatin1StringView("version"));
     snapshot.clock = Json::requiredInteger(object, QLatin1StringView("clock"));
-    snapshot.folders = decodeRecords<TaskFolder>(object, QLatin1StringView("folders"));
-    snapshot.tasks = decodeRecords<TaskItem>(object, QLatin1StringView("tasks"));
+    snapshot.folders = decodeRecords<TaskFolder>(object, QLatin1StringView("folders"), snapshot.flawedOnReading);
+    snapshot.tasks = decodeRecords<TaskItem>(object, QLatin1StringView("tasks"), snapshot.flawedOnReading);
     return snapshot;
 }
 

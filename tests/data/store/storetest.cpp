@@ -144,6 +144,16 @@ void StoreTest::launch_data()
             + R"(1,"clock":0,"folders":{},"tasks":{"T":{"edits":{},"presence":{"tick":0.0,)"
               R"("device":"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"}}}}},"version":2,"folders":[],"tasks":[]})"
                                               << true << QStringLiteral("数据格式错误：“tick”的类型不正确。") << 0 << false;
+    QTest::newRow("replica task value without order") << replicaHead
+            + R"(1,"clock":1,"folders":{},"tasks":{"T":{"edits":{},"presence":{"tick":1,)"
+              R"("device":"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"},"value":{"id":"T","title":"a",)"
+              R"("createdAt":0,"updatedAt":0}}}}},"version":2,"folders":[],"tasks":[]})"
+                                                      << true << QStringLiteral("收到的数据无法校验。") << 0 << true;
+    QTest::newRow("replica version 2 with a task value without order") << replicaHead
+            + R"(2,"clock":1,"folders":{},"tasks":{"T":{"edits":{},"presence":{"tick":1,)"
+              R"("device":"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"},"value":{"id":"T","title":"a",)"
+              R"("createdAt":0,"updatedAt":0}}}}},"version":2,"folders":[],"tasks":[]})"
+                                                                       << true << QStringLiteral("两端的同步版本不兼容，请更新Tamsel。") << 0 << true;
     QTest::newRow("valid replica") << replicaHead + R"(1,"clock":0,"folders":{},"tasks":{}}},"version":2,"folders":[],"tasks":[]})" << false << QString() << 0
                                    << true;
 }

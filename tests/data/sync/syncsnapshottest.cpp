@@ -29,6 +29,8 @@ private Q_SLOTS:
     void decodeRejects();
     void integersAboveTwoToTheFiftyThreeReadExactly();
     void equivalentKeysAreInvalid();
+    void readingFlawsAreJudgedAfterTheVersion_data();
+    void readingFlawsAreJudgedAfterTheVersion();
     void compactFileRoundTrip();
     void nextRevision_data();
     void nextRevision();
@@ -162,11 +164,59 @@ void SyncSnapshotTest::equivalentKeysAreInvalid()
 {
     const QByteArray record = R"({"presence": {"tick": 1, "device": "AAAAAAAA-0000-4000-8000-000000000001"}, "edits": {}})";
     const QByteArray text = "{\"version\": 1, \"clock\": 1, \"folders\": {}, \"tasks\": {\"caf\xC3\xA9\": " + record + ", \"cafe\xCC\x81\": " + record + "}}";
+    const SyncSnapshot snapshot = SyncSnapshot::fromJson(text); // reading checks types only
     try {
-        (void)SyncSnapshot::fromJson(text);
+        snapshot.validate();
         QFAIL("two spellings of one id were accepted");
     } catch (const SyncIssue &issue) {
         QCOMPARE(issue.issueCase(), SyncIssue::Case::invalidData);
+    }
+}
+
+void SyncSnapshotTest::readingFlawsAreJudgedAfterTheVersion_data()
+{
+    QTest::addColumn<QByteArray>("tasks");
+    QTest::addColumn<qint64>("version");
+    QTest::addColumn<SyncIssue::Case>("issue");
+
+    const QByteArray presence = R"("presence":{"tick":1,"device":"AAAAAAAA-0000-4000-8000-000000000001"})";
+    const QByteArray edit = R"({"tick":1,"device":"AAAAAAAA-0000-4000-8000-000000000001"})";
+    const QList<std::pair<const char *, QByteArray>> flaws {
+        { "task value without id", R"("T":{"value":{"title":"a","createdAt":1,"updatedAt":1,"order":1},"edits":{},)" + presence + "}" },
+        { "task value without createdAt", R"("T":{"value":{"id":"T","title":"a","updatedAt":1,"order":1},"edits":{},)" + presence + "}" },
+        { "task value without updatedAt", R"("T":{"value":{"id":"T","title":"a","createdAt":1,"order":1},"edits":{},)" + presence + "}" },
+        { "task value without order", R"("T":{"value":{"id":"T","title":"a","createdAt":1,"updatedAt":1},"edits":{},)" + presence + "}" },
+        { "equivalent task keys", "\"caf\xC3\xA9\":{\"edits\":{}," + presence + "},\"cafe\xCC\x81\":{\"edits\":{}," + presence + "}" },
+        { "equivalent edit names",
+          R"("T":{"value":{"id":"T","title":"a","createdAt":1,"updatedAt":1,"order":1},"edits":{"\u00e9":)" + edit + R"(,"e\u0301":)" + edit + "}," + presence
+              + "}" },
+    };
+    for (const auto &[name, tasks] : flaws) {
+        QTest::addRow("%s, version 1", name) << tasks << qint64(1) << SyncIssue::Case::invalidData;
+        QTest::addRow("%s, version 2", name) << tasks << qint64(2) << SyncIssue::Case::incompatibleVersion;
+    }
+}
+
+void SyncSnapshotTest::readingFlawsAreJudgedAfterTheVersion()
+{
+    // Regression: these were refused while reading ("数据格式错误：缺少“order”。"), before the
+    // version rule could say that the other device runs an incompatible version.
+    QFETCH(QByteArray, tasks);
+    QFETCH(qint64, version);
+    QFETCH(SyncIssue::Case, issue);
+    const QByteArray text = R"({"version":)" + QByteArray::number(version) + R"(,"clock":1,"folders":{},"tasks":{)" + tasks + "}}";
+    const SyncSnapshot snapshot = SyncSnapshot::fromJson(text);
+    try {
+        snapshot.validate();
+        QFAIL("validated");
+    } catch (const SyncIssue &thrown) {
+        QCOMPARE(thrown.issueCase(), issue);
+    }
+    try {
+        (void)SyncSnapshot().merging(snapshot);
+        QFAIL("merged");
+    } catch (const SyncIssue &thrown) {
+        QCOMPARE(thrown.issueCase(), issue);
     }
 }
 
