@@ -17,6 +17,7 @@
 #include "tasks/taskpane.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <chrono>
 #include <memory>
@@ -37,8 +38,15 @@ int main(int argc, char *argv[])
     theme.followDefaults(UserDefaults::standard());
 
     SingleInstance instance(DataDirectory::path());
-    if (instance.start() == SingleInstance::Role::Secondary) {
+    switch (instance.start()) {
+    case SingleInstance::Role::Secondary:
         return 0;
+    case SingleInstance::Role::Blocked:
+        QMessageBox::critical(nullptr, QStringLiteral("Tamsel无法启动"), instance.problem());
+        return 1;
+    case SingleInstance::Role::Primary:
+    case SingleInstance::Role::Unguarded:
+        break;
     }
 
     Store &store = Store::shared();
