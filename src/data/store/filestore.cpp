@@ -1,5 +1,6 @@
 #include "data/store/filestore.h"
 
+#include "data/core/logging.h"
 #include "data/core/systemtext.h"
 
 #include <QFile>
@@ -18,9 +19,20 @@ FileStore::WriteHook &writeHook()
     return hook;
 }
 
-[[noreturn]] void failWithErrno(int error)
+[[noreturn]] void fail(const QString &path, const QString &systemReason, const QString &chinese)
 {
-    throw FileError(SystemText::fromErrno(error));
+    qCWarning(lcData) << "file operation failed:" << path << systemReason;
+    throw FileError(chinese);
+}
+
+[[noreturn]] void failWithErrno(const QString &path, int error)
+{
+    fail(path, qt_error_string(error), SystemText::fromErrno(error));
+}
+
+[[noreturn]] void failWithQtText(const QString &path, const QString &qtText)
+{
+    fail(path, qtText, SystemText::fileError(qtText));
 }
 
 // A file system that cannot sync a descriptor of this kind has nothing to flush.
@@ -32,7 +44,8 @@ bool syncUnsupported(int error)
 // The rename is only durable once the directory itself is on disk.
 void syncDirectory(const QString &filePath)
 {
-    const QByteArray directory = QFile::encodeName(QFileInfo(filePath).absolutePath());
+    const QString directoryPath = QFileInfo(filePath).absolutePath();
+    const QByteArray directory = QFile::encodeName(directoryPath);
     const int fd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return; // nothing to sync through; the file itself is complete
@@ -41,7 +54,7 @@ void syncDirectory(const QString &filePath)
     const int error = errno;
     ::close(fd);
     if (result != 0 && !syncUnsupported(error)) {
-        failWithErrno(error);
+        failWithErrno(directoryPath, error);
     }
 }
 
@@ -81,26 +94,26 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     // it failed (a full disk then left an empty file under the old name). Without a buffer every
     // write reports its own failure here.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throw FileError(SystemText::fileError(file.errorString()));
+        failWithQtText(path, file.errorString());
     }
     if (writeHook()) {
         writeHook()(path, file.handle());
     }
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = SystemText::fileError(file.errorString());
+        const QString reason = file.errorString();
         file.cancelWriting();
-        throw FileError(reason);
+        failWithQtText(path, reason);
     }
     // commit() syncs too, but ignores a failed sync; a write-back error shows only here.
     if (::fsync(file.handle()) != 0) {
         const int error = errno;
         if (!syncUnsupported(error)) {
             file.cancelWriting();
-            failWithErrno(error);
+            failWithErrno(path, error);
         }
     }
     if (!file.commit()) {
-        throw FileError(SystemText::fileError(file.errorString()));
+        failWithQtText(path, file.errorString());
     }
     syncDirectory(path);
 }
@@ -110,14 +123,17 @@ QByteArray read(const QString &path)
     // Non-blocking: opening a FIFO for reading would wait for a writer forever.
     const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
-        failWithErrno(errno);
+        failWithErrno(path, errno);
     }
     struct stat status = {};
     if (::fstat(file.get(), &status) != 0) {
-        failWithErrno(errno);
+        failWithErrno(path, errno);
     }
     if (!S_ISREG(status.st_mode)) {
-        throw FileError(S_ISDIR(status.st_mode) ? SystemText::fromErrno(EISDIR) : QStringLiteral("不是普通文件"));
+        if (S_ISDIR(status.st_mode)) {
+            failWithErrno(path, EISDIR);
+        }
+        fail(path, QStringLiteral("not a regular file"), QStringLiteral("不是普通文件"));
     }
     // One byte more than the size, so a file that did not grow is read without a regrowth.
     QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
@@ -131,7 +147,7 @@ QByteArray read(const QString &path)
             if (errno == EINTR) {
                 continue;
             }
-            failWithErrno(errno);
+            failWithErrno(path, errno);
         }
         if (count == 0) {
             bytes.truncate(size);

@@ -2,6 +2,7 @@
 
 #include "data/core/json.h"
 #include "data/core/jsonwriter.h"
+#include "data/core/logging.h"
 #include "data/core/systemclock.h"
 #include "data/core/text.h"
 #include "data/core/uuidtext.h"
@@ -153,6 +154,7 @@ QString Store::filePath(const QString &name) const
 void Store::load()
 {
     if (!QDir().mkpath(m_directory) || !QFileInfo(m_directory).isDir()) {
+        qCWarning(lcData) << "data directory not created, read-only:" << m_directory;
         failLoad(QStringLiteral("无法创建数据文件夹：") + m_directory);
         return;
     }
@@ -178,6 +180,7 @@ void Store::load()
         } catch (const std::exception &error) {
             // The file itself read fine: a missing copy of it is no reason to lock the user out.
             // Were the directory unwritable, the first save reports that on its own.
+            qCWarning(lcData) << "launch copy not written:" << filePath(kLastLaunchBackupFile) << describe(error);
             setError(kLaunchCopyFailedPrefix + describe(error));
         }
         if (isLegacy(document)) {
@@ -186,6 +189,7 @@ void Store::load()
         }
         setData(stored.workspace);
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "launch load failed, read-only:" << workspacePath << describe(error);
         failLoad(describe(error));
     }
 }
@@ -205,8 +209,12 @@ void Store::readListPreferences()
         const QJsonObject object = Json::parseObject(FileStore::read(filePath(kListPreferencesFile)));
         sort = Json::requiredString(object, QLatin1StringView("sort"));
         grouping = Json::requiredString(object, QLatin1StringView("grouping"));
-    } catch (const std::exception &) {
-        return; // a missing or bad file keeps the defaults silently
+    } catch (const std::exception &error) {
+        // A missing or bad file keeps the defaults without telling the user.
+        if (QFileInfo::exists(filePath(kListPreferencesFile))) {
+            qCWarning(lcData) << "list preferences ignored:" << filePath(kListPreferencesFile) << describe(error);
+        }
+        return;
     }
     setTaskSort(kSorts.contains(sort) ? sort : QStringLiteral("date"));
     setTaskGrouping(kGroupings.contains(grouping) ? grouping : QStringLiteral("date"));
@@ -224,6 +232,7 @@ void Store::saveListPreferences()
         writer.endObject();
         FileStore::writeAtomically(filePath(kListPreferencesFile), writer.take());
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "list preferences not saved:" << filePath(kListPreferencesFile) << describe(error);
         setError(QStringLiteral("排序设置保存失败：") + describe(error));
     }
 }
@@ -367,6 +376,7 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
         next.validate();
         stamped = stampReplica(previous, next);
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "edit refused:" << describe(error);
         setError(describe(error));
         return false;
     }
@@ -395,6 +405,7 @@ void Store::commitSave()
         writeWorkspace(m_data, m_syncReplica);
         reportSaveResult(true, {});
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "save failed, changes kept in memory:" << filePath(kWorkspaceFile) << describe(error);
         reportSaveResult(false, describe(error));
     }
 }
@@ -578,6 +589,7 @@ void Store::exportBackup(BackupDialogs &dialogs)
         FileStore::writeAtomically(*location, encodeBackup(m_data));
         setStatus(QStringLiteral("备份已导出"));
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "backup export failed:" << *location << describe(error);
         setError(kExportFailedPrefix + describe(error));
     }
 }
@@ -597,6 +609,7 @@ void Store::restoreBackup(BackupDialogs &dialogs)
         backup = Workspace::decode(Json::parseObject(FileStore::read(*location), Workspace::integerPaths()), now());
         backup.validate();
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "backup refused:" << *location << describe(error);
         setError(kRestoreFailedPrefix + describe(error));
         return;
     }
@@ -611,6 +624,7 @@ void Store::restoreBackup(BackupDialogs &dialogs)
     try {
         replaceWithBackup(backup);
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "restore failed, data not replaced:" << *location << describe(error);
         setError(kRestoreFailedPrefix + describe(error));
     }
 }

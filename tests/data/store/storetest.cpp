@@ -10,11 +10,14 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <optional>
+#include <sys/stat.h>
 
 using Builders::makeFolder;
 using Builders::makeTask;
@@ -72,6 +75,7 @@ private Q_SLOTS:
     void failedLaunchCopyStillLoadsTheFile_data();
     void failedLaunchCopyStillLoadsTheFile();
     void loneSurrogatesSurviveTwoLaunches();
+    void fifosInPlaceOfFilesDoNotHangTheLaunch();
     void replicaCatchUp();
     void missingDirectoryIsCreated();
     void listPreferences_data();
@@ -102,6 +106,7 @@ private Q_SLOTS:
     void restoreWriteFailureLeavesMemory();
     void everyWriteKeepsItsFileOnAFullDisk_data();
     void everyWriteKeepsItsFileOnAFullDisk();
+    void failuresAreLoggedWithPathAndReasonButNoTaskText();
 
     void dayTracking();
 
@@ -312,6 +317,19 @@ void StoreTest::loneSurrogatesSurviveTwoLaunches()
     QCOMPARE(second.data().folders.first().name, QString(QChar(0xDBFF)));
     QCOMPARE(second.data().tasks.at(1).title, QStringLiteral("b") + QChar(0xD83D));
     QCOMPARE(second.data().tasks.at(1).notes, QString(QChar(0xDE00)) + QStringLiteral("c"));
+}
+
+void StoreTest::fifosInPlaceOfFilesDoNotHangTheLaunch()
+{
+    // Regression: opening a FIFO for reading waits for a writer, so the launch never finished.
+    StoreFixture fixture;
+    QCOMPARE(::mkfifo(QFile::encodeName(fixture.path(QStringLiteral("list-preferences.json"))).constData(), 0600), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(fixture.path(QStringLiteral("workspace.json"))).constData(), 0600), 0);
+    Store &store = fixture.open();
+    QVERIFY(store.isReadOnly());
+    QCOMPARE(store.error(), kLoadFailed + QStringLiteral("不是普通文件"));
+    QCOMPARE(store.taskSort(), QStringLiteral("date")); // the preferences' FIFO reads as a bad file: silently
+    QVERIFY(!fixture.exists(QStringLiteral("last-launch-backup.json")));
 }
 
 void StoreTest::replicaCatchUp()
@@ -891,6 +909,40 @@ void StoreTest::everyWriteKeepsItsFileOnAFullDisk()
     QCOMPARE(store.error(), error);
     QCOMPARE(fixture.readFile(file), before);
     QCOMPARE(fixture.files(), filesBefore); // no temporary file left behind either
+}
+
+namespace {
+QStringList s_warnings;
+
+void collectWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("tamsel.data")) {
+        s_warnings.append(message);
+    }
+}
+} // namespace
+
+void StoreTest::failuresAreLoggedWithPathAndReasonButNoTaskText()
+{
+    StoreFixture fixture;
+    fixture.writeFile(QStringLiteral("list-preferences.json"), "sort=title");
+    s_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+    // WHEN the preferences are unreadable and a save meets a full disk
+    Store &store = fixture.open();
+    {
+        const FullDisk full(QStringLiteral("workspace.json"));
+        store.createTask(QStringLiteral("不该进日志的标题"), TaskTiming::unscheduled(), std::nullopt, QStringLiteral("不该进日志的备注"));
+    }
+    QCOMPARE(store.status(), kSaveFailed);
+
+    const QString log = s_warnings.join(QLatin1Char('\n'));
+    QVERIFY2(log.contains(QStringLiteral("list preferences ignored")) && log.contains(fixture.path(QStringLiteral("list-preferences.json"))), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("save failed")) && log.contains(fixture.path(QStringLiteral("workspace.json"))), qPrintable(log));
+    QVERIFY2(log.contains(qt_error_string(ENOSPC)), qPrintable(log)); // the system's own reason
+    QVERIFY(!log.contains(QStringLiteral("不该进日志")));
 }
 
 // --- Day tracking ---
