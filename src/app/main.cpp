@@ -22,6 +22,7 @@
 #include "voice/voicekeystore.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <chrono>
 #include <memory>
@@ -42,8 +43,15 @@ int main(int argc, char *argv[])
     theme.followDefaults(UserDefaults::standard());
 
     SingleInstance instance(DataDirectory::path());
-    if (instance.start() == SingleInstance::Role::Secondary) {
+    switch (instance.start()) {
+    case SingleInstance::Role::Secondary:
         return 0;
+    case SingleInstance::Role::Blocked:
+        QMessageBox::critical(nullptr, QStringLiteral("Tamsel无法启动"), instance.problem());
+        return 1;
+    case SingleInstance::Role::Primary:
+    case SingleInstance::Role::Unguarded:
+        break;
     }
 
     Store &store = Store::shared();

@@ -30,7 +30,13 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::serverName(const QString &dataDirectory)
 {
-    const QString canonical = QFileInfo(dataDirectory).absoluteFilePath();
+    // Two spellings of one directory must meet on one socket, or a second launch would wait for
+    // an answer that never comes and leave the first window where it is.
+    const QFileInfo info(dataDirectory);
+    QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty()) {
+        canonical = QDir::cleanPath(info.absoluteFilePath());
+    }
     const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
     return QStringLiteral("tamsel-") + QString::fromLatin1(hash);
 }
@@ -40,7 +46,16 @@ SingleInstance::Role SingleInstance::start()
     if (!QDir().mkpath(m_directory)) {
         return Role::Unguarded;
     }
-    m_lock = std::make_unique<QLockFile>(QDir(m_directory).filePath(QStringLiteral("tamsel.lock")));
+    const QString lockPath = QDir(m_directory).filePath(QStringLiteral("tamsel.lock"));
+    const QFileInfo lockInfo(lockPath);
+    if (lockInfo.exists() && !lockInfo.isFile()) {
+        // QLockFile takes such a name for a lock held by someone else, forever.
+        m_problem = QStringLiteral("数据文件夹中的“tamsel.lock”不是文件，无法确认是否已有另一个Tamsel在使用这些数据，"
+                                   "为保护数据，Tamsel没有启动。请删除或重命名它后再打开Tamsel。\n")
+            + QDir::toNativeSeparators(lockPath);
+        return Role::Blocked;
+    }
+    m_lock = std::make_unique<QLockFile>(lockPath);
     // The lock is held for the life of the process, however long; a crashed holder is
     // recognised by its dead process id, not by the lock's age.
     m_lock->setStaleLockTime(0);

@@ -23,13 +23,19 @@ public:
         Secondary,
         // The lock could not be taken for another reason (no usable directory); run unguarded.
         Unguarded,
+        // Something other than a lock file holds the lock's name, so whether another launch runs
+        // cannot be told: end after showing problem().
+        Blocked,
     };
 
     explicit SingleInstance(const QString &dataDirectory, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     Role start();
-    // The socket name for a data directory: the same directory always gives the same name.
+    // Why the launch is Blocked, for the user; empty otherwise.
+    [[nodiscard]] const QString &problem() const { return m_problem; }
+    // The socket name for a data directory: the same directory always gives the same name,
+    // however it is spelled ("dir/", a symbolic link).
     [[nodiscard]] static QString serverName(const QString &dataDirectory);
 
 Q_SIGNALS:
@@ -41,6 +47,7 @@ private:
     bool sendShowRequest();
 
     QString m_directory;
+    QString m_problem;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -119,6 +120,43 @@ private Q_SLOTS:
         SingleInstance instance(m_home.filePath(QStringLiteral("file/data")));
 
         QCOMPARE(instance.start(), SingleInstance::Role::Unguarded);
+    }
+
+    void aLockNameTakenByADirectoryIsReported()
+    {
+        // Regression: every launch waited six seconds for an answer and ended without a word.
+        const QString lock = QDir(dataDirectory()).filePath(QStringLiteral("tamsel.lock"));
+        QVERIFY(QDir().mkpath(lock));
+        SingleInstance instance(dataDirectory());
+
+        QCOMPARE(instance.start(), SingleInstance::Role::Blocked);
+        QVERIFY(instance.problem().startsWith(QStringLiteral("数据文件夹中的“tamsel.lock”不是文件")));
+        QVERIFY(instance.problem().endsWith(lock));
+        QVERIFY(QFileInfo(lock).isDir()); // left as it was
+    }
+
+    void anotherSpellingOfTheDirectoryRaisesTheFirstWindow_data()
+    {
+        QTest::addColumn<QString>("spelling"); // relative to the temporary home
+        QTest::newRow("trailing slash") << QStringLiteral("data/");
+        QTest::newRow("dot segments") << QStringLiteral("./data/../data");
+        QTest::newRow("symbolic link") << QStringLiteral("link");
+    }
+
+    void anotherSpellingOfTheDirectoryRaisesTheFirstWindow()
+    {
+        QFETCH(QString, spelling);
+        QVERIFY(QDir().mkpath(dataDirectory()));
+        QFile::remove(m_home.filePath(QStringLiteral("link")));
+        QVERIFY(QFile::link(dataDirectory(), m_home.filePath(QStringLiteral("link"))));
+        SingleInstance first(dataDirectory());
+        QCOMPARE(first.start(), SingleInstance::Role::Primary);
+        QSignalSpy shown(&first, &SingleInstance::showRequested);
+
+        SingleInstance second(m_home.path() + QLatin1Char('/') + spelling);
+
+        QCOMPARE(second.start(), SingleInstance::Role::Secondary);
+        QTRY_COMPARE(shown.count(), 1);
     }
 
     void serverNameDependsOnTheDirectoryOnly()

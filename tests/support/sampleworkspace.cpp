@@ -2,6 +2,7 @@
 
 #include "builders.h"
 #include "storefixture.h"
+#include "taskbuilder.h"
 
 namespace SampleWorkspace {
 
@@ -17,27 +18,18 @@ Instant created()
 
 Workspace make()
 {
-    const auto task = [](const QString &id, const QString &title, const std::optional<QString> &folder, double order) {
-        TaskItem item = Builders::makeTask(id, title);
-        item.folderID = folder;
-        item.createdAt = created();
-        item.updatedAt = created();
-        item.order = order;
-        return item;
-    };
+    const auto task = [](const QString &id, const QString &title, double order) { return TaskBuilder(id).titled(title).createdAt(created()).ordered(order); };
     const QString f1 = QStringLiteral("F1");
-    TaskItem s1 = task(QStringLiteral("S1"), QStringLiteral("打开的子任务"), f1, 1);
-    TaskItem s2 = task(QStringLiteral("S2"), QStringLiteral("完成的子任务"), f1, 2);
-    TaskItem s3 = task(QStringLiteral("S3"), QStringLiteral("删除的子任务"), f1, 3);
-    for (TaskItem *sub : { &s1, &s2, &s3 }) {
-        sub->parentID = QStringLiteral("P");
-    }
-    s2.completedAt = earlier();
-    s3.deletedAt = earlier();
+    const QString p = QStringLiteral("P");
     return Builders::makeWorkspace({ Builders::makeFolder(f1, QStringLiteral("工作")), Builders::makeFolder(QStringLiteral("F2"), QStringLiteral("生活")) },
-                                   { task(QStringLiteral("P"), QStringLiteral("项目"), f1, 10), s1, s2, s3,
-                                     task(QStringLiteral("L"), QStringLiteral("买菜"), QStringLiteral("F2"), 20),
-                                     task(QStringLiteral("N"), QStringLiteral("读书"), std::nullopt, 30) });
+                                   {
+                                       task(p, QStringLiteral("项目"), 10).inFolder(f1),
+                                       task(QStringLiteral("S1"), QStringLiteral("打开的子任务"), 1).inFolder(f1).subtaskOf(p),
+                                       task(QStringLiteral("S2"), QStringLiteral("完成的子任务"), 2).inFolder(f1).subtaskOf(p).completed(earlier()),
+                                       task(QStringLiteral("S3"), QStringLiteral("删除的子任务"), 3).inFolder(f1).subtaskOf(p).trashed(earlier()),
+                                       task(QStringLiteral("L"), QStringLiteral("买菜"), 20).inFolder(QStringLiteral("F2")),
+                                       task(QStringLiteral("N"), QStringLiteral("读书"), 30),
+                                   });
 }
 
 Store &open(StoreFixture &fixture, const Workspace &workspace)

@@ -2,7 +2,11 @@
 
 #include "data/core/decodingerror.h"
 #include "data/core/encodingerror.h"
+#include "data/core/systemtext.h"
 
+#include <QJsonDocument>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -95,6 +99,141 @@ QJsonObject asObject(const QJsonValue &value, QLatin1StringView key)
     return value.toObject();
 }
 
+// The UTF-8 text of a key with its escapes decoded (an escaped surrogate half, which no name
+// we look for contains, becomes U+FFFD).
+QByteArray unescapeKey(QByteArrayView raw)
+{
+    QByteArray text;
+    text.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c != '\\' || i + 1 >= raw.size()) {
+            text += c;
+            continue;
+        }
+        const char escaped = raw[++i];
+        switch (escaped) {
+        case 'b':
+            text += '\b';
+            break;
+        case 'f':
+            text += '\f';
+            break;
+        case 'n':
+            text += '\n';
+            break;
+        case 'r':
+            text += '\r';
+            break;
+        case 't':
+            text += '\t';
+            break;
+        case 'u':
+            if (i + 4 < raw.size()) {
+                text += QString(QChar(char16_t(raw.sliced(i + 1, 4).toUShort(nullptr, 16)))).toUtf8();
+                i += 4;
+            }
+            break;
+        default: // '"', '\\' and '/'
+            text += escaped;
+        }
+    }
+    return text;
+}
+
+// One open container of the document being scanned.
+struct Frame
+{
+    bool isObject = false;
+    QByteArrayView key; // the object's current key: a view into the text or into `decoded`
+    QByteArray decoded;
+};
+
+bool matches(const QList<Frame> &stack, const Json::KeyPath &path)
+{
+    if (path.size() != stack.size()) {
+        return false;
+    }
+    // The last key first: it rules out almost every number at once.
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (path.at(i) == QLatin1StringView("*")) {
+            continue;
+        }
+        const Frame &frame = stack.at(i);
+        if (!frame.isObject || frame.key != QByteArrayView(path.at(i).data(), path.at(i).size())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isNumberCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Runs over text that Qt has already parsed, so it only tracks containers, keys and numbers.
+void checkIntegerLiterals(QByteArrayView text, const QList<Json::KeyPath> &paths)
+{
+    QList<Frame> stack;
+    bool expectKey = false;
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end) {
+        const char c = *p;
+        if (c == '{' || c == '[') {
+            stack.append(Frame { c == '{', {}, {} });
+            expectKey = c == '{';
+            ++p;
+        } else if (c == '}' || c == ']') {
+            if (!stack.isEmpty()) {
+                stack.removeLast();
+            }
+            ++p;
+        } else if (c == ',') {
+            expectKey = !stack.isEmpty() && stack.last().isObject;
+            ++p;
+        } else if (c == '"') {
+            const char *const start = ++p;
+            bool escaped = false;
+            while (p < end && *p != '"') {
+                if (*p == '\\') {
+                    escaped = true;
+                    ++p;
+                }
+                ++p;
+            }
+            const QByteArrayView raw(start, std::min(p, end) - start);
+            ++p;
+            if (expectKey && !stack.isEmpty()) {
+                Frame &frame = stack.last();
+                if (escaped) {
+                    frame.decoded = unescapeKey(raw);
+                    frame.key = frame.decoded;
+                } else {
+                    frame.key = raw;
+                }
+                expectKey = false;
+            }
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            bool integral = true;
+            while (p < end && isNumberCharacter(*p)) {
+                integral = integral && *p != '.' && *p != 'e' && *p != 'E';
+                ++p;
+            }
+            if (!integral) {
+                for (const Json::KeyPath &path : paths) {
+                    if (matches(stack, path)) {
+                        wrongType(path.last() == QLatin1StringView("*") ? QLatin1StringView("number") : path.last());
+                    }
+                }
+            }
+        } else {
+            ++p; // white space, ':', true, false, null
+        }
+    }
+}
+
 template<typename Convert>
 auto optionalOf(const QJsonObject &object, QLatin1StringView key, Convert convert) -> std::optional<decltype(convert(QJsonValue(), key))>
 {
@@ -106,6 +245,32 @@ auto optionalOf(const QJsonObject &object, QLatin1StringView key, Convert conver
 } // namespace
 
 namespace Json {
+
+QJsonObject parseObject(const QByteArray &json, const QList<KeyPath> &integerPaths)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw DecodingError(DecodingError::Reason::Malformed, SystemText::parseError(error.error));
+    }
+    if (!document.isObject()) {
+        throw DecodingError(DecodingError::Reason::Malformed, QStringLiteral("不是 JSON 对象"));
+    }
+    if (!integerPaths.isEmpty()) {
+        checkIntegerLiterals(json, integerPaths);
+    }
+    return document.object();
+}
+
+QList<KeyPath> prefixed(const KeyPath &prefix, const QList<KeyPath> &paths)
+{
+    QList<KeyPath> result;
+    result.reserve(paths.size());
+    for (const KeyPath &path : paths) {
+        result.append(prefix + path);
+    }
+    return result;
+}
 
 QString requiredString(const QJsonObject &object, QLatin1StringView key)
 {

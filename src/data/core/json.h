@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,18 @@
 // JSON null counts as absent. Keys are Latin-1 literals: Qt compares them with its stored
 // keys without converting, most of the cost of reading a large document.
 namespace Json {
+
+// A path of keys from a document's top level; "*" stands for any key or array element.
+using KeyPath = QList<QLatin1StringView>;
+
+// Parses a document that must be an object. Throws DecodingError: Malformed with a Chinese
+// reason when the text is not JSON or not an object; WrongType naming the key when a number at
+// one of `integerPaths` is written with a fraction or an exponent. Qt's parser keeps 1.0 and
+// 1e2 as the integers 1 and 100 and 9007199254740993.0 as 2^53, so only the text can tell an
+// integer field written as an integer from one that was rounded on the way.
+[[nodiscard]] QJsonObject parseObject(const QByteArray &json, const QList<KeyPath> &integerPaths = {});
+// `paths` below `prefix`.
+[[nodiscard]] QList<KeyPath> prefixed(const KeyPath &prefix, const QList<KeyPath> &paths);
 
 [[nodiscard]] QString requiredString(const QJsonObject &object, QLatin1StringView key);
 [[nodiscard]] std::optional<QString> optionalString(const QJsonObject &object, QLatin1StringView key);

@@ -43,7 +43,7 @@ void JsonWriter::append(const char *text, qsizetype length)
     m_size += length;
 }
 
-// UTF-16 straight to escaped UTF-8; a lone surrogate becomes U+FFFD, as QString::toUtf8 does.
+// UTF-16 straight to escaped UTF-8.
 void JsonWriter::appendEscaped(QStringView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
@@ -90,7 +90,14 @@ void JsonWriter::appendEscaped(QStringView text)
             p = putUtf8(p, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
             ++i;
         } else if (QChar::isSurrogate(c)) {
-            p = putUtf8(p, 0xFFFD);
+            // A lone surrogate has no UTF-8 form. Qt's reader accepts it as an escape, so it is
+            // written back as one: replacing it would make two ids equal, or change a title,
+            // between one launch and the next.
+            *p++ = '\\';
+            *p++ = 'u';
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                *p++ = hex[(c >> shift) & 0xF];
+            }
         } else {
             p = putUtf8(p, c);
         }

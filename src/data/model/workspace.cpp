@@ -1,10 +1,10 @@
 #include "data/model/workspace.h"
 
-#include "data/model/dataissue.h"
 #include "data/core/idkeys.h"
 #include "data/core/json.h"
-#include "data/model/taskjsoncache.h"
 #include "data/core/text.h"
+#include "data/model/dataissue.h"
+#include "data/model/taskjsoncache.h"
 
 #include <QHash>
 #include <QSet>
@@ -74,6 +74,14 @@ Workspace Workspace::decode(const QJsonObject &object, Instant now)
     }
     workspace.validate();
     return workspace;
+}
+
+QList<Json::KeyPath> Workspace::integerPaths()
+{
+    return {
+        { QLatin1StringView("version") },
+        { QLatin1StringView("tasks"), QLatin1StringView("*"), QLatin1StringView("priority") },
+    };
 }
 
 QJsonObject Workspace::encode() const

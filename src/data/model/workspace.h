@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 
+#include "data/core/json.h"
 #include "data/core/jsonwriter.h"
 #include "data/model/taskfolder.h"
 #include "data/model/taskitem.h"
@@ -38,6 +39,9 @@ struct Workspace
 
     // Reads version 2 or migrates version 1, then validates. Throws DataIssue or DecodingError.
     [[nodiscard]] static Workspace decode(const QJsonObject &object, Instant now);
+    // Where the document holds integers ("version", each task's "priority"), for
+    // Json::parseObject: written with a fraction or an exponent they fail to decode.
+    [[nodiscard]] static QList<Json::KeyPath> integerPaths();
     // Always version 2, optional keys left out. Throws EncodingError for non-finite numbers.
     [[nodiscard]] QJsonObject encode() const;
     // The same document streamed: the members "folders", "tasks" and "version" in sorted order,

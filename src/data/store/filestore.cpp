@@ -1,37 +1,160 @@
 #include "data/store/filestore.h"
 
+#include "data/core/logging.h"
+#include "data/core/systemtext.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+FileStore::WriteHook &writeHook()
+{
+    static FileStore::WriteHook hook;
+    return hook;
+}
+
+[[noreturn]] void fail(const QString &path, const QString &systemReason, const QString &chinese)
+{
+    qCWarning(lcData) << "file operation failed:" << path << systemReason;
+    throw FileError(chinese);
+}
+
+[[noreturn]] void failWithErrno(const QString &path, int error)
+{
+    fail(path, qt_error_string(error), SystemText::fromErrno(error));
+}
+
+[[noreturn]] void failWithQtText(const QString &path, const QString &qtText)
+{
+    fail(path, qtText, SystemText::fileError(qtText));
+}
+
+// A file system that cannot sync a descriptor of this kind has nothing to flush.
+bool syncUnsupported(int error)
+{
+    return error == EINVAL || error == ENOTSUP || error == EROFS;
+}
+
+// The rename is only durable once the directory itself is on disk.
+void syncDirectory(const QString &filePath)
+{
+    const QString directoryPath = QFileInfo(filePath).absolutePath();
+    const QByteArray directory = QFile::encodeName(directoryPath);
+    const int fd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return; // nothing to sync through; the file itself is complete
+    }
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0 && !syncUnsupported(error)) {
+        failWithErrno(directoryPath, error);
+    }
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    [[nodiscard]] int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+} // namespace
+
 namespace FileStore {
+
+void setWriteHook(WriteHook hook)
+{
+    writeHook() = std::move(hook);
+}
 
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileError(file.errorString());
+    // Unbuffered: Qt 6.4's commit() reports success although the flush of buffered bytes inside
+    // it failed (a full disk then left an empty file under the old name). Without a buffer every
+    // write reports its own failure here.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        failWithQtText(path, file.errorString());
+    }
+    if (writeHook()) {
+        writeHook()(path, file.handle());
     }
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw FileError(reason);
+        failWithQtText(path, reason);
+    }
+    // commit() syncs too, but ignores a failed sync; a write-back error shows only here.
+    if (::fsync(file.handle()) != 0) {
+        const int error = errno;
+        if (!syncUnsupported(error)) {
+            file.cancelWriting();
+            failWithErrno(path, error);
+        }
     }
     if (!file.commit()) {
-        throw FileError(file.errorString());
+        failWithQtText(path, file.errorString());
     }
+    syncDirectory(path);
 }
 
 QByteArray read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileError(file.errorString());
+    // Non-blocking: opening a FIFO for reading would wait for a writer forever.
+    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        failWithErrno(path, errno);
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileError(file.errorString());
+    struct stat status = {};
+    if (::fstat(file.get(), &status) != 0) {
+        failWithErrno(path, errno);
     }
-    return bytes;
+    if (!S_ISREG(status.st_mode)) {
+        if (S_ISDIR(status.st_mode)) {
+            failWithErrno(path, EISDIR);
+        }
+        fail(path, QStringLiteral("not a regular file"), QStringLiteral("不是普通文件"));
+    }
+    // One byte more than the size, so a file that did not grow is read without a regrowth.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    while (true) {
+        if (size == bytes.size()) {
+            bytes.resize(2 * size);
+        }
+        const ssize_t count = ::read(file.get(), bytes.data() + size, size_t(bytes.size() - size));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failWithErrno(path, errno);
+        }
+        if (count == 0) {
+            bytes.truncate(size);
+            return bytes;
+        }
+        size += qsizetype(count);
+    }
 }
 
 } // namespace FileStore

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-// A file that could not be read or written; the message is the system's description.
+#include <functional>
+
+// A file that could not be read or written; the message is the system's description in Chinese.
 class FileError : public Error
 {
 public:
@@ -15,9 +17,18 @@ public:
 // Whole-file reads and atomic writes: a write replaces the old file completely or not at all.
 namespace FileStore {
 
-// Throws FileError.
+// Every byte reaches the disk before the new file takes the old one's name, and the directory
+// entry is flushed after the rename, so neither a full disk nor a power cut right after a
+// reported success leaves an empty or an older file. Throws FileError; the old file stays.
 void writeAtomically(const QString &path, const QByteArray &bytes);
-// Throws FileError.
+// A regular file only: a FIFO or device under the name is refused instead of blocking the
+// caller. Throws FileError.
 [[nodiscard]] QByteArray read(const QString &path);
+
+// Test seam: runs on every file opened for an atomic write, with the target path and the
+// temporary file's descriptor, before any byte is written. Tests point the descriptor at
+// /dev/full to stand in for a full disk. Empty (the default) in production.
+using WriteHook = std::function<void(const QString &path, int descriptor)>;
+void setWriteHook(WriteHook hook);
 
 } // namespace FileStore

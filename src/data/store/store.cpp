@@ -1,8 +1,8 @@
 #include "data/store/store.h"
 
-#include "data/core/decodingerror.h"
 #include "data/core/json.h"
 #include "data/core/jsonwriter.h"
+#include "data/core/logging.h"
 #include "data/core/systemclock.h"
 #include "data/core/text.h"
 #include "data/core/uuidtext.h"
@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLocale>
 #include <QTimer>
 
@@ -33,6 +32,7 @@ constexpr QLatin1StringView kReplicaKey("_velmoSync");
 const QString kSaved = QStringLiteral("所有更改已保存");
 const QString kSaveFailedStatus = QStringLiteral("保存失败，请导出备份");
 const QString kLoadFailedPrefix = QStringLiteral("无法读取本地数据，已暂停写入以保护原文件。请从设置恢复有效备份。\n");
+const QString kLaunchCopyFailedPrefix = QStringLiteral("无法写入本次启动的备份“last-launch-backup.json”。本地数据已正常读取，可以继续编辑。\n");
 const QString kReadOnlyEdit = QStringLiteral("数据读取失败时不能编辑。请先在设置中恢复备份。");
 const QString kExportFailedPrefix = QStringLiteral("备份导出失败：");
 const QString kRestoreFailedPrefix = QStringLiteral("恢复失败，当前数据未替换：");
@@ -47,17 +47,12 @@ struct StoredWorkspace
     std::optional<LocalSyncReplica> replica;
 };
 
-QJsonObject parseObject(const QByteArray &bytes)
+// Integers of workspace.json: the workspace's own and those of the replica's snapshot.
+const QList<Json::KeyPath> &storedIntegerPaths()
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        throw DecodingError(DecodingError::Reason::Malformed, parseError.errorString());
-    }
-    if (!document.isObject()) {
-        throw DecodingError(DecodingError::Reason::Malformed, QStringLiteral("不是 JSON 对象"));
-    }
-    return document.object();
+    static const QList<Json::KeyPath> paths
+        = Workspace::integerPaths() + Json::prefixed({ kReplicaKey, QLatin1StringView("snapshot") }, SyncSnapshot::integerPaths());
+    return paths;
 }
 
 StoredWorkspace decodeStored(const QJsonObject &object, Instant now)
@@ -189,6 +184,7 @@ QString Store::filePath(const QString &name) const
 void Store::load()
 {
     if (!QDir().mkpath(m_directory) || !QFileInfo(m_directory).isDir()) {
+        qCWarning(lcData) << "data directory not created, read-only:" << m_directory;
         failLoad(QStringLiteral("无法创建数据文件夹：") + m_directory);
         return;
     }
@@ -201,7 +197,7 @@ void Store::load()
     try {
         const QByteArray bytes = FileStore::read(workspacePath);
         // Parsed once: the legacy test below looks at the same document.
-        const QJsonObject document = parseObject(bytes);
+        const QJsonObject document = Json::parseObject(bytes, storedIntegerPaths());
         StoredWorkspace stored = decodeStored(document, now());
         m_syncReplica = stored.replica;
         if (m_syncReplica) {
@@ -209,13 +205,21 @@ void Store::load()
             const Workspace described = m_syncReplica->snapshot.materialize(stored.workspace);
             m_syncReplica = stampReplica(described, stored.workspace);
         }
-        FileStore::writeAtomically(filePath(kLastLaunchBackupFile), bytes);
+        try {
+            FileStore::writeAtomically(filePath(kLastLaunchBackupFile), bytes);
+        } catch (const std::exception &error) {
+            // The file itself read fine: a missing copy of it is no reason to lock the user out.
+            // Were the directory unwritable, the first save reports that on its own.
+            qCWarning(lcData) << "launch copy not written:" << filePath(kLastLaunchBackupFile) << describe(error);
+            setError(kLaunchCopyFailedPrefix + describe(error));
+        }
         if (isLegacy(document)) {
             FileStore::writeAtomically(filePath(QStringLiteral("升级前备份-") + backupTimestamp() + QStringLiteral(".json")), bytes);
             writeWorkspace(stored.workspace, m_syncReplica);
         }
         setData(stored.workspace);
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "launch load failed, read-only:" << workspacePath << describe(error);
         failLoad(describe(error));
     }
 }
@@ -232,11 +236,15 @@ void Store::readListPreferences()
     QString sort;
     QString grouping;
     try {
-        const QJsonObject object = parseObject(FileStore::read(filePath(kListPreferencesFile)));
+        const QJsonObject object = Json::parseObject(FileStore::read(filePath(kListPreferencesFile)));
         sort = Json::requiredString(object, QLatin1StringView("sort"));
         grouping = Json::requiredString(object, QLatin1StringView("grouping"));
-    } catch (const std::exception &) {
-        return; // a missing or bad file keeps the defaults silently
+    } catch (const std::exception &error) {
+        // A missing or bad file keeps the defaults without telling the user.
+        if (QFileInfo::exists(filePath(kListPreferencesFile))) {
+            qCWarning(lcData) << "list preferences ignored:" << filePath(kListPreferencesFile) << describe(error);
+        }
+        return;
     }
     setTaskSort(kSorts.contains(sort) ? sort : QStringLiteral("date"));
     setTaskGrouping(kGroupings.contains(grouping) ? grouping : QStringLiteral("date"));
@@ -254,6 +262,7 @@ void Store::saveListPreferences()
         writer.endObject();
         FileStore::writeAtomically(filePath(kListPreferencesFile), writer.take());
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "list preferences not saved:" << filePath(kListPreferencesFile) << describe(error);
         setError(QStringLiteral("排序设置保存失败：") + describe(error));
     }
 }
@@ -397,6 +406,7 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
         next.validate();
         stamped = stampReplica(previous, next);
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "edit refused:" << describe(error);
         setError(describe(error));
         return false;
     }
@@ -425,6 +435,7 @@ void Store::commitSave()
         writeWorkspace(m_data, m_syncReplica);
         reportSaveResult(true, {});
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "save failed, changes kept in memory:" << filePath(kWorkspaceFile) << describe(error);
         reportSaveResult(false, describe(error));
     }
 }
@@ -608,6 +619,7 @@ void Store::exportBackup(BackupDialogs &dialogs)
         FileStore::writeAtomically(*location, encodeBackup(m_data));
         setStatus(QStringLiteral("备份已导出"));
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "backup export failed:" << *location << describe(error);
         setError(kExportFailedPrefix + describe(error));
     }
 }
@@ -624,9 +636,10 @@ void Store::restoreBackup(BackupDialogs &dialogs)
         if (info.exists() && info.size() > kBackupSizeLimit) {
             throw DataIssue(QStringLiteral("备份文件超过100MB"));
         }
-        backup = Workspace::decode(parseObject(FileStore::read(*location)), now());
+        backup = Workspace::decode(Json::parseObject(FileStore::read(*location), Workspace::integerPaths()), now());
         backup.validate();
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "backup refused:" << *location << describe(error);
         setError(kRestoreFailedPrefix + describe(error));
         return;
     }
@@ -641,6 +654,7 @@ void Store::restoreBackup(BackupDialogs &dialogs)
     try {
         replaceWithBackup(backup);
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "restore failed, data not replaced:" << *location << describe(error);
         setError(kRestoreFailedPrefix + describe(error));
     }
 }

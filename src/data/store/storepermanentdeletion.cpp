@@ -3,8 +3,9 @@
 #include "data/store/store.h"
 
 #include "data/core/error.h"
-#include "data/sync/syncsnapshot.h"
+#include "data/core/logging.h"
 #include "data/core/text.h"
+#include "data/sync/syncsnapshot.h"
 
 #include <QUuid>
 
@@ -108,6 +109,7 @@ void Store::confirmPermanentDeletion(const QSet<QString> &ids)
         replica.snapshot.recordLocalEdits(m_data, next, replica.device, at);
         writeWorkspace(next, replica);
     } catch (const std::exception &error) {
+        qCWarning(lcData) << "permanent deletion failed:" << describe(error);
         setError(kDeleteFailedPrefix + describe(error));
         return;
     }

@@ -1,43 +1,45 @@
 #include "data/sync/syncrecord.h"
 
-#include "data/core/decodingerror.h"
 #include "data/core/json.h"
-#include "data/sync/syncissue.h"
 #include "data/core/text.h"
+#include "data/sync/syncissue.h"
 
 namespace {
 template<typename T>
-T decodeValue(const QJsonObject &object);
+T decodeValue(const QJsonObject &object, bool &flawed);
 
 template<>
-TaskFolder decodeValue<TaskFolder>(const QJsonObject &object)
+TaskFolder decodeValue<TaskFolder>(const QJsonObject &object, bool &)
 {
     return TaskFolder::decode(object);
 }
 
-// Every key whose reading default reads the clock or makes a random id is required here,
-// so one file always reads as the same value.
+// Every key whose reading default reads the clock or makes a random id must be present, so
+// one file always reads as the same value.
 template<>
-TaskItem decodeValue<TaskItem>(const QJsonObject &object)
+TaskItem decodeValue<TaskItem>(const QJsonObject &object, bool &flawed)
 {
-    for (const QString &key : { QStringLiteral("id"), QStringLiteral("createdAt"), QStringLiteral("updatedAt"), QStringLiteral("order") }) {
+    for (const QLatin1StringView key :
+         { QLatin1StringView("id"), QLatin1StringView("createdAt"), QLatin1StringView("updatedAt"), QLatin1StringView("order") }) {
         const QJsonValue value = object.value(key);
         if (value.isUndefined() || value.isNull()) {
-            throw DecodingError(DecodingError::Reason::Missing, key);
+            flawed = true;
         }
     }
     return TaskItem::decode(object, Instant());
 }
 
-SyncEdits decodeEdits(const QJsonObject &object)
+SyncEdits decodeEdits(const QJsonObject &object, bool &flawed)
 {
     SyncEdits edits;
     for (auto it = object.begin(); it != object.end(); ++it) {
+        const SyncRevision revision = SyncRevision::decode(Json::objectElement(it.value(), QLatin1StringView("edits")));
         const QString key = Text::key(it.key());
         if (edits.contains(key)) {
-            throw SyncIssue(SyncIssue::Case::invalidData);
+            flawed = true; // which of the two spellings is meant cannot be told
+            continue;
         }
-        edits.insert(key, SyncRevision::decode(Json::objectElement(it.value(), QLatin1StringView("edits"))));
+        edits.insert(key, revision);
     }
     return edits;
 }
@@ -109,14 +111,21 @@ void SyncRecord<T>::checkRevisions(qint64 clock, const QStringList &names) const
 }
 
 template<typename T>
-SyncRecord<T> SyncRecord<T>::decode(const QJsonObject &object)
+SyncRecord<T> SyncRecord<T>::decode(const QJsonObject &object, bool *flawed)
 {
     SyncRecord record;
+    bool flaw = false;
     if (const auto value = Json::optionalObject(object, QLatin1StringView("value"))) {
-        record.value = decodeValue<T>(*value);
+        record.value = decodeValue<T>(*value, flaw);
     }
     record.presence = SyncRevision::decode(Json::requiredObject(object, QLatin1StringView("presence")));
-    record.edits = decodeEdits(Json::requiredObject(object, QLatin1StringView("edits")));
+    record.edits = decodeEdits(Json::requiredObject(object, QLatin1StringView("edits")), flaw);
+    if (flaw) {
+        if (!flawed) {
+            throw SyncIssue(SyncIssue::Case::invalidData);
+        }
+        *flawed = true;
+    }
     return record;
 }
 

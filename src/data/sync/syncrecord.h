@@ -37,11 +37,13 @@ struct SyncRecord
     // or a tombstone with edits.
     void checkRevisions(qint64 clock, const QStringList &names) const;
 
-    // A missing or null "value" reads as a tombstone; "presence" and "edits" are required. Task
-    // values must carry "id", "createdAt", "updatedAt" and "order": the reading defaults would
-    // make every read of the same file differ. Throws DecodingError, or SyncIssue invalidData
-    // for two canonically equivalent edit names.
-    [[nodiscard]] static SyncRecord decode(const QJsonObject &object);
+    // A missing or null "value" reads as a tombstone; "presence" and "edits" are required. Throws
+    // DecodingError for a missing key or a wrong JSON type. Two rules are only noted here and
+    // judged by validation: a task value must carry "id", "createdAt", "updatedAt" and "order"
+    // (their reading defaults would make every read of one file differ), and two edit names must
+    // not be canonically equivalent. A broken one sets `*flawed`, or without `flawed` throws
+    // SyncIssue invalidData.
+    [[nodiscard]] static SyncRecord decode(const QJsonObject &object, bool *flawed = nullptr);
     // "value" left out for a tombstone; "edits" always written. Throws EncodingError.
     [[nodiscard]] QJsonObject encode() const;
     // The same object streamed, keys sorted.

@@ -3,14 +3,12 @@
 #include "data/core/idkeys.h"
 #include "data/sync/syncrecordjsoncache.h"
 
-#include "data/model/dataissue.h"
-#include "data/core/decodingerror.h"
 #include "data/core/json.h"
-#include "data/sync/syncissue.h"
 #include "data/core/text.h"
+#include "data/model/dataissue.h"
+#include "data/sync/syncissue.h"
 
 #include <QHash>
-#include <QJsonDocument>
 #include <QSet>
 
 #include <algorithm>
@@ -168,16 +166,18 @@ void validateRecords(const SyncRecordMap<T> &records, qint64 clock, CheckValue c
 }
 
 template<typename T>
-SyncRecordMap<T> decodeRecords(const QJsonObject &object, QLatin1StringView name)
+SyncRecordMap<T> decodeRecords(const QJsonObject &object, QLatin1StringView name, bool &flawed)
 {
     const QJsonObject records = Json::requiredObject(object, name);
     SyncRecordMap<T> result;
     for (auto it = records.begin(); it != records.end(); ++it) {
+        SyncRecord<T> record = SyncRecord<T>::decode(Json::objectElement(it.value(), name), &flawed);
         if (result.contains(it.key())) {
             // Two spellings of one identifier: which one is meant cannot be told.
-            throw SyncIssue(SyncIssue::Case::invalidData);
+            flawed = true;
+            continue;
         }
-        result.insert(it.key(), SyncRecord<T>::decode(Json::objectElement(it.value(), name)));
+        result.insert(it.key(), std::move(record));
     }
     return result;
 }
@@ -284,7 +284,7 @@ void SyncSnapshot::validate() const
     if (version != kVersion) {
         throw SyncIssue(SyncIssue::Case::incompatibleVersion);
     }
-    if (clock < 0 || clock > kMaxClock) {
+    if (flawedOnReading || clock < 0 || clock > kMaxClock) {
         throw SyncIssue(SyncIssue::Case::invalidData);
     }
     if (folders.size() > kMaxFolderRecords || tasks.size() > kMaxTaskRecords) {
@@ -362,8 +362,8 @@ SyncSnapshot SyncSnapshot::decode(const QJsonObject &object)
     SyncSnapshot snapshot;
     snapshot.version = Json::requiredInteger(object, QLatin1StringView("version"));
     snapshot.clock = Json::requiredInteger(object, QLatin1StringView("clock"));
-    snapshot.folders = decodeRecords<TaskFolder>(object, QLatin1StringView("folders"));
-    snapshot.tasks = decodeRecords<TaskItem>(object, QLatin1StringView("tasks"));
+    snapshot.folders = decodeRecords<TaskFolder>(object, QLatin1StringView("folders"), snapshot.flawedOnReading);
+    snapshot.tasks = decodeRecords<TaskItem>(object, QLatin1StringView("tasks"), snapshot.flawedOnReading);
     return snapshot;
 }
 
@@ -414,15 +414,20 @@ QByteArray SyncSnapshot::toJson() const
 
 SyncSnapshot SyncSnapshot::fromJson(const QByteArray &json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError) {
-        throw DecodingError(DecodingError::Reason::Malformed, error.errorString());
+    return decode(Json::parseObject(json, integerPaths()));
+}
+
+QList<Json::KeyPath> SyncSnapshot::integerPaths()
+{
+    const QLatin1StringView any("*");
+    const QLatin1StringView tick("tick");
+    QList<Json::KeyPath> paths { { QLatin1StringView("version") }, { QLatin1StringView("clock") } };
+    for (const QLatin1StringView records : { QLatin1StringView("folders"), QLatin1StringView("tasks") }) {
+        paths.append({ records, any, QLatin1StringView("presence"), tick });
+        paths.append({ records, any, QLatin1StringView("edits"), any, tick });
     }
-    if (!document.isObject()) {
-        throw DecodingError(DecodingError::Reason::WrongType, QStringLiteral("snapshot"));
-    }
-    return decode(document.object());
+    paths.append({ QLatin1StringView("tasks"), any, QLatin1StringView("value"), QLatin1StringView("priority") });
+    return paths;
 }
 
 void SyncSnapshot::ensureStorable() const

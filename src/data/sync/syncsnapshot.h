@@ -27,6 +27,10 @@ struct SyncSnapshot
     qint64 clock = 0; // the highest tick used; no tick in the snapshot is greater
     SyncRecordMap<TaskFolder> folders;
     SyncRecordMap<TaskItem> tasks;
+    // Set by decode() when the text broke a rule that reading only notes: a task value without
+    // "id", "createdAt", "updatedAt" or "order", or two canonically equivalent keys in one map
+    // (edit names included). validate() refuses such a snapshot, after the version rule.
+    bool flawedOnReading = false;
 
     friend bool operator==(const SyncSnapshot &a, const SyncSnapshot &b) = default;
 
@@ -71,9 +75,12 @@ struct SyncSnapshot
 
     // --- JSON ---
 
-    // Checks JSON types only (DecodingError); two canonically equivalent keys in one map throw
-    // SyncIssue invalidData. Validate before use.
+    // Checks JSON types only (DecodingError); what else is wrong is noted in flawedOnReading.
+    // Validate before use.
     [[nodiscard]] static SyncSnapshot decode(const QJsonObject &object);
+    // Where a snapshot document holds integers ("version", "clock", every "tick", each task's
+    // "priority"), for Json::parseObject: written with a fraction or an exponent they fail to decode.
+    [[nodiscard]] static QList<Json::KeyPath> integerPaths();
     // Throws EncodingError for a non-finite number.
     [[nodiscard]] QJsonObject encode() const;
     // The same object streamed, keys sorted; the files are written this way (every edit

@@ -31,6 +31,10 @@ void JsonWriterTest::stringsReadBack_data()
     QTest::newRow("nul") << QString(QChar(0));
     QTest::newRow("chinese and emoji") << QStringLiteral("写周报 📝");
     QTest::newRow("line separator") << QStringLiteral("a\u2028b");
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD800));
+    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b");
+    QTest::newRow("pair in reverse order") << QString(QChar(0xDFFF)) + QChar(0xDBFF);
+    QTest::newRow("high surrogate before a pair") << QString(QChar(0xD83D)) + QStringLiteral("📝");
 }
 
 void JsonWriterTest::stringsReadBack()

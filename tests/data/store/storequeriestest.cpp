@@ -1,9 +1,12 @@
 #include "builders.h"
+#include "data/store/taskqueries.h"
 #include "dates.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
+#include "taskbuilder.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 TaskItem task(const QString &id, const QString &title, qint64 priority, const QString &start, bool allDay, double order)
@@ -25,22 +28,15 @@ Workspace countingWorkspace()
     at(QStringLiteral("S1")).start = Dates::iso(QStringLiteral("2025-03-05T00:00:00+08:00"));
     at(QStringLiteral("L")).start = Dates::iso(QStringLiteral("2025-03-06T00:00:00+08:00"));
     at(QStringLiteral("N")).start = Dates::iso(QStringLiteral("2025-03-06T00:00:00+08:00"));
-    TaskItem overdue = Builders::makeTask(QStringLiteral("L1"));
-    overdue.parentID = QStringLiteral("L");
-    overdue.folderID = QStringLiteral("F2");
-    overdue.start = Dates::iso(QStringLiteral("2025-03-04T18:00:00+08:00"));
-    overdue.allDay = false;
-    TaskItem trashed = Builders::makeTask(QStringLiteral("T"));
-    trashed.deletedAt = SampleWorkspace::earlier();
-    TaskItem trashedChild = Builders::makeTask(QStringLiteral("T1"));
-    trashedChild.parentID = QStringLiteral("T");
-    trashedChild.deletedAt = SampleWorkspace::earlier();
-    TaskItem done = Builders::makeTask(QStringLiteral("C"));
-    done.completedAt = SampleWorkspace::earlier();
-    done.folderID = QStringLiteral("F2");
-    TaskItem doneChild = done;
-    doneChild.id = QStringLiteral("C1");
-    doneChild.parentID = QStringLiteral("C");
+    const Instant earlier = SampleWorkspace::earlier();
+    const TaskItem overdue = TaskBuilder(QStringLiteral("L1"))
+                                 .subtaskOf(QStringLiteral("L"))
+                                 .inFolder(QStringLiteral("F2"))
+                                 .timed(Dates::iso(QStringLiteral("2025-03-04T18:00:00+08:00")));
+    const TaskItem trashed = TaskBuilder(QStringLiteral("T")).trashed(earlier);
+    const TaskItem trashedChild = TaskBuilder(QStringLiteral("T1")).subtaskOf(QStringLiteral("T")).trashed(earlier);
+    const TaskItem done = TaskBuilder(QStringLiteral("C")).completed(earlier).inFolder(QStringLiteral("F2"));
+    const TaskItem doneChild = TaskBuilder(QStringLiteral("C1")).completed(earlier).inFolder(QStringLiteral("F2")).subtaskOf(QStringLiteral("C"));
     workspace.tasks << overdue << trashed << trashedChild << done << doneChild;
     return workspace;
 }
@@ -88,6 +84,7 @@ private Q_SLOTS:
     void subtasks();
     void isToday_data();
     void isToday();
+    void queriesAnswerFromTheWorkspaceAlone();
 };
 
 void StoreQueriesTest::counts_data()
@@ -228,6 +225,24 @@ void StoreQueriesTest::isToday()
     StoreFixture fixture;
     Store &store = fixture.open();
     QCOMPARE(store.isToday(Dates::iso(date)), today);
+}
+
+void StoreQueriesTest::queriesAnswerFromTheWorkspaceAlone()
+{
+    // The calendar and the voice rules ask without a store.
+    StoreFixture fixture;
+    const Workspace workspace = countingWorkspace();
+    Store &store = SampleWorkspace::open(fixture, workspace);
+    const PlannerCalendar calendar(QTimeZone("Asia/Shanghai"));
+    const Instant date = StoreFixture::defaultNow();
+    QVERIFY(TaskQueries::listCounts(workspace, date, calendar) == store.listCounts(date));
+    QCOMPARE(TaskQueries::tasksMatching(workspace, QStringLiteral("today"), date, calendar), store.tasksMatching(QStringLiteral("today"), date));
+    QCOMPARE(ids(TaskQueries::queryTasks(workspace, QStringLiteral("all"), QStringLiteral("title"), std::nullopt, date, calendar)),
+             ids(store.queryTasks(QStringLiteral("title"), std::nullopt, date)));
+    QCOMPARE(ids(TaskQueries::subtasks(workspace, QStringLiteral("P"))), ids(store.subtasks(QStringLiteral("P"))));
+    QCOMPARE(TaskQueries::trashCount(workspace), store.trashCount());
+    QCOMPARE(ids(TaskQueries::subtasks(workspace, QStringLiteral("P"))), QStringLiteral("S1S2"));
+    QCOMPARE(TaskQueries::trashCount(workspace), 3);
 }
 
 QTEST_GUILESS_MAIN(StoreQueriesTest)

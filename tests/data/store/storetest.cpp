@@ -1,17 +1,23 @@
 #include "builders.h"
+#include "data/core/uuidtext.h"
 #include "data/model/dataissue.h"
 #include "data/store/filestore.h"
 #include "data/sync/syncissue.h"
-#include "data/core/uuidtext.h"
 #include "fakebackupdialogs.h"
+#include "fulldisk.h"
 #include "storefixture.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
+
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
 
 using Builders::makeFolder;
 using Builders::makeTask;
@@ -66,6 +72,10 @@ private Q_SLOTS:
     void legacyFileIsBackedUpAndUpgraded_data();
     void legacyFileIsBackedUpAndUpgraded();
     void unreadableFileIsLeftAlone();
+    void failedLaunchCopyStillLoadsTheFile_data();
+    void failedLaunchCopyStillLoadsTheFile();
+    void loneSurrogatesSurviveTwoLaunches();
+    void fifosInPlaceOfFilesDoNotHangTheLaunch();
     void replicaCatchUp();
     void missingDirectoryIsCreated();
     void listPreferences_data();
@@ -94,6 +104,9 @@ private Q_SLOTS:
     void restoreWhileReadOnly();
     void restoreWhileReadOnlyWithReplica();
     void restoreWriteFailureLeavesMemory();
+    void everyWriteKeepsItsFileOnAFullDisk_data();
+    void everyWriteKeepsItsFileOnAFullDisk();
+    void failuresAreLoggedWithPathAndReasonButNoTaskText();
 
     void dayTracking();
 
@@ -128,6 +141,24 @@ void StoreTest::launch_data()
                                               << QStringLiteral("收到的数据无法校验。") << 0 << true;
     QTest::newRow("replica null") << QByteArray(R"({"_velmoSync":null,"version":2,"folders":[],"tasks":[{"id":"t","title":"a"}]})") << false << QString() << 1
                                   << false;
+    QTest::newRow("priority written 1.0") << QByteArray(R"({"version":2,"folders":[],"tasks":[{"id":"t","title":"a","priority":1.0}]})") << true
+                                          << QStringLiteral("数据格式错误：“priority”的类型不正确。") << 0 << false;
+    QTest::newRow("version written 2e0") << QByteArray(R"({"version":2e0,"folders":[],"tasks":[]})") << true
+                                         << QStringLiteral("数据格式错误：“version”的类型不正确。") << 0 << false;
+    QTest::newRow("replica tick written 0.0") << replicaHead
+            + R"(1,"clock":0,"folders":{},"tasks":{"T":{"edits":{},"presence":{"tick":0.0,)"
+              R"("device":"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"}}}}},"version":2,"folders":[],"tasks":[]})"
+                                              << true << QStringLiteral("数据格式错误：“tick”的类型不正确。") << 0 << false;
+    QTest::newRow("replica task value without order") << replicaHead
+            + R"(1,"clock":1,"folders":{},"tasks":{"T":{"edits":{},"presence":{"tick":1,)"
+              R"("device":"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"},"value":{"id":"T","title":"a",)"
+              R"("createdAt":0,"updatedAt":0}}}}},"version":2,"folders":[],"tasks":[]})"
+                                                      << true << QStringLiteral("收到的数据无法校验。") << 0 << true;
+    QTest::newRow("replica version 2 with a task value without order") << replicaHead
+            + R"(2,"clock":1,"folders":{},"tasks":{"T":{"edits":{},"presence":{"tick":1,)"
+              R"("device":"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"},"value":{"id":"T","title":"a",)"
+              R"("createdAt":0,"updatedAt":0}}}}},"version":2,"folders":[],"tasks":[]})"
+                                                                       << true << QStringLiteral("两端的同步版本不兼容，请更新Tamsel。") << 0 << true;
     QTest::newRow("valid replica") << replicaHead + R"(1,"clock":0,"folders":{},"tasks":{}}},"version":2,"folders":[],"tasks":[]})" << false << QString() << 0
                                    << true;
 }
@@ -211,6 +242,94 @@ void StoreTest::unreadableFileIsLeftAlone()
     QVERIFY(store.isReadOnly());
     QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), QByteArray("[1,2"));
     QCOMPARE(fixture.readFile(QStringLiteral("last-launch-backup.json")), QByteArray("earlier"));
+}
+
+void StoreTest::failedLaunchCopyStillLoadsTheFile_data()
+{
+    QTest::addColumn<QString>("blocker"); // "directory" or the prefix of the names a full disk refuses
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("editSaves");
+    QTest::newRow("name taken by a directory") << QStringLiteral("directory") << QStringLiteral("这个名称已被一个文件夹占用") << true;
+    QTest::newRow("no room for the copy") << QStringLiteral("last-launch-backup.json") << QStringLiteral("磁盘空间不足") << true;
+    QTest::newRow("no room for anything") << QString() << QStringLiteral("磁盘空间不足") << false;
+}
+
+void StoreTest::failedLaunchCopyStillLoadsTheFile()
+{
+    // Regression: the copy's failure went through the load's error path, so a valid file was
+    // reported unreadable and the store locked itself read-only.
+    QFETCH(QString, blocker);
+    QFETCH(QString, cause);
+    QFETCH(bool, editSaves);
+    StoreFixture fixture;
+    const QByteArray original = workspaceJson(twoTasks());
+    fixture.writeFile(QStringLiteral("workspace.json"), original);
+    std::optional<FullDisk> full;
+    if (blocker == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("last-launch-backup.json"))));
+    } else {
+        full.emplace(blocker);
+    }
+
+    // WHEN the store launches
+    Store &store = fixture.open();
+    QVERIFY(!store.isReadOnly());
+    QVERIFY(store.data() == twoTasks());
+    QCOMPARE(store.status(), kSaved);
+    QCOMPARE(store.error(), QStringLiteral("无法写入本次启动的备份“last-launch-backup.json”。本地数据已正常读取，可以继续编辑。\n") + cause);
+
+    // WHEN the user edits
+    store.setError(QString());
+    rename(store, QStringLiteral("A"), QStringLiteral("照常编辑"));
+    QCOMPARE(store.data().tasks.first().title, QStringLiteral("照常编辑"));
+    if (editSaves) {
+        QCOMPARE(store.status(), kSaved);
+        QVERIFY(store.error().isEmpty());
+        QVERIFY(fixture.readFile(QStringLiteral("workspace.json")).contains("照常编辑"));
+    } else {
+        QCOMPARE(store.status(), kSaveFailed);
+        QCOMPARE(store.error(), QStringLiteral("保存失败。当前更改仍在内存中，请立即导出备份。\n") + cause);
+        QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), original);
+    }
+}
+
+void StoreTest::loneSurrogatesSurviveTwoLaunches()
+{
+    // Regression: the writer turned lone surrogates into U+FFFD after validation, so these two
+    // ids became equal on disk and the next launch was read-only.
+    StoreFixture fixture;
+    fixture.writeFile(QStringLiteral("workspace.json"),
+                      R"({"folders":[{"id":"F","name":"\udbff","color":"blue"}],)"
+                      R"("tasks":[{"id":"\ud800","title":"a"},{"id":"\udc00","title":"b\ud83d","notes":"\ude00c","folderID":"F"}],"version":2})");
+    Store &first = fixture.open();
+    QVERIFY(!first.isReadOnly());
+    const Workspace read = first.data();
+    QCOMPARE(read.tasks.at(0).id, QString(QChar(0xD800)));
+    QCOMPARE(read.tasks.at(1).id, QString(QChar(0xDC00)));
+
+    // WHEN the first launch saves and the next one reads the file
+    first.toggleCompletion(QString(QChar(0xD800)));
+    QCOMPARE(first.status(), kSaved);
+    const Workspace saved = first.data();
+    Store &second = fixture.open();
+    QVERIFY2(!second.isReadOnly(), qPrintable(second.error()));
+    QVERIFY(second.data() == saved);
+    QCOMPARE(second.data().folders.first().name, QString(QChar(0xDBFF)));
+    QCOMPARE(second.data().tasks.at(1).title, QStringLiteral("b") + QChar(0xD83D));
+    QCOMPARE(second.data().tasks.at(1).notes, QString(QChar(0xDE00)) + QStringLiteral("c"));
+}
+
+void StoreTest::fifosInPlaceOfFilesDoNotHangTheLaunch()
+{
+    // Regression: opening a FIFO for reading waits for a writer, so the launch never finished.
+    StoreFixture fixture;
+    QCOMPARE(::mkfifo(QFile::encodeName(fixture.path(QStringLiteral("list-preferences.json"))).constData(), 0600), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(fixture.path(QStringLiteral("workspace.json"))).constData(), 0600), 0);
+    Store &store = fixture.open();
+    QVERIFY(store.isReadOnly());
+    QCOMPARE(store.error(), kLoadFailed + QStringLiteral("不是普通文件"));
+    QCOMPARE(store.taskSort(), QStringLiteral("date")); // the preferences' FIFO reads as a bad file: silently
+    QVERIFY(!fixture.exists(QStringLiteral("last-launch-backup.json")));
 }
 
 void StoreTest::replicaCatchUp()
@@ -685,15 +804,21 @@ void StoreTest::restoreWhileReadOnly()
 
 void StoreTest::restoreWhileReadOnlyWithReplica()
 {
-    // A launch that read the replica and then failed (here: the last-launch copy cannot be
-    // written) keeps the replica; the restore is stamped against the replica's own content.
+    // A launch that read the replica and then failed (here: a legacy file whose upgrade backup
+    // cannot be written) keeps the replica; the restore is stamped against the replica's own content.
     const QUuid device = *UuidText::parse(QStringLiteral("0A1B2C3D-4E5F-6789-ABCD-EF0123456789"));
     Workspace remote = twoTasks();
     remote.tasks.append(makeTask(QStringLiteral("GONE"), QStringLiteral("不在备份里")));
     StoreFixture fixture;
     fixture.open().writeWorkspace(remote, LocalSyncReplica { device, SyncSnapshot::seed(remote, device) });
-    QDir().mkpath(fixture.path(QStringLiteral("last-launch-backup.json")));
-    Store &store = fixture.open();
+    QByteArray legacy = fixture.readFile(QStringLiteral("workspace.json"));
+    legacy.replace("\"title\": \"不在备份里\"", "\"repeatRule\": \"daily\", \"title\": \"不在备份里\"");
+    fixture.writeFile(QStringLiteral("workspace.json"), legacy);
+    {
+        const FullDisk full(QStringLiteral("升级前备份-"));
+        fixture.open();
+    }
+    Store &store = fixture.store();
     QVERIFY(store.isReadOnly());
     QVERIFY(store.data().tasks.isEmpty());
     QVERIFY(store.syncReplica().has_value());
@@ -722,6 +847,102 @@ void StoreTest::restoreWriteFailureLeavesMemory()
     QVERIFY(store.data() == twoTasks());
     QVERIFY(!store.canUndo());
     QCOMPARE(filesStartingWith(fixture, QStringLiteral("恢复前备份-")).size(), 1);
+}
+
+enum class FullDiskWrite { Edit, Export, ListPreferences, SafetyBackup };
+Q_DECLARE_METATYPE(FullDiskWrite)
+
+void StoreTest::everyWriteKeepsItsFileOnAFullDisk_data()
+{
+    QTest::addColumn<FullDiskWrite>("write");
+    QTest::addColumn<QString>("file"); // the name (prefix) of the file the full disk refuses
+    QTest::addColumn<QString>("error");
+    QTest::newRow("edit saves workspace.json") << FullDiskWrite::Edit << QStringLiteral("workspace.json")
+                                               << QStringLiteral("保存失败。当前更改仍在内存中，请立即导出备份。\n磁盘空间不足");
+    QTest::newRow("exported backup") << FullDiskWrite::Export << QStringLiteral("export.json") << QStringLiteral("备份导出失败：磁盘空间不足");
+    QTest::newRow("list preferences") << FullDiskWrite::ListPreferences << QStringLiteral("list-preferences.json")
+                                      << QStringLiteral("排序设置保存失败：磁盘空间不足");
+    QTest::newRow("safety backup before a restore") << FullDiskWrite::SafetyBackup << QStringLiteral("恢复前备份-")
+                                                    << QStringLiteral("恢复失败，当前数据未替换：磁盘空间不足");
+}
+
+void StoreTest::everyWriteKeepsItsFileOnAFullDisk()
+{
+    // Regression: a full disk emptied workspace.json (and exported backups) while the footer
+    // said the change was saved.
+    QFETCH(FullDiskWrite, write);
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    StoreFixture fixture;
+    const QByteArray original = workspaceJson(twoTasks());
+    fixture.writeFile(QStringLiteral("workspace.json"), original);
+    fixture.writeFile(QStringLiteral("export.json"), "earlier export");
+    fixture.writeFile(QStringLiteral("list-preferences.json"), R"({"grouping":"date","sort":"date"})");
+    fixture.writeFile(QStringLiteral("backup.json"), workspaceJson(makeWorkspace({}, { makeTask(QStringLiteral("R")) })));
+    Store &store = fixture.open();
+    const QByteArray before = fixture.readFile(file);
+    const QStringList filesBefore = fixture.files();
+    FakeBackupDialogs dialogs;
+    dialogs.exportLocation = fixture.path(QStringLiteral("export.json"));
+    dialogs.restoreFile = fixture.path(QStringLiteral("backup.json"));
+
+    const FullDisk full(file);
+    switch (write) {
+    case FullDiskWrite::Edit:
+        rename(store, QStringLiteral("A"), QStringLiteral("满盘"));
+        QCOMPARE(store.status(), kSaveFailed);
+        QVERIFY(store.hasUnsavedChanges());
+        break;
+    case FullDiskWrite::Export:
+        store.exportBackup(dialogs);
+        QCOMPARE(store.status(), kSaved);
+        break;
+    case FullDiskWrite::ListPreferences:
+        store.setTaskSort(QStringLiteral("title"));
+        break;
+    case FullDiskWrite::SafetyBackup:
+        store.restoreBackup(dialogs);
+        QVERIFY(store.data() == twoTasks());
+        QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), original);
+        break;
+    }
+    QCOMPARE(store.error(), error);
+    QCOMPARE(fixture.readFile(file), before);
+    QCOMPARE(fixture.files(), filesBefore); // no temporary file left behind either
+}
+
+namespace {
+QStringList s_warnings;
+
+void collectWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("tamsel.data")) {
+        s_warnings.append(message);
+    }
+}
+} // namespace
+
+void StoreTest::failuresAreLoggedWithPathAndReasonButNoTaskText()
+{
+    StoreFixture fixture;
+    fixture.writeFile(QStringLiteral("list-preferences.json"), "sort=title");
+    s_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+    // WHEN the preferences are unreadable and a save meets a full disk
+    Store &store = fixture.open();
+    {
+        const FullDisk full(QStringLiteral("workspace.json"));
+        store.createTask(QStringLiteral("不该进日志的标题"), TaskTiming::unscheduled(), std::nullopt, QStringLiteral("不该进日志的备注"));
+    }
+    QCOMPARE(store.status(), kSaveFailed);
+
+    const QString log = s_warnings.join(QLatin1Char('\n'));
+    QVERIFY2(log.contains(QStringLiteral("list preferences ignored")) && log.contains(fixture.path(QStringLiteral("list-preferences.json"))), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("save failed")) && log.contains(fixture.path(QStringLiteral("workspace.json"))), qPrintable(log));
+    QVERIFY2(log.contains(qt_error_string(ENOSPC)), qPrintable(log)); // the system's own reason
+    QVERIFY(!log.contains(QStringLiteral("不该进日志")));
 }
 
 // --- Day tracking ---

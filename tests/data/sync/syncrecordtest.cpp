@@ -82,36 +82,59 @@ void SyncRecordTest::decodeFolder()
     QCOMPARE(record.presence, revision(5, deviceX()));
 }
 
+enum class Reading { Read, Flawed, Refused };
+Q_DECLARE_METATYPE(Reading)
+
 void SyncRecordTest::decodeTask_data()
 {
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<bool>("valid");
+    QTest::addColumn<Reading>("reading");
 
     // Without these keys the model's reading defaults would read the clock or make a random id,
-    // so two reads of one file would differ and devices would never converge.
+    // so two reads of one file would differ and devices would never converge. Reading notes
+    // their absence (Flawed) and leaves the refusal to validation; a wrong type fails at once.
     QTest::newRow("complete") << QByteArray(
         R"({"id": "T", "title": "a", "notes": "", "priority": 0, "allDay": true, "createdAt": 1, "updatedAt": 2, "order": 3})")
-                              << true;
-    QTest::newRow("deterministic defaults may be absent") << QByteArray(R"({"id": "T", "title": "a", "createdAt": 1, "updatedAt": 2, "order": 3})") << true;
-    QTest::newRow("id missing") << QByteArray(R"({"title": "a", "createdAt": 1, "updatedAt": 2, "order": 3})") << false;
-    QTest::newRow("id null") << QByteArray(R"({"id": null, "title": "a", "createdAt": 1, "updatedAt": 2, "order": 3})") << false;
-    QTest::newRow("createdAt missing") << QByteArray(R"({"id": "T", "title": "a", "updatedAt": 2, "order": 3})") << false;
-    QTest::newRow("updatedAt missing") << QByteArray(R"({"id": "T", "title": "a", "createdAt": 1, "order": 3})") << false;
-    QTest::newRow("updatedAt null") << QByteArray(R"({"id": "T", "title": "a", "createdAt": 1, "updatedAt": null, "order": 3})") << false;
-    QTest::newRow("order missing") << QByteArray(R"({"id": "T", "title": "a", "createdAt": 1, "updatedAt": 2})") << false;
-    QTest::newRow("title missing") << QByteArray(R"({"id": "T", "createdAt": 1, "updatedAt": 2, "order": 3})") << false;
-    QTest::newRow("priority as text") << QByteArray(R"({"id": "T", "title": "a", "priority": "1", "createdAt": 1, "updatedAt": 2, "order": 3})") << false;
+                              << Reading::Read;
+    QTest::newRow("deterministic defaults may be absent")
+        << QByteArray(R"({"id": "T", "title": "a", "createdAt": 1, "updatedAt": 2, "order": 3})") << Reading::Read;
+    QTest::newRow("id missing") << QByteArray(R"({"title": "a", "createdAt": 1, "updatedAt": 2, "order": 3})") << Reading::Flawed;
+    QTest::newRow("id null") << QByteArray(R"({"id": null, "title": "a", "createdAt": 1, "updatedAt": 2, "order": 3})") << Reading::Flawed;
+    QTest::newRow("createdAt missing") << QByteArray(R"({"id": "T", "title": "a", "updatedAt": 2, "order": 3})") << Reading::Flawed;
+    QTest::newRow("updatedAt missing") << QByteArray(R"({"id": "T", "title": "a", "createdAt": 1, "order": 3})") << Reading::Flawed;
+    QTest::newRow("updatedAt null") << QByteArray(R"({"id": "T", "title": "a", "createdAt": 1, "updatedAt": null, "order": 3})") << Reading::Flawed;
+    QTest::newRow("order missing") << QByteArray(R"({"id": "T", "title": "a", "createdAt": 1, "updatedAt": 2})") << Reading::Flawed;
+    QTest::newRow("title missing") << QByteArray(R"({"id": "T", "createdAt": 1, "updatedAt": 2, "order": 3})") << Reading::Refused;
+    QTest::newRow("priority as text") << QByteArray(R"({"id": "T", "title": "a", "priority": "1", "createdAt": 1, "updatedAt": 2, "order": 3})")
+                                      << Reading::Refused;
+    QTest::newRow("order missing and priority as text")
+        << QByteArray(R"({"id": "T", "title": "a", "priority": "1", "createdAt": 1, "updatedAt": 2})") << Reading::Refused;
 }
 
 void SyncRecordTest::decodeTask()
 {
     QFETCH(QByteArray, value);
-    QFETCH(bool, valid);
+    QFETCH(Reading, reading);
 
     const QJsonObject object = parse("{\"value\": " + value + ", " + presenceJson + ", \"edits\": {}}");
     QVERIFY(!object.isEmpty());
-    if (!valid) {
+    if (reading == Reading::Refused) {
         QVERIFY_THROWS_EXCEPTION(DecodingError, (void)SyncTaskRecord::decode(object));
+        bool flawed = false;
+        QVERIFY_THROWS_EXCEPTION(DecodingError, (void)SyncTaskRecord::decode(object, &flawed));
+        return;
+    }
+    bool flawed = false;
+    (void)SyncTaskRecord::decode(object, &flawed);
+    QCOMPARE(flawed, reading == Reading::Flawed);
+    if (reading == Reading::Flawed) {
+        // Read alone, with no validation to come, the record is refused with validation's message.
+        try {
+            (void)SyncTaskRecord::decode(object);
+            QFAIL("a record without a deterministic key was accepted");
+        } catch (const SyncIssue &issue) {
+            QCOMPARE(issue.issueCase(), SyncIssue::Case::invalidData);
+        }
         return;
     }
     const SyncTaskRecord first = SyncTaskRecord::decode(object);

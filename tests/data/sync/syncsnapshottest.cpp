@@ -1,7 +1,7 @@
 #include "data/sync/syncsnapshot.h"
 #include "builders.h"
-#include "data/model/dataissue.h"
 #include "data/core/decodingerror.h"
+#include "data/model/dataissue.h"
 #include "data/sync/syncissue.h"
 #include "syncbuilders.h"
 
@@ -27,7 +27,10 @@ private Q_SLOTS:
     void mapsBuiltInAnyOrderAreEqual();
     void decodeRejects_data();
     void decodeRejects();
+    void integersAboveTwoToTheFiftyThreeReadExactly();
     void equivalentKeysAreInvalid();
+    void readingFlawsAreJudgedAfterTheVersion_data();
+    void readingFlawsAreJudgedAfterTheVersion();
     void compactFileRoundTrip();
     void nextRevision_data();
     void nextRevision();
@@ -124,6 +127,17 @@ void SyncSnapshotTest::decodeRejects_data()
     QTest::newRow("folders missing") << QByteArray("\"folders\":{") << QByteArray("\"other\":{");
     QTest::newRow("presence tick 1e19") << QByteArray("\"tick\":10") << QByteArray("\"tick\":1e19");
     QTest::newRow("record not an object") << QByteArray("\"T2\":{") << QByteArray("\"T2\":5,\"T3\":{");
+    // Integers written with a fraction or an exponent: Qt's parser would hand them over as
+    // integers, the first one rounded to 2^53.
+    QTest::newRow("clock 9007199254740993.0") << QByteArray("\"clock\":40") << QByteArray("\"clock\":9007199254740993.0");
+    QTest::newRow("clock 40.0") << QByteArray("\"clock\":40") << QByteArray("\"clock\":40.0");
+    QTest::newRow("clock 4e1") << QByteArray("\"clock\":40") << QByteArray("\"clock\":4e1");
+    QTest::newRow("version 1.0") << QByteArray("\"version\":1") << QByteArray("\"version\":1.0");
+    QTest::newRow("version 1E0") << QByteArray("\"version\":1") << QByteArray("\"version\":1E0");
+    QTest::newRow("presence tick 10.0") << QByteArray("\"tick\":10") << QByteArray("\"tick\":10.0");
+    QTest::newRow("edit tick 3e1") << QByteArray("\"tick\":30") << QByteArray("\"tick\":3e1");
+    QTest::newRow("escaped key of a tick 10.0") << QByteArray("\"tick\":10") << QByteArray("\"\\u0074ick\":10.0");
+    QTest::newRow("priority 0.0") << QByteArray("\"priority\":0") << QByteArray("\"priority\":0.0");
 }
 
 void SyncSnapshotTest::decodeRejects()
@@ -133,19 +147,76 @@ void SyncSnapshotTest::decodeRejects()
 
     const QByteArray text = replaceOnce(sample().toJson(), from, to);
     const QJsonDocument document = QJsonDocument::fromJson(text);
-    QVERIFY2(document.isObject(), text.constData());
-    QVERIFY_THROWS_EXCEPTION(DecodingError, (void)SyncSnapshot::decode(document.object()));
+    QVERIFY2(document.isObject(), text.constData()); // valid JSON: the snapshot reader refuses it
+    QVERIFY_THROWS_EXCEPTION(DecodingError, (void)SyncSnapshot::fromJson(text));
+}
+
+void SyncSnapshotTest::integersAboveTwoToTheFiftyThreeReadExactly()
+{
+    const QByteArray text = R"({"version":1,"clock":9007199254740993,"folders":{},"tasks":{"T":{"presence":{"tick":9007199254740993,)"
+                            R"("device":"AAAAAAAA-0000-4000-8000-000000000001"},"edits":{}}}})";
+    const SyncSnapshot snapshot = SyncSnapshot::fromJson(text);
+    QCOMPARE(snapshot.clock, Q_INT64_C(9007199254740993));
+    QCOMPARE(snapshot.tasks.find(QStringLiteral("T"))->presence.tick, Q_INT64_C(9007199254740993));
 }
 
 void SyncSnapshotTest::equivalentKeysAreInvalid()
 {
     const QByteArray record = R"({"presence": {"tick": 1, "device": "AAAAAAAA-0000-4000-8000-000000000001"}, "edits": {}})";
     const QByteArray text = "{\"version\": 1, \"clock\": 1, \"folders\": {}, \"tasks\": {\"caf\xC3\xA9\": " + record + ", \"cafe\xCC\x81\": " + record + "}}";
+    const SyncSnapshot snapshot = SyncSnapshot::fromJson(text); // reading checks types only
     try {
-        (void)SyncSnapshot::fromJson(text);
+        snapshot.validate();
         QFAIL("two spellings of one id were accepted");
     } catch (const SyncIssue &issue) {
         QCOMPARE(issue.issueCase(), SyncIssue::Case::invalidData);
+    }
+}
+
+void SyncSnapshotTest::readingFlawsAreJudgedAfterTheVersion_data()
+{
+    QTest::addColumn<QByteArray>("tasks");
+    QTest::addColumn<qint64>("version");
+    QTest::addColumn<SyncIssue::Case>("issue");
+
+    const QByteArray presence = R"("presence":{"tick":1,"device":"AAAAAAAA-0000-4000-8000-000000000001"})";
+    const QByteArray edit = R"({"tick":1,"device":"AAAAAAAA-0000-4000-8000-000000000001"})";
+    const QList<std::pair<const char *, QByteArray>> flaws {
+        { "task value without id", R"("T":{"value":{"title":"a","createdAt":1,"updatedAt":1,"order":1},"edits":{},)" + presence + "}" },
+        { "task value without createdAt", R"("T":{"value":{"id":"T","title":"a","updatedAt":1,"order":1},"edits":{},)" + presence + "}" },
+        { "task value without updatedAt", R"("T":{"value":{"id":"T","title":"a","createdAt":1,"order":1},"edits":{},)" + presence + "}" },
+        { "task value without order", R"("T":{"value":{"id":"T","title":"a","createdAt":1,"updatedAt":1},"edits":{},)" + presence + "}" },
+        { "equivalent task keys", "\"caf\xC3\xA9\":{\"edits\":{}," + presence + "},\"cafe\xCC\x81\":{\"edits\":{}," + presence + "}" },
+        { "equivalent edit names",
+          R"("T":{"value":{"id":"T","title":"a","createdAt":1,"updatedAt":1,"order":1},"edits":{"\u00e9":)" + edit + R"(,"e\u0301":)" + edit + "}," + presence
+              + "}" },
+    };
+    for (const auto &[name, tasks] : flaws) {
+        QTest::addRow("%s, version 1", name) << tasks << qint64(1) << SyncIssue::Case::invalidData;
+        QTest::addRow("%s, version 2", name) << tasks << qint64(2) << SyncIssue::Case::incompatibleVersion;
+    }
+}
+
+void SyncSnapshotTest::readingFlawsAreJudgedAfterTheVersion()
+{
+    // Regression: these were refused while reading ("数据格式错误：缺少“order”。"), before the
+    // version rule could say that the other device runs an incompatible version.
+    QFETCH(QByteArray, tasks);
+    QFETCH(qint64, version);
+    QFETCH(SyncIssue::Case, issue);
+    const QByteArray text = R"({"version":)" + QByteArray::number(version) + R"(,"clock":1,"folders":{},"tasks":{)" + tasks + "}}";
+    const SyncSnapshot snapshot = SyncSnapshot::fromJson(text);
+    try {
+        snapshot.validate();
+        QFAIL("validated");
+    } catch (const SyncIssue &thrown) {
+        QCOMPARE(thrown.issueCase(), issue);
+    }
+    try {
+        (void)SyncSnapshot().merging(snapshot);
+        QFAIL("merged");
+    } catch (const SyncIssue &thrown) {
+        QCOMPARE(thrown.issueCase(), issue);
     }
 }
 

@@ -1,0 +1,164 @@
+#include "data/store/filestore.h"
+#include "fulldisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+const QByteArray kOld = QByteArray(6000, 'o');
+const QByteArray kNew = QByteArray(7000, 'n');
+
+void writePlain(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readPlain(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Unblocks a reader stuck opening a FIFO (by opening its other end) if it has not returned
+// within two seconds, so a regression fails the test instead of hanging it.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(const QByteArray &path)
+        : m_thread([this, path] {
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::seconds(2), [this] { return m_finished; })) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        })
+    {
+    }
+    ~FifoWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+} // namespace
+
+class FileStoreTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writeReplacesTheWholeFile();
+    void fullDiskKeepsTheOldFileAndSaysWhy();
+    void fullSmallFileSystemKeepsTheOldFile();
+    void readRefusesWhatIsNotARegularFile_data();
+    void readRefusesWhatIsNotARegularFile();
+};
+
+void FileStoreTest::writeReplacesTheWholeFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("workspace.json"));
+    writePlain(path, kOld);
+    FileStore::writeAtomically(path, kNew);
+    QCOMPARE(FileStore::read(path), kNew);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("workspace.json") });
+}
+
+void FileStoreTest::fullDiskKeepsTheOldFileAndSaysWhy()
+{
+    // Regression: smaller writes sat in Qt's buffer until commit(), whose failed flush was
+    // ignored; the rename then replaced the file with an empty one and reported success.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("workspace.json"));
+    writePlain(path, kOld);
+    const FullDisk full(QStringLiteral("workspace.json"));
+    try {
+        FileStore::writeAtomically(path, kNew);
+        QFAIL("a write to a full disk was reported as done");
+    } catch (const FileError &error) {
+        QCOMPARE(error.message(), QStringLiteral("磁盘空间不足"));
+    }
+    QCOMPARE(readPlain(path), kOld);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("workspace.json") });
+}
+
+void FileStoreTest::fullSmallFileSystemKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    const QByteArray mountPoint = QFile::encodeName(dir.path());
+    if (::mount("tamsel-test", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0) {
+        QSKIP("no small tmpfs can be mounted here");
+    }
+    const auto unmount = qScopeGuard([&mountPoint] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    const QString path = dir.filePath(QStringLiteral("workspace.json"));
+    writePlain(path, kOld);
+    // Fill every remaining block.
+    QFile filler(dir.filePath(QStringLiteral("filler")));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) { }
+    filler.close();
+
+    QVERIFY_THROWS_EXCEPTION(FileError, FileStore::writeAtomically(path, kNew));
+    QCOMPARE(readPlain(path), kOld);
+}
+
+void FileStoreTest::readRefusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("不是普通文件");
+    QTest::newRow("directory") << QStringLiteral("directory") << QStringLiteral("这个名称已被一个文件夹占用");
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("文件或文件夹不存在");
+}
+
+void FileStoreTest::readRefusesWhatIsNotARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("workspace.json"));
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(path));
+    }
+    const FifoWatchdog watchdog(native);
+    try {
+        (void)FileStore::read(path);
+        QFAIL("read gave bytes");
+    } catch (const FileError &error) {
+        QCOMPARE(error.message(), message);
+    }
+}
+
+QTEST_GUILESS_MAIN(FileStoreTest)
+#include "filestoretest.moc"
