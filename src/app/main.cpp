@@ -1,5 +1,6 @@
 #include "data/store/datadirectory.h"
 #include "data/store/store.h"
+#include "preferences/preferencesview.h"
 #include "shell/appdelegate.h"
 #include "shell/appearanceportal.h"
 #include "shell/appscene.h"
@@ -63,6 +64,13 @@ int main(int argc, char *argv[])
     services.views.sidebar = [&store](QWidget *parent) { return new Sidebar(store, parent); };
     services.views.taskPane = [&store](QWidget *parent) { return new TaskPane(store, UserDefaults::standard(), parent); };
     services.views.taskDetail = [&store](QWidget *parent) { return new TaskDetail(store, parent); };
+    // The voice settings form and the sync panel join the sheet through these two factories
+    // once their modules are built in.
+    PreferencesView::Panes preferencePanes;
+    services.views.preferences = [&store, &backups, preferencePanes](QWidget *parent) -> QDialog * {
+        return new PreferencesView(store, OnlineUpdateController::shared(),
+                                   PreferencesView::Services::bundled(UserDefaults::standard(), backups, preferencePanes), parent);
+    };
     MainWindow window(store, delegate, backups, std::move(services));
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::showMain);
 
