@@ -62,7 +62,6 @@ void FeedbackAddressRow::resizeEvent(QResizeEvent *event)
 
 void FeedbackAddressRow::arrange()
 {
-    updateGeometry();
     const QSize address = m_address->sizeHint();
     const QSize copy = m_copy->sizeHint();
     const bool stacked = !fitsOnOneRow(width());
@@ -74,7 +73,10 @@ void FeedbackAddressRow::arrange()
         m_address->setGeometry(0, (height - address.height()) / 2, address.width(), address.height());
         m_copy->setGeometry(width() - copy.width(), (height - copy.height()) / 2, copy.width(), copy.height());
     }
-    m_stacked = stacked;
+    if (stacked != m_stacked) {
+        m_stacked = stacked;
+        updateGeometry();
+    }
 }
 
 FeedbackContactView::FeedbackContactView(const QString &address, QWidget *parent)
@@ -136,5 +138,6 @@ void FeedbackContactView::refreshButton()
     m_copy->setSymbol(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     m_copy->setAccessibleName(text);
     // The copied title is wider: the arrangement may change.
+    m_row->updateGeometry();
     m_row->arrange();
 }

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 const QString kAddress = QStringLiteral("feedback@tamsel.example");
@@ -76,7 +78,7 @@ private Q_SLOTS:
         QTest::newRow("wide") << 200 << false;
         QTest::newRow("just the gap") << 12 << false;
         QTest::newRow("one pixel short") << 11 << true;
-        QTest::newRow("narrow") << -120 << true;
+        QTest::newRow("as wide as the address") << std::numeric_limits<int>::min() << true;
     }
 
     void addressAndButtonShareARowOnlyWhenBothFit()
@@ -90,8 +92,10 @@ private Q_SLOTS:
         auto *address = block.findChild<QLabel *>(QStringLiteral("feedbackEmail"));
         const int natural = address->sizeHint().width() + copy->sizeHint().width();
 
-        block.resize(natural + extra, 400);
-        QTRY_COMPARE(row->width(), natural + extra);
+        const int width = extra == std::numeric_limits<int>::min() ? address->sizeHint().width() : natural + extra;
+
+        block.resize(width, 400);
+        QTRY_COMPARE(row->width(), width);
 
         QCOMPARE(row->isStacked(), stacked);
         // Never truncated: both keep their natural size.

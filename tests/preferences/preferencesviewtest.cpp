@@ -468,7 +468,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, goodSettings);
         QFETCH(bool, started);
-        m_updates = std::make_unique<Updates>(goodSettings ? updateSettings() : updateSettings(QStringLiteral("http://updates.example.org/a.xml")));
+        m_updates = std::make_unique<Updates>(goodSettings ? updateSettings() : updateSettings(QString(kFeed).replace(0, 5, QStringLiteral("http"))));
         if (started) {
             m_updates->start();
         }
