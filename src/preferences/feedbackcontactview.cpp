@@ -116,6 +116,7 @@ FeedbackContactView::FeedbackContactView(const QString &address, QWidget *parent
     layout->addWidget(title, 0, Qt::AlignLeft);
     layout->addWidget(note);
     layout->addWidget(m_row);
+    layout->addStretch(1);
     refreshButton();
 }
 

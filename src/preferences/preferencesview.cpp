@@ -14,6 +14,8 @@
 #include "updates/onlineupdatecontroller.h"
 #include "updates/updatesettings.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -80,6 +82,70 @@ QString countText(qsizetype count, const QString &unit)
     return QString::number(count) + QLatin1Char(' ') + unit;
 }
 
+// The sidebar row as a page tab: selected while its pane shows, pressed to choose it.
+class PaneRowAccessible final : public QAccessibleWidget
+{
+public:
+    explicit PaneRowAccessible(PreferencePaneRow *row)
+        : QAccessibleWidget(row, QAccessible::PageTab)
+    {
+    }
+
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) {
+            return row()->accessibleName();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = row()->isSelected();
+        return state;
+    }
+
+    [[nodiscard]] QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (row()->isEnabled()) {
+            names.prepend(pressAction());
+        }
+        return names;
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && row()->isEnabled()) {
+            row()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    [[nodiscard]] PreferencePaneRow *row() const { return static_cast<PreferencePaneRow *>(widget()); }
+};
+
+QAccessibleInterface *paneRowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("PreferencePaneRow") && object && object->isWidgetType()) {
+        return new PaneRowAccessible(static_cast<PreferencePaneRow *>(object));
+    }
+    return nullptr;
+}
+
+void installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(paneRowAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 PreferencesView::Services PreferencesView::Services::bundled(UserDefaults &defaults, BackupDialogs &backups, Panes panes)
@@ -137,15 +203,7 @@ PreferencesView::PreferencesView(Store &store, OnlineUpdateController &updates, 
     rows->setSpacing(2);
     for (PreferencePane pane : PreferencePanes::all()) {
         auto *row = new PreferencePaneRow(pane, sidebar);
-        // React to the state, so a click and a screen reader's toggle act alike; a selected row
-        // cannot be unselected by clicking it again.
-        connect(row, &QAbstractButton::toggled, this, [this, pane](bool checked) {
-            if (checked) {
-                setSelection(pane);
-            } else if (m_selection == pane) {
-                refreshRows();
-            }
-        });
+        connect(row, &QAbstractButton::clicked, this, [this, pane] { setSelection(pane); });
         rows->addWidget(row);
         m_rows.append(row);
     }
@@ -215,10 +273,8 @@ void PreferencesView::setSelection(std::optional<PreferencePane> pane)
 
 void PreferencesView::refreshRows()
 {
-    for (QAbstractButton *row : std::as_const(m_rows)) {
-        const QSignalBlocker blocker(row);
-        row->setChecked(m_selection == static_cast<PreferencePaneRow *>(row)->pane());
-        row->update();
+    for (PreferencePaneRow *row : std::as_const(m_rows)) {
+        row->setSelected(m_selection == row->pane());
     }
 }
 
@@ -258,6 +314,8 @@ void PreferencesView::rebuildContent()
         layout->addStretch(1);
     }
     m_contentLayout->addWidget(holder, 1);
+    // Shown now rather than on the layout's next pass, so the pane never appears empty.
+    holder->show();
     m_content = holder;
 }
 
@@ -456,14 +514,28 @@ PreferencePaneRow::PreferencePaneRow(PreferencePane pane, QWidget *parent)
     : QAbstractButton(parent)
     , m_pane(pane)
 {
+    // Before anything can ask for the row's accessible interface.
+    installAccessibility();
     setObjectName(PreferencePanes::identifier(pane));
     setText(PreferencePanes::title(pane));
     setAccessibleName(PreferencePanes::title(pane));
-    setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
     QFont rowFont = font();
     rowFont.setPixelSize(13);
     setFont(rowFont);
+}
+
+void PreferencePaneRow::setSelected(bool selected)
+{
+    if (selected == m_selected) {
+        return;
+    }
+    m_selected = selected;
+    update();
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 QSize PreferencePaneRow::sizeHint() const
@@ -478,7 +550,7 @@ void PreferencePaneRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0, 1, 0, -1);
-    if (isChecked()) {
+    if (m_selected) {
         QPainterPath path;
         path.addRoundedRect(box, 6, 6);
         painter.fillPath(path, colours.accent);
@@ -486,8 +558,8 @@ void PreferencePaneRow::paintEvent(QPaintEvent *)
         painter.setPen(QPen(colours.accent, 1));
         painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
-    const QColor ink = isChecked() ? QColor(Qt::white) : colours.text;
-    painter.setPen(isChecked() ? ink : colours.accent);
+    const QColor ink = m_selected ? QColor(Qt::white) : colours.text;
+    painter.setPen(m_selected ? ink : colours.accent);
     SymbolFont::shared().paint(painter, QRectF(box.left() + 8, box.top(), 18, box.height()), PreferencePanes::symbol(m_pane), 14);
     painter.setPen(ink);
     painter.setFont(font());

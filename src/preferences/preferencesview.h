@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preferencepane.h"
+#include "privacypolicyview.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -11,7 +12,7 @@
 
 class BackupDialogs;
 class OnlineUpdateController;
-class PrivacyPolicyView;
+class PreferencePaneRow;
 class QLabel;
 class QVBoxLayout;
 class Store;
@@ -83,7 +84,7 @@ private:
     OnlineUpdateController &m_updates;
     Services m_services;
     std::optional<PreferencePane> m_selection = PreferencePane::General;
-    QList<QAbstractButton *> m_rows;
+    QList<PreferencePaneRow *> m_rows;
     QLabel *m_title;
     QVBoxLayout *m_contentLayout;
     QPointer<QWidget> m_content;
@@ -91,6 +92,7 @@ private:
 };
 
 // A sidebar row of the sheet: the pane's symbol and title, the selection drawn in the accent.
+// A screen reader sees a page tab, selected while its pane shows; pressing it chooses the pane.
 class PreferencePaneRow : public QAbstractButton
 {
     Q_OBJECT
@@ -99,6 +101,8 @@ public:
     PreferencePaneRow(PreferencePane pane, QWidget *parent = nullptr);
 
     [[nodiscard]] PreferencePane pane() const { return m_pane; }
+    [[nodiscard]] bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
@@ -106,4 +110,5 @@ protected:
 
 private:
     PreferencePane m_pane;
+    bool m_selected = false;
 };

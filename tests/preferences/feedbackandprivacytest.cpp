@@ -151,13 +151,18 @@ private Q_SLOTS:
         QVERIFY(label);
         QCOMPARE(label->text(), body);
         QCOMPARE(label->textFormat(), Qt::PlainText);
-        QStringList texts;
+        QLabel *title = nullptr;
         for (QLabel *each : page.findChildren<QLabel *>()) {
-            texts << each->text();
+            if (each->text() == header) {
+                title = each;
+            }
         }
-        QVERIFY(texts.contains(header));
-        // Headers in order, each followed by its body.
-        QVERIFY(texts.indexOf(header) < texts.indexOf(body));
+        QVERIFY(title);
+        // The header sits right above its body.
+        const int headerBottom = title->mapTo(&page, QPoint(0, title->height())).y();
+        const int bodyTop = label->mapTo(&page, QPoint(0, 0)).y();
+        QVERIFY(headerBottom <= bodyTop);
+        QVERIFY(bodyTop - headerBottom < 30);
     }
 
     void privacyPageShowsTheAddressAndClosesWithDone()

@@ -208,9 +208,9 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < panes.size(); ++i) {
             QWidget *row = find(QStringLiteral("settingsPane-") + PreferencePanes::rawValue(panes[i]));
             QVERIFY(row);
-            QCOMPARE(accessible(row)->role(), QAccessible::Button);
+            QCOMPARE(accessible(row)->role(), QAccessible::PageTab);
             QCOMPARE(accessible(row)->text(QAccessible::Name), titles[i]);
-            QCOMPARE(accessible(row)->state().checked, i == 0);
+            QCOMPARE(accessible(row)->state().selected, i == 0);
         }
         QCOMPARE(labelText(QStringLiteral("preferencesFooterVersion")), QStringLiteral("Tamsel 0.1.0"));
     }
@@ -271,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(sheet.content()->findChild<QWidget *>(inside)->isVisible());
         // Only one pane's content exists at a time.
         QCOMPARE(sheet.findChildren<QWidget *>(QRegularExpression(QStringLiteral("^settingsContent-"))).size(), 1);
-        QVERIFY(accessible(find(PreferencePanes::identifier(pane)))->state().checked);
+        QVERIFY(accessible(find(PreferencePanes::identifier(pane)))->state().selected);
     }
 
     void choosingTheShownRowAgainKeepsIt()
@@ -283,7 +283,7 @@ private Q_SLOTS:
         QTest::mouseClick(find(QStringLiteral("settingsPane-data")), Qt::LeftButton);
 
         QCOMPARE(sheet.selection(), std::optional(PreferencePane::Data));
-        QVERIFY(accessible(find(QStringLiteral("settingsPane-data")))->state().checked);
+        QVERIFY(accessible(find(QStringLiteral("settingsPane-data")))->state().selected);
         QCOMPARE(sheet.content(), content);
     }
 
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(labelText(QStringLiteral("preferencesPaneTitle")), QStringLiteral("通用"));
         QCOMPARE(sheet.content()->objectName(), QStringLiteral("settingsContent-general"));
         for (PreferencePane pane : PreferencePanes::all()) {
-            QVERIFY(!accessible(find(PreferencePanes::identifier(pane)))->state().checked);
+            QVERIFY(!accessible(find(PreferencePanes::identifier(pane)))->state().selected);
         }
     }
 
