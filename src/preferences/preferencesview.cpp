@@ -195,8 +195,10 @@ PreferencesView::PreferencesView(Store &store, OnlineUpdateController &updates, 
     headingFont.setPixelSize(15);
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
-    heading->setContentsMargins(20, 24, 20, 16);
-    sideLayout->addWidget(heading);
+    auto *headingBox = new QVBoxLayout;
+    headingBox->setContentsMargins(20, 24, 20, 16);
+    headingBox->addWidget(heading);
+    sideLayout->addLayout(headingBox);
 
     auto *rows = new QVBoxLayout;
     rows->setContentsMargins(10, 0, 10, 0);
@@ -212,8 +214,10 @@ PreferencesView::PreferencesView(Store &store, OnlineUpdateController &updates, 
 
     auto *footer = new SecondaryLabel(QStringLiteral("Tamsel ") + m_services.shortVersion, 11, sidebar);
     footer->setObjectName(QStringLiteral("preferencesFooterVersion"));
-    footer->setContentsMargins(20, 18, 20, 18);
-    sideLayout->addWidget(footer);
+    auto *footerBox = new QVBoxLayout;
+    footerBox->setContentsMargins(20, 18, 20, 18);
+    footerBox->addWidget(footer);
+    sideLayout->addLayout(footerBox);
 
     // Detail column.
     auto *detail = new QWidget(this);
