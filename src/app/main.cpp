@@ -1,6 +1,7 @@
 #include "calendar/calendarpane.h"
 #include "data/store/datadirectory.h"
 #include "data/store/store.h"
+#include "preferences/preferencesview.h"
 #include "shell/appdelegate.h"
 #include "shell/appearanceportal.h"
 #include "shell/appscene.h"
@@ -14,6 +15,7 @@
 #include "shell/voicesetting.h"
 #include "shell/widgetbackupdialogs.h"
 #include "sync/cloudsync.h"
+#include "sync/cloudsyncpanel.h"
 #include "sync/foldersynctransport.h"
 #include "tasks/taskdetail.h"
 #include "tasks/taskpane.h"
@@ -78,6 +80,15 @@ int main(int argc, char *argv[])
     services.views.taskPane = [&store](QWidget *parent) { return new TaskPane(store, UserDefaults::standard(), parent); };
     services.views.taskDetail = [&store](QWidget *parent) { return new TaskDetail(store, parent); };
     services.views.calendarPane = [&store](QWidget *parent) { return new CalendarPane(store, store.clock(), {}, parent); };
+    // The sheet asks for each pane's content afresh on every pane change.
+    PreferencesView::Panes preferencePanes;
+    preferencePanes.sync = [&sync, &syncFolder](QWidget *parent) -> QWidget * {
+        return new CloudSyncPanel(sync, syncFolder, CloudSyncPanel::systemDialogs(), parent);
+    };
+    services.views.preferences = [&store, &backups, preferencePanes](QWidget *parent) -> QDialog * {
+        return new PreferencesView(store, OnlineUpdateController::shared(),
+                                   PreferencesView::Services::bundled(UserDefaults::standard(), backups, preferencePanes), parent);
+    };
     MainWindow window(store, delegate, backups, std::move(services));
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::showMain);
 
