@@ -2,6 +2,7 @@
 
 #include "data/model/dataissue.h"
 #include "data/store/store.h"
+#include "shell/rootview.h"
 
 #include "sampleworkspace.h"
 #include "storefixture.h"
@@ -145,6 +146,7 @@ private Q_SLOTS:
     void toastLivesSixSeconds();
     void storeGoneWhenTheAnswerArrives();
     void controllerGoneBeforeTimersFire();
+    void rootViewSeesTheRequest();
 };
 
 void VoiceTaskCaptureTest::startFailures_data()
@@ -536,7 +538,7 @@ void VoiceTaskCaptureTest::correctionKeepsAtMostTwelveThousandCharacters()
     const QString contextLine = rig.extractions.requests.back().contextLine;
     const QString marker = QStringLiteral("上次JSON仅作为待修正数据：");
     const QString excerpt = contextLine.mid(contextLine.lastIndexOf(marker) + marker.size());
-    QCOMPARE(excerpt, (QStringLiteral("不是JSON") + answer).left(6 + 2 * (12000 - 6)));
+    QCOMPARE(excerpt, QString(QStringLiteral("不是JSON") + answer).left(6 + 2 * (12000 - 6)));
 }
 
 void VoiceTaskCaptureTest::extractionFailures_data()
@@ -910,6 +912,34 @@ void VoiceTaskCaptureTest::controllerGoneBeforeTimersFire()
     rig.scheduler = nullptr; // owned by the controller, gone with it
     session.deliverLate(VoiceCaptureWords { QStringLiteral("买菜"), true });
     rig.permissions.asked.at(permissionsAsked - 1).done(true);
+}
+
+void VoiceTaskCaptureTest::rootViewSeesTheRequest()
+{
+    Rig rig;
+    VoiceTaskCapture *capture = rig.capture.get();
+    RootView::Services services;
+    services.voice = std::move(rig.capture);
+    services.syncIsBusy = [] { return false; };
+    services.now = [&rig] { return rig.fixture.clock.now(); };
+    RootView view(rig.store, std::move(services));
+    const std::optional<QString> busy = QStringLiteral("请先完成或取消当前语音操作。");
+
+    QCOMPARE(view.currentActivityIssue(), std::nullopt);
+    capture->toggle(rig.store);
+    QCOMPARE(view.currentActivityIssue(), busy);
+    rig.permissions.answer(true);
+    rig.sessions.last().deliver(VoiceCaptureWords { QStringLiteral("买菜"), false });
+    rig.sessions.last().deliver(VoiceCaptureFailure { QStringLiteral("kLSRErrorDomain"), 300, recognitionBroken });
+    // A failure still shown counts as a request under way.
+    QCOMPARE(capture->phase(), Phase::Idle);
+    QCOMPARE(view.currentActivityIssue(), busy);
+
+    // Opening the preferences over the shown panel cancels it.
+    rig.store.setShowPreferences(true);
+    QVERIFY(!capture->isPresented());
+    QCOMPARE(capture->toast(), std::optional<QString>(cancelled));
+    QCOMPARE(view.currentActivityIssue(), std::nullopt);
 }
 
 QTEST_MAIN(VoiceTaskCaptureTest)
