@@ -20,10 +20,13 @@
 #include "tasks/taskdetail.h"
 #include "tasks/taskpane.h"
 #include "updates/onlineupdatecontroller.h"
+#include "voice/voicecapturewiring.h"
 #include "voice/voicekeyringbackend.h"
 #include "voice/voicekeystore.h"
+#include "voice/voicetaskcapture.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QMessageBox>
 
 #include <chrono>
@@ -76,6 +79,14 @@ int main(int argc, char *argv[])
     services.now = [&store] { return store.now(); };
     services.updates = updates;
     services.dayChanges = &dayChanges;
+    QNetworkAccessManager network;
+    VoiceCaptureWiring voiceWiring;
+    voiceWiring.chatKeys = keys;
+    voiceWiring.speechKey = [] { return QString(); };
+    voiceWiring.defaults = &UserDefaults::standard();
+    voiceWiring.network = &network;
+    voiceWiring.clock = &store.clock();
+    services.voice = std::make_unique<VoiceTaskCapture>(makeVoiceCaptureEffects(voiceWiring));
     services.views.sidebar = [&store](QWidget *parent) { return new Sidebar(store, parent); };
     services.views.taskPane = [&store](QWidget *parent) { return new TaskPane(store, UserDefaults::standard(), parent); };
     services.views.taskDetail = [&store](QWidget *parent) { return new TaskDetail(store, parent); };
