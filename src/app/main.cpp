@@ -10,12 +10,13 @@
 #include "shell/startup.h"
 #include "shell/themeprovider.h"
 #include "shell/userdefaults.h"
-#include "shell/voicekeystore.h"
 #include "shell/voicesetting.h"
 #include "shell/widgetbackupdialogs.h"
 #include "tasks/taskdetail.h"
 #include "tasks/taskpane.h"
 #include "updates/onlineupdatecontroller.h"
+#include "voice/voicekeyringbackend.h"
+#include "voice/voicekeystore.h"
 
 #include <QApplication>
 
@@ -43,7 +44,8 @@ int main(int argc, char *argv[])
     }
 
     Store &store = Store::shared();
-    auto keys = std::make_shared<KeyringVoiceKeyStore>();
+    // One key store for the app; the seeding reads it on a thread of its own.
+    auto keys = std::make_shared<VoiceKeyStore>(std::make_shared<VoiceKeyringBackend>());
     seedVoiceAIEnabled(
         UserDefaults::standard(), [keys] { return keys->readKey(); }, std::chrono::seconds(3));
 

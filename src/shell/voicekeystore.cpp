@@ -1,8 +1,0 @@
-#include "voicekeystore.h"
-
-VoiceKeyStore::~VoiceKeyStore() = default;
-
-QString KeyringVoiceKeyStore::readKey() const
-{
-    return QString();
-}
