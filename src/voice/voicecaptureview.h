@@ -2,6 +2,7 @@
 
 #include "data/model/taskitem.h"
 #include "shell/voicecontroller.h"
+#include "voice/voiceplan.h"
 #include "voice/voicetaskrules.h"
 
 #include <QHash>
@@ -39,7 +40,7 @@ public:
 
     [[nodiscard]] virtual QList<VoiceTaskRules::Proposal> proposals() const = 0;
     // Proposal index to the chosen task's id.
-    [[nodiscard]] virtual QHash<int, QString> selections() const = 0;
+    [[nodiscard]] virtual VoiceTaskRules::Selections selections() const = 0;
     [[nodiscard]] virtual QTimeZone timeZone() const = 0;
     [[nodiscard]] virtual QList<TaskItem> candidates(int index) const = 0;
     [[nodiscard]] virtual bool allSelected() const = 0;
