@@ -214,8 +214,7 @@ void VoiceCaptureScope::layout()
     m_overlay->setGeometry(m_content->rect());
     m_overlay->setHole(VoiceLook::maskHole(m_view->phase(), entryRect()));
     const qreal captureWidth = VoiceLook::capturePanelWidth(window.width());
-    const int captureHeight
-        = m_capture->layout()->hasHeightForWidth() ? m_capture->layout()->totalHeightForWidth(int(captureWidth)) : m_capture->sizeHint().height();
+    const int captureHeight = m_capture->hasHeightForWidth() ? m_capture->heightForWidth(int(captureWidth)) : m_capture->sizeHint().height();
     m_capture->setGeometry(QRectF(window.width() / 2 - captureWidth / 2, window.height() / 2 - captureHeight / 2.0, captureWidth, captureHeight).toRect());
     if (m_review) {
         const QSizeF size = VoiceLook::reviewPanelSize(window);

@@ -250,8 +250,7 @@ QWidget *VoiceReviewPanel::proposalRow(int index, const VoiceTaskRules::Proposal
                 auto *candidate = new SymbolButton(chosen ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), QString(), row);
                 candidate->setObjectName(QStringLiteral("voiceCandidate-%1-%2").arg(index).arg(task.id));
                 candidate->setAccessibleName(task.title);
-                candidate->setCheckable(true);
-                candidate->setChecked(chosen);
+                candidate->setAccessibleDescription(chosen ? QStringLiteral("已选择") : QString());
                 candidate->setColor(colors.accent);
                 candidate->setBackgroundOpacity(chosen ? 0.08 : 0.0, 8);
                 candidate->setMinimumHeight(44);

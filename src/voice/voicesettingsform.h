@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice/chatcompletionscall.h"
+
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -7,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class ChatCompletionsCall;
 class QCheckBox;
 class QLabel;
 class QLineEdit;

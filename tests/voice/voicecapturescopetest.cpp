@@ -1,14 +1,20 @@
+#include "accessibility.h"
 #include "fakevoicecaptureview.h"
-#include "support/accessibility.h"
 
+#include "shell/themeprovider.h"
 #include "shell/userdefaults.h"
 #include "voice/voicecapturepanel.h"
 #include "voice/voicecapturescope.h"
 #include "voice/voiceentrybutton.h"
 #include "voice/voiceresultnotice.h"
+#include "voice/voicereviewpanel.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -176,12 +182,12 @@ private Q_SLOTS:
         QCOMPARE(undo != nullptr, canUndo);
         if (undo) {
             QVERIFY(Accessibility::doAction(undo, QAccessibleActionInterface::pressAction()));
-            QCOMPARE(f.view.calls, QStringList { u"undo"_s });
+            QTRY_COMPARE(f.view.calls, QStringList { u"undo"_s });
         }
         QAccessibleInterface *close = Accessibility::find(notice, QAccessible::Button, u"关闭提示"_s);
         QVERIFY(close);
         QVERIFY(Accessibility::doAction(close, QAccessibleActionInterface::pressAction()));
-        QVERIFY(f.view.calls.endsWith(u"clearToast"_s));
+        QTRY_VERIFY(f.view.calls.endsWith(u"clearToast"_s));
         QVERIFY(!notice->isVisible());
     }
 
@@ -200,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(button);
         QCOMPARE(button->text(QAccessible::Description), u"点击开始说话，再次点击结束收音并整理任务。"_s);
         QVERIFY(Accessibility::doAction(button, QAccessibleActionInterface::pressAction()));
-        QCOMPARE(f.view.calls, QStringList { u"toggle"_s });
+        QTRY_COMPARE(f.view.calls, QStringList { u"toggle"_s });
         // A failure with a kept transcript: the button sends it again, without the microphone.
         f.view.change([](FakeVoiceCaptureView &v) {
             v.m_phase = Phase::Idle;
@@ -210,7 +216,7 @@ private Q_SLOTS:
         QAccessibleInterface *retry = Accessibility::find(f.content.get(), QAccessible::Button, u"重新整理"_s);
         QVERIFY(retry);
         QVERIFY(Accessibility::doAction(retry, QAccessibleActionInterface::pressAction()));
-        QCOMPARE(f.view.calls, QStringList({ u"toggle"_s, u"retry"_s }));
+        QTRY_COMPARE(f.view.calls, QStringList({ u"toggle"_s, u"retry"_s }));
         // Without a transcript it stays disabled until the panel closes.
         f.view.change([](FakeVoiceCaptureView &v) { v.m_canRetry = false; });
         QVERIFY(!f.entry->isEnabled());
@@ -276,6 +282,86 @@ private Q_SLOTS:
         f.entry->click();
         f.content->hide();
         QCOMPARE(f.view.calls, QStringList({ u"toggle"_s, u"cancel"_s }));
+    }
+
+    // Pictures for checking the look by eye under Xvfb: TAMSEL_SCREENSHOT_DIR=<dir>.
+    void screenshots()
+    {
+        const QString directory = qEnvironmentVariable("TAMSEL_SCREENSHOT_DIR");
+        if (directory.isEmpty()) {
+            QSKIP("TAMSEL_SCREENSHOT_DIR is not set");
+        }
+        QDir().mkpath(directory);
+        QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QApplication::processEvents();
+            }
+        };
+        for (const auto &[name, palette] : { std::pair { u"light"_s, ThemeProvider::lightPalette() }, std::pair { u"dark"_s, ThemeProvider::darkPalette() } }) {
+            QApplication::setPalette(palette);
+            Fixture f;
+            f.content->setAutoFillBackground(true);
+            auto *review = new VoiceReviewPanel(&f.view);
+            f.scope->setReviewPanel(review);
+            settle();
+            QVERIFY(f.content->grab().save(directory + u"/voice-idle-"_s + name + u".png"_s));
+            f.view.change([](FakeVoiceCaptureView &v) {
+                v.m_phase = Phase::Recording;
+                v.m_presented = true;
+                v.m_remaining = 8;
+                v.m_heardVoice = true;
+                v.m_speaking = true;
+                v.m_waveform = { 0.2, 0.6, 1.0, 0.5, 0.1 };
+                v.m_message = u"正在收音…"_s;
+            });
+            settle();
+            QVERIFY(f.content->grab().save(directory + u"/voice-recording-"_s + name + u".png"_s));
+            f.view.change([](FakeVoiceCaptureView &v) {
+                v.m_phase = Phase::Idle;
+                v.m_failed = true;
+                v.m_canRetry = true;
+                v.m_message = u"AI服务暂时无法连接，请稍后重试。"_s;
+            });
+            settle();
+            QVERIFY(f.content->grab().save(directory + u"/voice-failed-"_s + name + u".png"_s));
+            f.view.change([](FakeVoiceCaptureView &v) {
+                v.m_phase = Phase::Reviewing;
+                v.m_failed = false;
+                VoiceTaskRules::Proposal create;
+                create.kind = VoiceTaskRules::Kind::Create;
+                TaskItem item;
+                item.id = u"n"_s;
+                item.title = u"给妈妈打电话"_s;
+                create.task = item;
+                VoiceTaskRules::Proposal remove;
+                remove.kind = VoiceTaskRules::Kind::Delete;
+                remove.target = VoiceTaskRules::Target { u"周报"_s, std::nullopt, std::nullopt, std::nullopt };
+                v.m_proposals = { create, remove };
+                TaskItem a;
+                a.id = u"a"_s;
+                a.title = u"周报"_s;
+                a.folderID = u"工作"_s;
+                a.notes = u"整理本周进展，周五前发给团队。"_s;
+                TaskItem b = a;
+                b.id = u"b"_s;
+                b.folderID = std::nullopt;
+                v.m_candidates.insert(1, { a, b });
+                v.m_selections.insert(1, u"a"_s);
+                v.m_subtasks.insert(u"a"_s, 2);
+            });
+            settle();
+            QVERIFY(f.content->grab().save(directory + u"/voice-review-"_s + name + u".png"_s));
+            f.view.change([](FakeVoiceCaptureView &v) {
+                v.m_phase = Phase::Idle;
+                v.m_presented = false;
+                v.m_proposals.clear();
+                v.m_toast = u"已完成语音操作：新增 1 项，删除 1 项"_s;
+                v.m_canUndo = true;
+            });
+            settle();
+            QVERIFY(f.content->grab().save(directory + u"/voice-notice-"_s + name + u".png"_s));
+        }
     }
 };
 

@@ -12,6 +12,22 @@ using OptionalRect = std::optional<QRectF>;
 Q_DECLARE_METATYPE(VoiceLook::CaptureSnapshot)
 Q_DECLARE_METATYPE(OptionalRect)
 
+namespace {
+
+VoiceLook::CaptureSnapshot S(Phase phase, bool failed = false, bool canRetry = false, bool speaking = false, bool heardVoice = false, int remaining = 10)
+{
+    VoiceLook::CaptureSnapshot snapshot;
+    snapshot.phase = phase;
+    snapshot.failed = failed;
+    snapshot.canRetry = canRetry;
+    snapshot.speaking = speaking;
+    snapshot.heardVoice = heardVoice;
+    snapshot.remaining = remaining;
+    return snapshot;
+}
+
+} // namespace
+
 class VoiceLookTest : public QObject
 {
     Q_OBJECT
@@ -59,21 +75,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QString>("cancel");
-        using S = VoiceLook::CaptureSnapshot;
-        QTest::newRow("authorizing") << S { Phase::Authorizing } << u"请允许语音访问"_s << u"授权后自动开始收音"_s << u"取消语音输入"_s;
-        QTest::newRow("waiting, 10 s") << S { Phase::Recording } << u"请您说话"_s << u"等待说话 · 10 秒后自动关闭"_s << u"取消语音输入"_s;
-        QTest::newRow("waiting, 0 s") << S { Phase::Recording, false, false, false, false, 0 } << u"请您说话"_s << u"等待说话 · 0 秒后自动关闭"_s
+        QTest::newRow("authorizing") << S(Phase::Authorizing) << u"请允许语音访问"_s << u"授权后自动开始收音"_s << u"取消语音输入"_s;
+        QTest::newRow("waiting, 10 s") << S(Phase::Recording) << u"请您说话"_s << u"等待说话 · 10 秒后自动关闭"_s << u"取消语音输入"_s;
+        QTest::newRow("waiting, 0 s") << S(Phase::Recording, false, false, false, false, 0) << u"请您说话"_s << u"等待说话 · 0 秒后自动关闭"_s
                                       << u"取消语音输入"_s;
-        QTest::newRow("speaking") << S { Phase::Recording, false, false, true, true, 7 } << u"正在听取"_s << u"点击下方「结束收音」开始整理"_s
+        QTest::newRow("speaking") << S(Phase::Recording, false, false, true, true, 7) << u"正在听取"_s << u"点击下方「结束收音」开始整理"_s
                                   << u"取消语音输入"_s;
-        QTest::newRow("pause after voice") << S { Phase::Recording, false, false, false, true, 7 } << u"请您说话"_s << u"点击下方「结束收音」开始整理"_s
+        QTest::newRow("pause after voice") << S(Phase::Recording, false, false, false, true, 7) << u"请您说话"_s << u"点击下方「结束收音」开始整理"_s
                                            << u"取消语音输入"_s;
-        QTest::newRow("finishing") << S { Phase::Finishing, false, false, false, true } << u"AI 正在分析整理"_s << u"新增会自动添加，修改或删除先核对"_s
+        QTest::newRow("finishing") << S(Phase::Finishing, false, false, false, true) << u"AI 正在分析整理"_s << u"新增会自动添加，修改或删除先核对"_s
                                    << u"取消整理"_s;
-        QTest::newRow("extracting") << S { Phase::Extracting } << u"AI 正在分析整理"_s << u"新增会自动添加，修改或删除先核对"_s << u"取消整理"_s;
-        QTest::newRow("failed with transcript") << S { Phase::Idle, true, true } << u"暂时未能完成"_s << u"录入内容已保留，点击下方「重新整理」重试"_s
+        QTest::newRow("extracting") << S(Phase::Extracting) << u"AI 正在分析整理"_s << u"新增会自动添加，修改或删除先核对"_s << u"取消整理"_s;
+        QTest::newRow("failed with transcript") << S(Phase::Idle, true, true) << u"暂时未能完成"_s << u"录入内容已保留，点击下方「重新整理」重试"_s
                                                 << u"取消语音输入"_s;
-        QTest::newRow("failed without transcript") << S { Phase::Idle, true, false, false, true } << u"暂时未能完成"_s << u"关闭后可从设置检查配置与权限"_s
+        QTest::newRow("failed without transcript") << S(Phase::Idle, true, false, false, true) << u"暂时未能完成"_s << u"关闭后可从设置检查配置与权限"_s
                                                    << u"取消语音输入"_s;
     }
 

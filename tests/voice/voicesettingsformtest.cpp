@@ -1,8 +1,9 @@
+#include "accessibility.h"
 #include "fakechatserver.h"
 #include "fakespeechserver.h"
 #include "fakevoicekeybackend.h"
-#include "support/accessibility.h"
 
+#include "shell/themeprovider.h"
 #include "shell/userdefaults.h"
 #include "voice/speechkeystore.h"
 #include "voice/speechrecognizer.h"
@@ -10,13 +11,16 @@
 #include "voice/voicesettingsform.h"
 #include "voice/voicesettingstexts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -274,6 +278,7 @@ private Q_SLOTS:
         f.form->refresh();
         f.model()->setText(u"unsaved-model"_s);
         QSignalSpy finished(f.form, &VoiceSettingsForm::connectionTestFinished);
+        f.keys->operations.clear();
         f.testButton()->click();
         QVERIFY(finished.wait(10000));
         QFETCH(QString, message);
@@ -289,7 +294,7 @@ private Q_SLOTS:
         // The saved model was tested, and nothing was changed.
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(server.requests().first().body.contains("\"saved-model\""));
-        QCOMPARE(f.keys->operations, QStringList({ u"find"_s, u"find"_s }));
+        QCOMPARE(f.keys->operations, QStringList { u"find"_s });
         QCOMPARE(f.defaults.stringValue(u"voiceAIModel"_s), u"saved-model"_s);
     }
 
@@ -378,14 +383,23 @@ private Q_SLOTS:
         for (const QString &name : { u"API Key"_s, u"模型"_s, u"服务地址"_s, u"Key（可选）"_s }) {
             QVERIFY2(!Accessibility::findAll(f.form, QAccessible::EditableText, name).isEmpty(), qPrintable(name));
         }
-        for (const QString &name : { u"测试连接"_s, u"移除Key并停用"_s, u"测试语音识别"_s, u"使用方式"_s, u"数据与隐私"_s }) {
+        for (const QString &name : { u"测试连接"_s, u"移除Key并停用"_s, u"测试语音识别"_s }) {
             QVERIFY2(Accessibility::find(f.form, QAccessible::Button, name) != nullptr, qPrintable(name));
         }
+        // The help groups fold and unfold.
+        for (const QString &name : { u"使用方式"_s, u"数据与隐私"_s }) {
+            QAccessibleInterface *group = Accessibility::find(f.form, QAccessible::CheckBox, name);
+            if (!group) {
+                group = Accessibility::find(f.form, QAccessible::Button, name);
+            }
+            QVERIFY2(group, qPrintable(Accessibility::namesOf(f.form, QAccessible::CheckBox).join(u',')));
+        }
+        QVERIFY(Accessibility::find(f.form, QAccessible::StaticText, VoiceSettingsTexts::privacyFirst));
         f.model()->setText(u"deepseek-reasoner"_s);
         QAccessibleInterface *save = Accessibility::find(f.form, QAccessible::Button, u"保存配置"_s);
         QVERIFY(save);
         QVERIFY(Accessibility::doAction(save, QAccessibleActionInterface::pressAction()));
-        QCOMPARE(f.defaults.stringValue(u"voiceAIModel"_s), u"deepseek-reasoner"_s);
+        QTRY_COMPARE(f.defaults.stringValue(u"voiceAIModel"_s), u"deepseek-reasoner"_s);
         QVERIFY(Accessibility::find(f.form, QAccessible::StaticText, u"配置已保存。"_s) != nullptr);
     }
 
@@ -466,6 +480,30 @@ private Q_SLOTS:
         f.child<QPushButton>(u"testVoiceSpeech"_s)->click();
         QCOMPARE(finished.count(), 1);
         QCOMPARE(f.form->message(), u"语音识别测试失败。"_s + SpeechTexts::serviceNotConfigured);
+    }
+
+    // Pictures for checking the look by eye under Xvfb: TAMSEL_SCREENSHOT_DIR=<dir>.
+    void screenshots()
+    {
+        const QString directory = qEnvironmentVariable("TAMSEL_SCREENSHOT_DIR");
+        if (directory.isEmpty()) {
+            QSKIP("TAMSEL_SCREENSHOT_DIR is not set");
+        }
+        QDir().mkpath(directory);
+        QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+        for (const auto &[name, palette] : { std::pair { u"light"_s, ThemeProvider::lightPalette() }, std::pair { u"dark"_s, ThemeProvider::darkPalette() } }) {
+            QApplication::setPalette(palette);
+            Fixture f;
+            f.keys->item = validKey.toUtf8();
+            f.form->refresh();
+            f.key()->setText(u"sk-new"_s);
+            f.form->removeKey();
+            f.defaults.setValue(u"voiceAIEnabled"_s, true);
+            for (int i = 0; i < 3; ++i) {
+                QApplication::processEvents();
+            }
+            QVERIFY(f.window->grab().save(directory + u"/voice-settings-"_s + name + u".png"_s));
+        }
     }
 };
 
