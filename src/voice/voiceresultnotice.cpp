@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include <algorithm>
+
 VoiceResultNotice::VoiceResultNotice(const QString &message, std::function<void()> close, std::function<void()> undo, QWidget *parent)
     : QWidget(parent)
     , m_close(std::move(close))
@@ -38,7 +40,8 @@ VoiceResultNotice::VoiceResultNotice(const QString &message, std::function<void(
     m_undoButton->setObjectName(QStringLiteral("undoVoiceActions"));
     m_undoButton->setAccessibleName(QStringLiteral("撤销"));
     m_undoButton->setFlat(true);
-    m_undoButton->setMinimumSize(44, 44);
+    // A frameless text button: as wide as its text, at least a 44-point target.
+    m_undoButton->setFixedSize(std::max(44, m_undoButton->fontMetrics().horizontalAdvance(m_undoButton->text()) + 16), 44);
     m_undoButton->setCursor(Qt::PointingHandCursor);
     connect(m_undoButton, &QPushButton::clicked, this, [this] {
         if (m_undo) {

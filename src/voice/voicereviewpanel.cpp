@@ -123,7 +123,8 @@ VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Inside the rim, so the list never paints over it.
+    layout->setContentsMargins(2, 0, 2, 2);
     layout->setSpacing(0);
 
     auto *header = new QHBoxLayout;
@@ -157,7 +158,9 @@ VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_list = new QWidget(scroll);
     m_list->setAutoFillBackground(false);
     m_listLayout = new QVBoxLayout(m_list);
