@@ -4,6 +4,7 @@
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
 #include "voice/voicecaptureview.h"
+#include "voice/voicerim.h"
 
 #include <QDateTime>
 #include <QGraphicsDropShadowEffect>
@@ -180,6 +181,8 @@ VoiceCapturePanel::VoiceCapturePanel(VoiceCaptureView *view, QWidget *parent)
         }
     });
 
+    m_rim = new VoiceRim(this);
+
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(26);
     shadow->setOffset(0, 14);
@@ -239,6 +242,7 @@ void VoiceCapturePanel::follow()
     m_cancel->setAccessibleName(cancelName);
     m_cancel->setToolTip(cancelName);
     m_cancel->setEnabled(presented);
+    m_rim->setActive(presented && !s.failed);
     update();
 }
 
@@ -274,13 +278,5 @@ void VoiceCapturePanel::paintEvent(QPaintEvent *)
     fill.setAlphaF(dark ? 0.94F : 0.97F);
     painter.fillPath(path, fill);
     // The voice gradient around the card; still while failed or closing.
-    QConicalGradient rim(card.center(), 0);
-    const QList<QColor> colours = VoiceLook::palette();
-    for (int i = 0; i < colours.size(); ++i) {
-        rim.setColorAt(qreal(i) / (colours.size() - 1), colours.at(i));
-    }
-    const bool active = m_view && m_view->isPresented() && !visibleSnapshot().failed;
-    painter.setOpacity(active ? 0.95 : 0.7);
-    painter.setPen(QPen(QBrush(rim), 1.25));
-    painter.drawRoundedRect(card.adjusted(0.6, 0.6, -0.6, -0.6), 23.4, 23.4);
+    m_rim->paint(painter, card, 24, 1.25);
 }

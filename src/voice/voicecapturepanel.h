@@ -9,6 +9,7 @@
 class QLabel;
 class SymbolButton;
 class VoiceCaptureView;
+class VoiceRim;
 
 // The five level bars while recording, or three bouncing dots while waiting for permission or
 // the service. Animates only while shown, analysing and motion is not reduced.
@@ -54,6 +55,7 @@ public:
     explicit VoiceCapturePanel(VoiceCaptureView *view, QWidget *parent = nullptr);
 
     [[nodiscard]] VoiceLook::CaptureSnapshot visibleSnapshot() const;
+    [[nodiscard]] VoiceRim *rim() const { return m_rim; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -72,4 +74,5 @@ private:
     QLabel *m_status = nullptr;
     QLabel *m_hint = nullptr;
     SymbolButton *m_cancel = nullptr;
+    VoiceRim *m_rim = nullptr;
 };

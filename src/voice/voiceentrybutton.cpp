@@ -3,6 +3,7 @@
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
 #include "voice/voicecaptureview.h"
+#include "voice/voicerim.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -29,6 +30,7 @@ VoiceEntryButton::VoiceEntryButton(VoiceCaptureView *view, bool floating, QWidge
     f.setPixelSize(13);
     f.setWeight(QFont::Medium);
     setFont(f);
+    m_rim = new VoiceRim(this);
     connect(this, &QAbstractButton::clicked, this, &VoiceEntryButton::activate);
     connect(view, &VoiceController::phaseChanged, this, &VoiceEntryButton::follow);
     connect(view, &VoiceController::isPresentedChanged, this, &VoiceEntryButton::follow);
@@ -57,6 +59,7 @@ void VoiceEntryButton::follow()
     if (s.hidden && hasFocus()) {
         clearFocus();
     }
+    m_rim->setActive(m_view && m_view->phase() != VoiceLook::Phase::Idle);
     updateGeometry();
     update();
 }
@@ -124,16 +127,7 @@ void VoiceEntryButton::paintEvent(QPaintEvent *)
     }
     if (phase != VoiceLook::Phase::Idle) {
         // The voice gradient around the capsule while a capture is under way.
-        QConicalGradient rim(box.center(), 0);
-        const QList<QColor> colours = VoiceLook::palette();
-        for (int i = 0; i < colours.size(); ++i) {
-            rim.setColorAt(qreal(i) / (colours.size() - 1), colours.at(i));
-        }
-        const qreal width = phase == VoiceLook::Phase::Recording ? 1.7 : 1.1;
-        painter.setOpacity(0.95);
-        painter.setPen(QPen(QBrush(rim), width));
-        painter.drawRoundedRect(box.adjusted(width / 2, width / 2, -width / 2, -width / 2), radius - width / 2, radius - width / 2);
-        painter.setOpacity(1);
+        m_rim->paint(painter, box, radius, phase == VoiceLook::Phase::Recording ? 1.7 : 1.1);
     }
     if (hasFocus()) {
         painter.setPen(QPen(ThemeColors::forPalette(palette()).accent, 2));

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class VoiceCaptureView;
+class VoiceRim;
 
 // "AI语音输入": starts a capture, ends the recording, or sends a kept transcript again. Its text,
 // symbol and look follow the capture controller; it keeps no state of its own. `floating` is
@@ -23,6 +24,7 @@ public:
 
     // The button's action, the same for a click and for assistive technology.
     void activate();
+    [[nodiscard]] VoiceRim *rim() const { return m_rim; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -33,4 +35,5 @@ private:
 
     QPointer<VoiceCaptureView> m_view;
     const bool m_floating;
+    VoiceRim *m_rim = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "voice/voicecaptureview.h"
 #include "voice/voicelook.h"
 #include "voice/voiceplan.h"
+#include "voice/voicerim.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -346,12 +347,5 @@ void VoiceReviewPanel::paintEvent(QPaintEvent *)
     path.addRoundedRect(card, 24, 24);
     painter.fillPath(path, palette().color(QPalette::Window));
     // A still voice gradient around the card.
-    QConicalGradient rim(card.center(), 0);
-    const QList<QColor> colours = VoiceLook::palette();
-    for (int i = 0; i < colours.size(); ++i) {
-        rim.setColorAt(qreal(i) / (colours.size() - 1), colours.at(i));
-    }
-    painter.setOpacity(0.7);
-    painter.setPen(QPen(QBrush(rim), 1.2));
-    painter.drawRoundedRect(card.adjusted(0.6, 0.6, -0.6, -0.6), 23.4, 23.4);
+    VoiceRim::paint(painter, card, 24, 1.2, false);
 }

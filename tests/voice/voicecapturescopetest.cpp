@@ -8,6 +8,7 @@
 #include "voice/voiceentrybutton.h"
 #include "voice/voiceresultnotice.h"
 #include "voice/voicereviewpanel.h"
+#include "voice/voicerim.h"
 
 #include <QApplication>
 #include <QDir>
@@ -274,6 +275,32 @@ private Q_SLOTS:
         });
         QVERIFY(!motion->isAnimating());
         VoiceCaptureMotion::setReduceMotion(false);
+    }
+
+    void rimTurnsOnlyWhileShownAndActive()
+    {
+        Fixture f;
+        VoiceRim *panelRim = f.scope->capturePanel()->rim();
+        QVERIFY(!f.entry->rim()->isTurning());
+        f.entry->click();
+        QVERIFY(panelRim->isActive());
+        QCOMPARE(panelRim->isTurning(), QGuiApplication::applicationState() == Qt::ApplicationActive);
+        QCOMPARE(f.entry->rim()->isTurning(), QGuiApplication::applicationState() == Qt::ApplicationActive);
+        // A hidden window burns no CPU: nothing is left ticking.
+        f.view.change([](FakeVoiceCaptureView &v) { v.m_phase = Phase::Authorizing; });
+        f.content->hide();
+        QVERIFY(!panelRim->isTurning());
+        QVERIFY(!f.entry->rim()->isTurning());
+        QVERIFY(!f.scope->capturePanel()->findChild<VoiceCaptureMotion *>()->isAnimating());
+        // A failure stops the panel's rim.
+        f.content->show();
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Idle;
+            v.m_presented = true;
+            v.m_failed = true;
+        });
+        QVERIFY(!panelRim->isActive());
+        QVERIFY(!panelRim->isTurning());
     }
 
     void closingTheContentCancels()
