@@ -1,5 +1,6 @@
 #include "voice/voicecapturescope.h"
 
+#include "data/store/store.h"
 #include "shell/userdefaults.h"
 #include "voice/voicecapturepanel.h"
 #include "voice/voicecaptureview.h"
@@ -122,6 +123,18 @@ void VoiceCaptureScope::setEntryButton(QWidget *button)
         button->installEventFilter(this);
     }
     layout();
+}
+
+void VoiceCaptureScope::watchStore(Store *store)
+{
+    const auto leave = [this] {
+        // Only a presented capture is left; a notice alone stays.
+        if (m_view && m_view->isPresented()) {
+            m_view->cancel();
+        }
+    };
+    connect(store, &Store::moduleChanged, this, leave);
+    connect(store, &Store::viewChanged, this, leave);
 }
 
 void VoiceCaptureScope::setReviewPanel(QWidget *panel)

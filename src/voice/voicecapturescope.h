@@ -6,6 +6,7 @@
 #include <optional>
 
 class QShortcut;
+class Store;
 class UserDefaults;
 class VoiceCaptureView;
 class VoiceCapturePanel;
@@ -48,6 +49,8 @@ public:
 
     // The entry button whose bounds the hole and the notice follow; none when not on screen.
     void setEntryButton(QWidget *button);
+    // Leaving the module or the list while the panel is presented cancels the capture.
+    void watchStore(Store *store);
     // The review panel shown in review (the scope sizes and centres it).
     void setReviewPanel(QWidget *panel);
 

@@ -1,5 +1,6 @@
 #include "accessibility.h"
 #include "fakevoicecaptureview.h"
+#include "storefixture.h"
 
 #include "shell/themeprovider.h"
 #include "shell/userdefaults.h"
@@ -301,6 +302,39 @@ private Q_SLOTS:
         });
         QVERIFY(!panelRim->isActive());
         QVERIFY(!panelRim->isTurning());
+    }
+
+    void leavingTheModuleOrListCancels_data()
+    {
+        QTest::addColumn<bool>("presented");
+        QTest::addColumn<bool>("module");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("calendar while recording") << true << true << QStringList { u"cancel"_s };
+        QTest::newRow("another list while recording") << true << false << QStringList { u"cancel"_s };
+        QTest::newRow("calendar with only a notice") << false << true << QStringList();
+        QTest::newRow("another list with only a notice") << false << false << QStringList();
+    }
+
+    void leavingTheModuleOrListCancels()
+    {
+        StoreFixture fixture;
+        Store &store = fixture.open();
+        Fixture f;
+        f.scope->watchStore(&store);
+        QFETCH(bool, presented);
+        f.view.change([&](FakeVoiceCaptureView &v) {
+            v.m_phase = presented ? Phase::Recording : Phase::Idle;
+            v.m_presented = presented;
+            v.m_toast = u"已添加 1 项任务"_s;
+        });
+        QFETCH(bool, module);
+        if (module) {
+            store.setModule(u"calendar"_s);
+        } else {
+            store.setView(store.view() == u"today"_s ? u"all"_s : u"today"_s);
+        }
+        QTEST(f.view.calls, "calls");
+        QVERIFY(f.scope->notice()->isVisible());
     }
 
     void closingTheContentCancels()
