@@ -1,0 +1,3 @@
+#include "voice/voicecaptureview.h"
+
+VoiceCaptureView::~VoiceCaptureView() = default;
