@@ -20,14 +20,21 @@
 #include "tasks/taskdetail.h"
 #include "tasks/taskpane.h"
 #include "updates/onlineupdatecontroller.h"
+#include "voice/speechkeystore.h"
+#include "voice/voicecapturescope.h"
 #include "voice/voicecapturewiring.h"
+#include "voice/voiceentrybutton.h"
 #include "voice/voicekeyringbackend.h"
 #include "voice/voicekeystore.h"
+#include "voice/voicereviewpanel.h"
+#include "voice/voicesettingsform.h"
 #include "voice/voicetaskcapture.h"
+#include "voice/voicetaskcaptureview.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QPointer>
 
 #include <chrono>
 #include <memory>
@@ -61,7 +68,8 @@ int main(int argc, char *argv[])
 
     Store &store = Store::shared();
     // One key store for the app; the seeding reads it on a thread of its own.
-    auto keys = std::make_shared<VoiceKeyStore>(std::make_shared<VoiceKeyringBackend>());
+    auto keyring = std::make_shared<VoiceKeyringBackend>();
+    auto keys = std::make_shared<VoiceKeyStore>(keyring);
     seedVoiceAIEnabled(
         UserDefaults::standard(), [keys] { return keys->readKey(); }, std::chrono::seconds(3));
 
@@ -82,26 +90,45 @@ int main(int argc, char *argv[])
     QNetworkAccessManager network;
     VoiceCaptureWiring voiceWiring;
     voiceWiring.chatKeys = keys;
-    voiceWiring.speechKey = [] { return QString(); };
+    voiceWiring.speechKey = [keyring] { return SpeechKeyStore(keyring).readKey(); };
     voiceWiring.defaults = &UserDefaults::standard();
     voiceWiring.network = &network;
     voiceWiring.clock = &store.clock();
-    services.voice = std::make_unique<VoiceTaskCapture>(makeVoiceCaptureEffects(voiceWiring));
+    auto capture = std::make_unique<VoiceTaskCapture>(makeVoiceCaptureEffects(voiceWiring));
+    // The panels read the controller through this view; it outlives the window that owns both.
+    VoiceTaskCaptureView voiceView(*capture, store);
+    services.voice = std::move(capture);
+    QPointer<VoiceCaptureScope> voiceScope;
     services.views.sidebar = [&store](QWidget *parent) { return new Sidebar(store, parent); };
-    services.views.taskPane = [&store](QWidget *parent) { return new TaskPane(store, UserDefaults::standard(), parent); };
+    services.views.taskPane = [&store, &voiceView, &voiceScope](QWidget *parent) {
+        auto *pane = new TaskPane(store, UserDefaults::standard(), parent);
+        auto *entry = new VoiceEntryButton(&voiceView, true);
+        pane->setVoiceInput(entry);
+        if (voiceScope) {
+            voiceScope->setEntryButton(entry);
+        }
+        return pane;
+    };
     services.views.taskDetail = [&store](QWidget *parent) { return new TaskDetail(store, parent); };
     services.views.calendarPane = [&store](QWidget *parent) { return new CalendarPane(store, store.clock(), {}, parent); };
     // The sheet asks for each pane's content afresh on every pane change.
     PreferencesView::Panes preferencePanes;
-    preferencePanes.sync = [&sync, &syncFolder](QWidget *parent) -> QWidget * {
-        return new CloudSyncPanel(sync, syncFolder, CloudSyncPanel::systemDialogs(), parent);
+    preferencePanes.voice = [keyring, &network](QWidget *parent) -> QWidget * {
+        return new VoiceSettingsForm({ &UserDefaults::standard(), keyring, nullptr, &network, {} }, true, parent);
     };
+    preferencePanes.sync
+        = [&sync, &syncFolder](QWidget *parent) -> QWidget * { return new CloudSyncPanel(sync, syncFolder, CloudSyncPanel::systemDialogs(), parent); };
     services.views.preferences = [&store, &backups, preferencePanes](QWidget *parent) -> QDialog * {
         return new PreferencesView(store, OnlineUpdateController::shared(),
                                    PreferencesView::Services::bundled(UserDefaults::standard(), backups, preferencePanes), parent);
     };
     MainWindow window(store, delegate, backups, std::move(services));
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::showMain);
+    // The capture panels lie over the whole window content, with a hole around the entry button.
+    voiceScope = new VoiceCaptureScope(&voiceView, window.rootView(), &UserDefaults::standard());
+    voiceScope->watchStore(&store);
+    voiceScope->setReviewPanel(new VoiceReviewPanel(&voiceView));
+    voiceScope->setEntryButton(window.rootView()->findChild<VoiceEntryButton *>());
 
     delegate.applicationDidFinishLaunching();
     scene.startCloudSync();

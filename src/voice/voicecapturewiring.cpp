@@ -73,12 +73,12 @@ VoiceCaptureEffects makeVoiceCaptureEffects(const VoiceCaptureWiring &wiring)
     effects.authorize = [](QObject *context, std::function<void(bool)> done) { authorizeVoiceCapture(context, std::move(done)); };
     const VoiceAudioSessionFactory sessions = makeSystemVoiceAudioSessionFactory(makeConfiguredSpeechRecognizer(*wiring.defaults, wiring.speechKey));
     effects.sessionFactory = [sessions]() -> std::unique_ptr<VoiceCaptureSession> { return std::make_unique<SpeechCaptureSession>(sessions()); };
-    effects.meterFactory = [](double startedAt) -> std::unique_ptr<VoiceCaptureMeter> {
-        return std::make_unique<VoiceCapturePolicyMeter<VoiceRecordingPolicy>>(startedAt);
-    };
+    effects.meterFactory
+        = [](double startedAt) -> std::unique_ptr<VoiceCaptureMeter> { return std::make_unique<VoiceCapturePolicyMeter<VoiceRecordingPolicy>>(startedAt); };
     effects.extractor = [defaults = wiring.defaults, network = wiring.network](QObject *context, const QString &transcript, const QString &key,
-                                                                                 const QString &contextLine, std::function<void(VoiceExtractionResult)> done) {
-        ChatCompletionsCall *call = VoiceTaskService::extract(transcript, key, voiceChatModel(*defaults), contextLine, *network, VoiceTaskService::endpoint(), context);
+                                                                               const QString &contextLine, std::function<void(VoiceExtractionResult)> done) {
+        ChatCompletionsCall *call
+            = VoiceTaskService::extract(transcript, key, voiceChatModel(*defaults), contextLine, *network, VoiceTaskService::endpoint(), context);
         QObject::connect(call, &ChatCompletionsCall::finished, context, [call, done = std::move(done)] {
             try {
                 done(VoiceExtractionResult::answered(call->answer()));

@@ -58,6 +58,8 @@ public:
     [[nodiscard]] const std::optional<VoiceTaskRules::Plan> &undoPlan() const { return m_undoPlan; }
     // The latest text of the recogniser, kept after a failure for retry.
     [[nodiscard]] const QString &transcript() const { return m_transcript; }
+    // The zone of the current request.
+    [[nodiscard]] QTimeZone timeZone() const { return m_timeZone; }
 
     // --- Queries ---
     [[nodiscard]] bool isBusy() const;

@@ -7,8 +7,8 @@
 #include "storefixture.h"
 
 #include "data/store/store.h"
+#include "shell/symbolbutton.h"
 #include "shell/viewcolors.h"
-#include "tasks/panelbutton.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
