@@ -1,4 +1,6 @@
 #include "calendar/calendarpane.h"
+#include "calendar/calendartaskeditor.h"
+#include "calendar/dayagenda.h"
 #include "data/store/datadirectory.h"
 #include "data/store/store.h"
 #include "shell/appdelegate.h"
@@ -69,7 +71,12 @@ int main(int argc, char *argv[])
     services.views.sidebar = [&store](QWidget *parent) { return new Sidebar(store, parent); };
     services.views.taskPane = [&store](QWidget *parent) { return new TaskPane(store, UserDefaults::standard(), parent); };
     services.views.taskDetail = [&store](QWidget *parent) { return new TaskDetail(store, parent); };
-    services.views.calendarPane = [&store](QWidget *parent) { return new CalendarPane(store, store.clock(), {}, parent); };
+    services.views.calendarPane = [&store](QWidget *parent) {
+        CalendarViews views;
+        views.agenda = &DayAgenda::sheet;
+        views.editor = &CalendarTaskEditor::sheet;
+        return new CalendarPane(store, store.clock(), std::move(views), parent);
+    };
     MainWindow window(store, delegate, backups, std::move(services));
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::showMain);
 

@@ -6,13 +6,13 @@
 #include "tonelabel.h"
 
 #include "data/store/store.h"
+#include "shell/prominentbuttonstyle.h"
 #include "shell/quietbuttonstyle.h"
 #include "shell/shortcuts.h"
 #include "shell/symbolbutton.h"
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
 #include "shell/viewcolors.h"
-#include "tasks/prominentbutton.h"
 #include "tasks/separatorline.h"
 #include "tasks/taskdetail.h"
 
@@ -264,7 +264,7 @@ QWidget *CalendarPane::buildHeader(QWidget *parent)
     m_newTask->setIcon(SymbolFont::shared().icon(QStringLiteral("plus"), 12, Qt::white));
     m_newTask->setToolTip(Shortcuts::helpText(QStringLiteral("新建任务"), Shortcuts::newTask()));
     m_newTask->setAutoDefault(false);
-    applyProminentStyle(m_newTask);
+    ProminentButtonStyle::apply(m_newTask);
     connect(m_newTask, &QPushButton::clicked, m_state, [state = m_state] { state->openCreate(state->anchor(), false); });
     first->addWidget(m_newTask);
     stack->addLayout(first);

@@ -5,10 +5,10 @@
 #include "data/model/plannercalendar.h"
 #include "data/store/store.h"
 #include "shell/dateformat.h"
+#include "shell/symbolbutton.h"
 #include "shell/symbolfont.h"
 #include "shell/taskdatesummary.h"
 #include "shell/viewcolors.h"
-#include "tasks/panelbutton.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -92,7 +92,7 @@ EventCard::EventCard(CalendarState &state, const TaskOccurrence &occurrence, boo
 
     if (!compact) {
         const bool completed = occurrence.task.isCompleted();
-        m_completion = new PanelButton(completed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), QString(), this);
+        m_completion = new SymbolButton(completed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), QString(), this);
         m_completion->setObjectName(QStringLiteral("eventCompletionButton"));
         m_completion->setSymbolSize(10);
         m_completion->setBoxSide(kCompletionSide);

@@ -6,7 +6,7 @@
 #include <QPointF>
 
 class CalendarState;
-class PanelButton;
+class SymbolButton;
 class PlannerCalendar;
 class QMenu;
 class Store;
@@ -35,7 +35,7 @@ public:
     [[nodiscard]] bool isCompact() const { return m_compact; }
     [[nodiscard]] bool showsCompactTime() const { return m_showCompactTime; }
     // The completion button of the full form; none in the compact form.
-    [[nodiscard]] PanelButton *completionButton() const { return m_completion; }
+    [[nodiscard]] SymbolButton *completionButton() const { return m_completion; }
 
     void setDragEnabled(bool enabled) { m_dragEnabled = enabled; }
     [[nodiscard]] bool isDragging() const { return m_dragging; }
@@ -78,7 +78,7 @@ private:
     bool m_compact;
     bool m_showCompactTime;
     QString m_time;
-    PanelButton *m_completion = nullptr;
+    SymbolButton *m_completion = nullptr;
     bool m_dragEnabled = false;
     bool m_pressed = false;
     bool m_dragging = false;

@@ -8,7 +8,7 @@
 
 #include "data/store/store.h"
 #include "shell/viewcolors.h"
-#include "tasks/panelbutton.h"
+#include "shell/symbolbutton.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
