@@ -12,6 +12,7 @@
 #include "storefixture.h"
 
 #include "data/store/store.h"
+#include "shell/rootview.h"
 #include "shell/symbolbutton.h"
 #include "shell/symbollabel.h"
 #include "shell/themeprovider.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -408,6 +410,47 @@ private Q_SLOTS:
         QVERIFY(!editor->allDayBox()->isChecked());
         QCOMPARE(editor->date(), slot);
         QVERIFY(state.showCreate());
+    }
+
+    void refusalIsShownOverTheOpenEditor()
+    {
+        StoreFixture fixture(kNow);
+        Store &store = SampleWorkspace::open(fixture, makeWorkspace({}, {}));
+        RootView::Services services;
+        services.views.calendarPane = [&store, &fixture](QWidget *parent) {
+            CalendarViews views;
+            views.agenda = &DayAgenda::sheet;
+            views.editor = &CalendarTaskEditor::sheet;
+            return new CalendarPane(store, fixture.clock, std::move(views), parent);
+        };
+        RootView root(store, std::move(services));
+        root.resize(1200, 780);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        store.setModule(QStringLiteral("calendar"));
+        QPointer<CalendarPane> pane = qobject_cast<CalendarPane *>(root.content());
+        QVERIFY(pane);
+        const Instant slot = iso(QStringLiteral("2026-12-18T14:30:00+08:00"));
+        pane->state().createTimed(slot);
+        QPointer<CalendarTaskEditor> editor = qobject_cast<CalendarTaskEditor *>(pane->createSheet());
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->isVisible());
+        Q_EMIT editor->endRow()->selectionChosen(slot);
+        editor->titleField()->insert(QStringLiteral("评审"));
+        QTest::keyClick(editor->titleField(), Qt::Key_Return);
+
+        QTRY_VERIFY(root.errorAlert());
+        QMessageBox *alert = root.errorAlert();
+        QCOMPARE(alert->informativeText(), QStringLiteral("结束时间必须晚于开始时间"));
+        // Above the editor, which stays open under it with the title as typed.
+        QCOMPARE(alert->parentWidget(), editor.data());
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->titleField()->text(), QStringLiteral("评审"));
+        alert->buttons().first()->click();
+        QTRY_VERIFY(!root.errorAlert());
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        editor->reject();
     }
 
     void workspaceTextStaysPlain()
