@@ -23,9 +23,11 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -561,6 +563,7 @@ private Q_SLOTS:
         QTest::newRow("moved to the trash") << "trash" << QStringList { QStringLiteral("复盘") };
         QTest::newRow("moved to another day") << "reschedule" << QStringList { QStringLiteral("复盘") };
         QTest::newRow("completed through the card's own button") << "cardButton" << QStringList { QStringLiteral("复盘") };
+        QTest::newRow("trashed through the card's context menu") << "cardMenu" << QStringList { QStringLiteral("复盘") };
     }
 
     void agendaFollowsTheStore()
@@ -584,6 +587,16 @@ private Q_SLOTS:
             env.store->moveToTrash(id);
         } else if (change == u"reschedule") {
             env.store->rescheduleTask(id, iso(QStringLiteral("2026-12-17T00:00:00+08:00")), false);
+        } else if (change == u"cardMenu") {
+            EventCard *card = agenda->cards().first();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, card->rect().center(), card->mapToGlobal(card->rect().center()));
+            QApplication::sendEvent(card, &event);
+            auto *menu = agenda->findChild<QMenu *>(QStringLiteral("eventCardMenu"));
+            QVERIFY(menu);
+            auto *trash = menu->findChild<QAction *>(QStringLiteral("moveToTrashAction"));
+            QVERIFY(trash);
+            trash->trigger();
+            menu->close();
         } else if (change == u"cardButton") {
             doAction(agenda->cards().first()->completionButton(), QAccessibleActionInterface::pressAction());
         }
