@@ -1,4 +1,6 @@
 #include "calendar/calendarpane.h"
+#include "calendar/calendartaskeditor.h"
+#include "calendar/dayagenda.h"
 #include "data/store/datadirectory.h"
 #include "data/store/store.h"
 #include "preferences/preferencesview.h"
@@ -110,7 +112,12 @@ int main(int argc, char *argv[])
         return pane;
     };
     services.views.taskDetail = [&store](QWidget *parent) { return new TaskDetail(store, parent); };
-    services.views.calendarPane = [&store](QWidget *parent) { return new CalendarPane(store, store.clock(), {}, parent); };
+    services.views.calendarPane = [&store](QWidget *parent) {
+        CalendarViews views;
+        views.agenda = &DayAgenda::sheet;
+        views.editor = &CalendarTaskEditor::sheet;
+        return new CalendarPane(store, store.clock(), std::move(views), parent);
+    };
     // The sheet asks for each pane's content afresh on every pane change.
     PreferencesView::Panes preferencePanes;
     preferencePanes.voice = [keyring, &network](QWidget *parent) -> QWidget * {

@@ -20,6 +20,14 @@ SymbolLabel::SymbolLabel(const QString &symbol, const QString &text, QWidget *pa
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void SymbolLabel::setText(const QString &text)
+{
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 void SymbolLabel::setPixelSize(int pixelSize)
 {
     m_pixelSize = qBound(1, pixelSize, 512);

@@ -13,6 +13,8 @@ public:
 
     [[nodiscard]] QString symbol() const { return m_symbol; }
     [[nodiscard]] QString text() const { return m_text; }
+    // Also the accessible name.
+    void setText(const QString &text);
     // Size of the text and of the symbol, in pixels.
     void setPixelSize(int pixelSize);
     // Unset: the palette's window text.

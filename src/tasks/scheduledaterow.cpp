@@ -52,6 +52,12 @@ QString ScheduleDateRow::title() const
     return m_button->title();
 }
 
+void ScheduleDateRow::setTitle(const QString &title)
+{
+    m_caption->setText(title);
+    m_button->setTitle(title);
+}
+
 Instant ScheduleDateRow::selection() const
 {
     return m_button->selection();

@@ -19,6 +19,7 @@ public:
                     QWidget *parent = nullptr);
 
     [[nodiscard]] QString title() const;
+    void setTitle(const QString &title);
     [[nodiscard]] DateValueButton *button() const { return m_button; }
     [[nodiscard]] Instant selection() const;
     void setSelection(Instant selection);
