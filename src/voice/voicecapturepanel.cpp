@@ -1,5 +1,6 @@
 #include "voice/voicecapturepanel.h"
 
+#include "shell/fontscale.h"
 #include "shell/symbolbutton.h"
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
@@ -28,7 +29,7 @@ QLabel *centredLabel(QWidget *parent, const QString &objectName, qreal scale, QF
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
+    scaleFont(font, scale);
     font.setWeight(weight);
     label->setFont(font);
     if (secondary) {

@@ -1,5 +1,6 @@
 #include "voice/voicereviewpanel.h"
 
+#include "shell/fontscale.h"
 #include "shell/prominentbuttonstyle.h"
 #include "shell/symbolbutton.h"
 #include "shell/themecolors.h"
@@ -94,7 +95,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent, qreal scale = 1.0, QFon
     label->setWordWrap(true);
     label->setAccessibleName(text);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
+    scaleFont(font, scale);
     font.setWeight(weight);
     label->setFont(font);
     if (secondary) {

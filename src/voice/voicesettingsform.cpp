@@ -2,6 +2,7 @@
 
 #include "data/core/error.h"
 #include "data/model/dataissue.h"
+#include "shell/fontscale.h"
 #include "shell/prominentbuttonstyle.h"
 #include "shell/themecolors.h"
 #include "shell/userdefaults.h"
@@ -50,7 +51,7 @@ QLabel *noteLabel(const QString &text, QWidget *parent)
 {
     QLabel *label = plainLabel(text, parent);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    scaleFont(font, 0.85);
     label->setFont(font);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
@@ -213,7 +214,7 @@ void VoiceSettingsForm::build()
     auto *title = new QLabel(VoiceSettingsTexts::title, this);
     QFont titleFont = title->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    scaleFont(titleFont, 1.2);
     title->setFont(titleFont);
     layout->addWidget(title);
 
