@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -354,7 +355,25 @@ QWidget *PreferencesView::buildGeneral(QWidget *parent)
 
 QWidget *PreferencesView::buildHosted(const PaneFactory &factory, QWidget *parent)
 {
-    return factory ? factory(parent) : nullptr;
+    if (!factory) {
+        return nullptr;
+    }
+    // A hosted pane can be taller than the sheet (the voice form is): it scrolls rather than
+    // being squeezed until its rows overlap.
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("settingsHostedScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    QWidget *pane = factory(scroll);
+    if (!pane) {
+        delete scroll;
+        return nullptr;
+    }
+    pane->setAutoFillBackground(false);
+    scroll->setWidget(pane);
+    return scroll;
 }
 
 QWidget *PreferencesView::buildData(QWidget *parent)
