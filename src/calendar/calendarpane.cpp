@@ -6,6 +6,7 @@
 #include "tonelabel.h"
 
 #include "data/store/store.h"
+#include "shell/dividedsplitter.h"
 #include "shell/prominentbuttonstyle.h"
 #include "shell/quietbuttonstyle.h"
 #include "shell/shortcuts.h"
@@ -27,29 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The split's divider: a hairline of the separator colour, read at paint time.
-class Divider : public QSplitterHandle
-{
-public:
-    using QSplitterHandle::QSplitterHandle;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), ThemeColors::current().separator);
-    }
-};
-
-class DividedSplitter : public QSplitter
-{
-public:
-    using QSplitter::QSplitter;
-
-protected:
-    QSplitterHandle *createHandle() override { return new Divider(orientation(), this); }
-};
 
 // The period title: 25 px bold on one line, shrinking to 0.85 of that before it is cut.
 class PeriodTitle : public QLabel

@@ -8,6 +8,7 @@
 #include "voicecontroller.h"
 
 #include "data/store/store.h"
+#include "shell/dividedsplitter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,30 +24,6 @@ namespace {
 
 const QString kTasksModule = QStringLiteral("tasks");
 const QString kSyncDeletionNote = QStringLiteral("如果已开启同步，此删除也会同步到其他设备。");
-
-// The split's divider: a hairline of the separator colour, read at paint time so it follows
-// the theme.
-class Divider : public QSplitterHandle
-{
-public:
-    using QSplitterHandle::QSplitterHandle;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), ThemeColors::current().separator);
-    }
-};
-
-class DividedSplitter : public QSplitter
-{
-public:
-    using QSplitter::QSplitter;
-
-protected:
-    QSplitterHandle *createHandle() override { return new Divider(orientation(), this); }
-};
 
 } // namespace
 

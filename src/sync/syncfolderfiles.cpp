@@ -2,6 +2,7 @@
 
 #include "sync/systemerror.h"
 
+#include "data/core/filedescriptor.h"
 #include "data/core/uuidtext.h"
 #include "data/sync/syncissue.h"
 
@@ -23,36 +24,6 @@ namespace {
 
 const QString kPrefix = QStringLiteral("velmo-sync-v1-");
 const QString kSuffix = QStringLiteral(".json");
-
-// Owns a descriptor; closes it once.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    [[nodiscard]] int get() const { return m_fd; }
-    // Closes now and reports the close's error (NFS reports write errors there).
-    int close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
 
 QByteArray encodeName(const QString &name)
 {
@@ -132,7 +103,7 @@ void replaceIn(int folderFd, const QString &name, const QByteArray &bytes, const
     if (fd < 0) {
         throw SystemError(errno);
     }
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     try {
         writeAll(file.get(), bytes);
         if (::fsync(file.get()) != 0) {
@@ -268,7 +239,7 @@ QStringList list(const QString &folder)
 
 SyncSnapshot readSnapshot(const QString &folder, const QString &name)
 {
-    Descriptor folderFd(openFolder(folder));
+    FileDescriptor folderFd(openFolder(folder));
     // O_NONBLOCK: a FIFO under a device-file name must not hang the worker; O_NOFOLLOW: a link
     // could point at any file of this machine.
     const int fd = ::openat(folderFd.get(), encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -279,7 +250,7 @@ SyncSnapshot readSnapshot(const QString &folder, const QString &name)
         }
         throw SystemError(error);
     }
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     struct stat info = {};
     if (::fstat(file.get(), &info) != 0) {
         throw SystemError(errno);
@@ -343,7 +314,7 @@ void publish(const LocalSyncReplica &replica, const QString &folder, const Cance
         throw SyncIssue(SyncIssue::Case::messageTooLarge);
     }
     throwIfCancelled(cancel);
-    Descriptor folderFd(openFolder(folder));
+    FileDescriptor folderFd(openFolder(folder));
     replaceIn(folderFd.get(), deviceFileName(replica.device), bytes, cancel);
 }
 
@@ -353,7 +324,7 @@ void writeAtomically(const QString &folder, const QString &name, const QByteArra
     if (fd < 0) {
         throw SystemError(errno);
     }
-    Descriptor folderFd(fd);
+    FileDescriptor folderFd(fd);
     replaceIn(folderFd.get(), name, bytes, nullptr);
 }
 
@@ -363,7 +334,7 @@ QByteArray readFile(const QString &path, qint64 limit)
     if (fd < 0) {
         throw SystemError(errno);
     }
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     struct stat info = {};
     if (::fstat(file.get(), &info) != 0) {
         throw SystemError(errno);

@@ -1,5 +1,6 @@
 #include "data/store/filestore.h"
 
+#include "data/core/filedescriptor.h"
 #include "data/core/logging.h"
 #include "data/core/systemtext.h"
 
@@ -58,26 +59,6 @@ void syncDirectory(const QString &filePath)
     }
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    [[nodiscard]] int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 } // namespace
 
 namespace FileStore {
@@ -121,7 +102,7 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
 QByteArray read(const QString &path)
 {
     // Non-blocking: opening a FIFO for reading would wait for a writer forever.
-    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         failWithErrno(path, errno);
     }
