@@ -386,24 +386,19 @@ void CalendarPane::updateDetailPanel()
 {
     const bool wanted = m_store.selectedTask().has_value();
     if (wanted && !m_detail) {
-        const QList<int> sizes = m_split->sizes();
-        m_detail = new TaskDetail(m_store, m_split);
-        m_detail->setObjectName(QStringLiteral("calendarTaskDetail"));
-        m_detail->setMinimumWidth(kDetailMinimumWidth);
-        m_detail->setMaximumWidth(kDetailMaximumWidth);
-        m_split->addWidget(m_detail);
-        m_split->setStretchFactor(2, 0);
         // The panel takes its ideal width from the main column, which keeps its minimum.
-        const int mainWidth = qMax(kMainMinimumWidth, sizes.value(1) - kDetailIdealWidth - m_split->handleWidth());
-        m_split->setSizes({ sizes.value(0), mainWidth, kDetailIdealWidth });
+        m_detail = static_cast<TaskDetail *>(m_split->addSidePanel(
+            [this](QSplitter *parent) {
+                auto *detail = new TaskDetail(m_store, parent);
+                detail->setObjectName(QStringLiteral("calendarTaskDetail"));
+                detail->setMinimumWidth(kDetailMinimumWidth);
+                detail->setMaximumWidth(kDetailMaximumWidth);
+                return detail;
+            },
+            kMainMinimumWidth, kDetailIdealWidth));
     } else if (!wanted && m_detail) {
-        // The panel's own close button may have cleared the selection.
-        const QList<int> sizes = m_split->sizes();
-        m_detail->hide();
-        m_detail->setParent(nullptr);
-        m_detail->deleteLater();
+        m_split->removeSidePanel(m_detail);
         m_detail = nullptr;
-        m_split->setSizes({ sizes.value(0), sizes.value(1) + sizes.value(2) });
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class DividedSplitter;
 class CalendarSideColumn;
 class CalendarState;
 class Clock;
@@ -85,7 +86,7 @@ private:
     CalendarViews m_views;
     CalendarState *m_state;
     QTimer m_refreshTimer;
-    QSplitter *m_split = nullptr;
+    DividedSplitter *m_split = nullptr;
     CalendarSideColumn *m_side = nullptr;
     QWidget *m_main = nullptr;
     QLabel *m_title = nullptr;

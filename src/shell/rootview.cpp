@@ -186,22 +186,18 @@ void RootView::updateDetailPanel()
     }
     const bool wanted = m_store.selectedTask().has_value();
     if (wanted && !m_detail) {
-        QList<int> sizes = m_split->sizes();
-        m_detail = m_views.taskDetail(m_split);
-        m_detail->setMinimumWidth(kDetailMinimumWidth);
-        m_detail->setMaximumWidth(kDetailMaximumWidth);
-        m_split->addWidget(m_detail);
-        m_split->setStretchFactor(2, 0);
         // The panel takes its ideal width from the task pane, which keeps its minimum.
-        const int paneWidth = qMax(kTaskPaneMinimumWidth, sizes.value(1) - kDetailIdealWidth - m_split->handleWidth());
-        m_split->setSizes({ sizes.value(0), paneWidth, kDetailIdealWidth });
+        m_detail = m_split->addSidePanel(
+            [this](QSplitter *parent) {
+                QWidget *detail = m_views.taskDetail(parent);
+                detail->setMinimumWidth(kDetailMinimumWidth);
+                detail->setMaximumWidth(kDetailMaximumWidth);
+                return detail;
+            },
+            kTaskPaneMinimumWidth, kDetailIdealWidth);
     } else if (!wanted && m_detail) {
-        const QList<int> sizes = m_split->sizes();
-        m_detail->hide();
-        m_detail->setParent(nullptr);
-        m_detail->deleteLater();
+        m_split->removeSidePanel(m_detail);
         m_detail = nullptr;
-        m_split->setSizes({ sizes.value(0), sizes.value(1) + sizes.value(2) });
     }
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class DividedSplitter;
 class QSplitter;
 class Store;
 class UpdateController;
@@ -95,7 +96,7 @@ private:
     QPointer<UpdateController> m_updates;
 
     QWidget *m_content = nullptr;
-    QSplitter *m_split = nullptr;
+    DividedSplitter *m_split = nullptr;
     QWidget *m_detail = nullptr;
     bool m_voiceBusy = false;
     bool m_shown = false;
