@@ -1,6 +1,7 @@
 #include "calendar/calendarpane.h"
 #include "calendar/calendartaskeditor.h"
 #include "calendar/dayagenda.h"
+#include "calendar/timelineview.h"
 #include "data/store/datadirectory.h"
 #include "data/store/store.h"
 #include "preferences/preferencesview.h"
@@ -116,6 +117,7 @@ int main(int argc, char *argv[])
         CalendarViews views;
         views.agenda = &DayAgenda::sheet;
         views.editor = &CalendarTaskEditor::sheet;
+        views.timelineBody = &TimelineView::create;
         return new CalendarPane(store, store.clock(), std::move(views), parent);
     };
     // The sheet asks for each pane's content afresh on every pane change.

@@ -1,5 +1,6 @@
 #include "calendarpane.h"
 
+#include "calendarframes.h"
 #include "calendarsidecolumn.h"
 #include "calendarstate.h"
 #include "monthview.h"
@@ -192,6 +193,9 @@ CalendarPane::CalendarPane(Store &store, const Clock &clock, CalendarViews views
     connect(&m_store, &Store::dataChanged, this, &CalendarPane::updateDetailPanel);
     connect(m_state, &CalendarState::agendaDateChanged, this, &CalendarPane::onAgendaDateChanged);
     connect(m_state, &CalendarState::showCreateChanged, this, &CalendarPane::onShowCreateChanged);
+    // Read when a drag ends, from the widgets shown then: the timeline may have scrolled and the
+    // body may have changed since the drag began.
+    m_state->setFrameSource([this] { return CalendarFrames::collect(this); });
 
     refresh();
     updateDetailPanel();
@@ -199,6 +203,7 @@ CalendarPane::CalendarPane(Store &store, const Clock &clock, CalendarViews views
 
 CalendarPane::~CalendarPane()
 {
+    m_state->setFrameSource({});
     m_state->detach();
 }
 

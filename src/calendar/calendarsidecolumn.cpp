@@ -15,15 +15,20 @@
 #include "shell/workspacemodules.h"
 #include "tasks/separatorline.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -95,6 +100,86 @@ UnscheduledRow::UnscheduledRow(CalendarState &state, const TaskItem &task, QWidg
     connect(this, &QAbstractButton::clicked, &state, [&state, id = m_taskID] { state.queueSelect(id); });
 }
 
+UnscheduledRow::~UnscheduledRow()
+{
+    if (m_moving) {
+        qApp->removeEventFilter(this);
+    }
+}
+
+void UnscheduledRow::setMoving(bool moving)
+{
+    if (moving == m_moving) {
+        return;
+    }
+    m_moving = moving;
+    // Escape during the drag belongs to the drag, not to the window's shortcuts.
+    if (moving) {
+        qApp->installEventFilter(this);
+        setCursor(Qt::ClosedHandCursor);
+    } else {
+        qApp->removeEventFilter(this);
+        unsetCursor();
+    }
+    update();
+}
+
+void UnscheduledRow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+    m_pressPoint = event->scenePosition();
+    setDown(true);
+}
+
+void UnscheduledRow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed || m_moving) {
+        return;
+    }
+    const QPointF translation = event->scenePosition() - m_pressPoint;
+    if (std::hypot(translation.x(), translation.y()) >= kDragThreshold) {
+        setDown(false);
+        setMoving(true);
+    }
+}
+
+void UnscheduledRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed) {
+        return;
+    }
+    m_pressed = false;
+    setDown(false);
+    if (m_moving) {
+        setMoving(false);
+        // The handler may rebuild the list; it queues what it changes, this row stays until then.
+        Q_EMIT dropped(m_taskID, event->scenePosition());
+        return;
+    }
+    if (rect().contains(event->position().toPoint())) {
+        click();
+    }
+}
+
+bool UnscheduledRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_moving && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (event->type() == QEvent::KeyPress) {
+            // The release that follows is neither a drop nor a click.
+            m_pressed = false;
+            setMoving(false);
+        }
+        event->accept();
+        return true;
+    }
+    return QAbstractButton::eventFilter(watched, event);
+}
+
 QFont UnscheduledRow::titleFont() const
 {
     QFont font = this->font();
@@ -146,8 +231,8 @@ void UnscheduledRow::paintEvent(QPaintEvent *)
     const ThemeColors &colors = ThemeColors::current();
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 6, 6);
-    QColor fill = isDown() ? colors.accent : colors.textBackground;
-    if (isDown()) {
+    QColor fill = m_moving ? colors.accent : colors.textBackground;
+    if (m_moving) {
         fill.setAlphaF(0.12f);
     }
     painter.fillPath(shape, fill);
@@ -358,6 +443,9 @@ void CalendarSideColumn::appendUnscheduledRows()
     for (qsizetype i = m_rows.size(); i < qMin(list.size(), m_rowLimit); ++i) {
         const TaskItem &task = list.at(i);
         QWidget *row = m_rowFactory ? m_rowFactory(m_state, task, parent) : new UnscheduledRow(m_state, task, parent);
+        if (auto *undated = qobject_cast<UnscheduledRow *>(row)) {
+            connect(undated, &UnscheduledRow::dropped, &m_state, &CalendarState::dropUnscheduled);
+        }
         m_rowLayout->addWidget(row);
         m_rows.append(row);
     }

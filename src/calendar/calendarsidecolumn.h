@@ -46,29 +46,48 @@ private:
 };
 
 // An undated open task of the side column: a circle in the priority's colour and up to three
-// lines of title on a rounded text-background card. A click selects the task.
+// lines of title on a rounded text-background card. A click selects the task. A press that
+// travels 6 px under the implicit mouse grab is a drag instead: the row only turns the faint
+// accent tint (it never moves), and the release reports its window position through dropped();
+// Escape cancels the drag.
 class UnscheduledRow : public QAbstractButton
 {
     Q_OBJECT
 
 public:
+    static constexpr double kDragThreshold = 6;
+
     UnscheduledRow(CalendarState &state, const TaskItem &task, QWidget *parent = nullptr);
+    ~UnscheduledRow() override;
 
     [[nodiscard]] QString taskID() const { return m_taskID; }
+    [[nodiscard]] bool isMoving() const { return m_moving; }
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // A drag ended at this point, in window coordinates, wherever that is.
+    void dropped(const QString &taskID, const QPointF &point);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     [[nodiscard]] QFont titleFont() const;
     [[nodiscard]] QStringList lines(int width) const;
+    void setMoving(bool moving);
 
     QString m_taskID;
     QString m_title;
     qint64 m_priority;
+    bool m_pressed = false;
+    bool m_moving = false;
+    QPointF m_pressPoint;
 };
 
 // The calendar pane's left column on the sidebar background: brand, module switch, mini

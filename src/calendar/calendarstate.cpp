@@ -1,8 +1,11 @@
 #include "calendarstate.h"
 
+#include "calendarframes.h"
+
 #include "data/core/clock.h"
 #include "data/core/text.h"
 #include "data/model/plannercalendar.h"
+#include "data/store/datadirectory.h"
 #include "data/store/store.h"
 #include "shell/dateformat.h"
 
@@ -418,6 +421,54 @@ void CalendarState::moveByDays(const TaskOccurrence &occurrence, int days)
         return;
     }
     queueReschedule(occurrence.task.id, *moved, std::nullopt);
+}
+
+void CalendarState::moveInTimeline(const TaskOccurrence &occurrence, int days, int slots)
+{
+    if (occurrence.task.isCompleted()) {
+        return;
+    }
+    const PlannerCalendar calendar = m_store.calendar();
+    const auto day = calendar.dayOf(occurrence.start);
+    const auto time = calendar.timeOf(occurrence.start);
+    if (!day || !time) {
+        return;
+    }
+    // Calendar days keep the wall-clock time across a daylight-saving change; the slots are
+    // elapsed time on top of that.
+    const auto moved = calendar.dateAt(day->addDays(days), *time);
+    if (!moved) {
+        return;
+    }
+    queueReschedule(occurrence.task.id, moved->addingSeconds(slots * 1800.0), true);
+}
+
+CalendarDropGeometry::Frames CalendarState::dropFrames() const
+{
+    return m_frameSource ? m_frameSource() : CalendarDropGeometry::Frames();
+}
+
+void CalendarState::dropUnscheduled(const QString &taskID, QPointF point)
+{
+    if (DataDirectory::isOverridden()) {
+        qInfo("[QA] pending drop point=%s frames=%s", qUtf8Printable(CalendarFrames::describe(point)), qUtf8Printable(CalendarFrames::describe(dropFrames())));
+    }
+    dropAtPoint(taskID, point, m_mode == Mode::Month);
+}
+
+void CalendarState::dropHeaderEvent(const TaskOccurrence &occurrence, QPointF point)
+{
+    dropAtPoint(occurrence.task.id, point, false);
+}
+
+void CalendarState::dropAtPoint(const QString &taskID, QPointF point, bool monthShowing)
+{
+    const PlannerCalendar calendar = m_store.calendar();
+    const auto target = CalendarDropGeometry::target(dropFrames(), visibleDays(), monthShowing, point, calendar);
+    if (!target) {
+        return;
+    }
+    queueReschedule(taskID, target->date, !target->allDay);
 }
 
 void CalendarState::queueSelect(const QString &taskID)

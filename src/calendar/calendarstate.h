@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/core/instant.h"
+#include "data/model/calendardropgeometry.h"
 #include "data/model/taskoccurrence.h"
 
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -111,8 +113,26 @@ public:
     // A month card dragged by whole days: its start moved that many calendar days, keeping the
     // time of day, queued. Nothing for a completed task or for 0 days.
     void moveByDays(const TaskOccurrence &occurrence, int days);
+    // A timeline card dragged by whole days and half-hour slots: its start plus `days` calendar
+    // days, then plus slots × 30 minutes, timed, queued; also when both are 0 (the store then
+    // records an edit of the modification time only). Nothing for a completed task.
+    void moveInTimeline(const TaskOccurrence &occurrence, int days, int slots);
     // Store::selection from the event loop.
     void queueSelect(const QString &taskID);
+
+    // --- Drops by point ---
+    using FrameSource = std::function<CalendarDropGeometry::Frames()>;
+    // Where the named frames come from: the pane reads them from its widgets on demand.
+    void setFrameSource(FrameSource source) { m_frameSource = std::move(source); }
+    [[nodiscard]] CalendarDropGeometry::Frames dropFrames() const;
+    // The end of an undated row's drag at a point in window coordinates. While VELMO_DATA_DIR is
+    // present it first writes "[QA] pending drop point=… frames=…", also when nothing is hit;
+    // then the task goes to the day (all-day) or slot (timed) under the point, the month grid
+    // counting only in month mode.
+    void dropUnscheduled(const QString &taskID, QPointF point);
+    // The end of an all-day header event's drag: the same without the log line, the month grid
+    // never counting.
+    void dropHeaderEvent(const TaskOccurrence &occurrence, QPointF point);
 
     // Stops following the store (the pane leaves the screen); nothing reacts any more.
     void detach();
@@ -143,6 +163,7 @@ private:
     void ensureCache() const;
     void setSelectedFolders(const QSet<QString> &folders);
     [[nodiscard]] QString folderEntry(const TaskItem &task) const;
+    void dropAtPoint(const QString &taskID, QPointF point, bool monthShowing);
 
     Store &m_store;
     const Clock &m_clock;
@@ -155,6 +176,7 @@ private:
     Instant m_draftDate;
     bool m_draftTimed = false;
     QList<QMetaObject::Connection> m_storeConnections;
+    FrameSource m_frameSource;
     mutable Cache m_cache;
     mutable int m_expansions = 0;
 };

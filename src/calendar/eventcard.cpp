@@ -193,6 +193,14 @@ void EventCard::setLifted(bool lifted)
     }
 }
 
+void EventCard::setOpacity(double opacity)
+{
+    if (opacity != m_opacity) {
+        m_opacity = opacity;
+        update();
+    }
+}
+
 void EventCard::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
@@ -209,6 +217,7 @@ void EventCard::paintEvent(QPaintEvent *)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
     const TaskItem &task = m_occurrence.task;
     const bool completed = task.isCompleted();
     const QColor tint = color(m_state.store(), task);

@@ -41,6 +41,12 @@ public:
     [[nodiscard]] bool isDragging() const { return m_dragging; }
     // Drawn as an empty place while a drag preview stands for it.
     void setLifted(bool lifted);
+    // Drawn at this opacity (an all-day header event while it is dragged).
+    void setOpacity(double opacity);
+    [[nodiscard]] double opacity() const { return m_opacity; }
+    // Where the running or last drag's press was, in window coordinates: with a translation it
+    // gives the pointer's window position.
+    [[nodiscard]] QPointF dragOrigin() const { return m_pressPoint; }
 
     // The card's colour: accent without folder, the folder's colour, gray for a vanished folder.
     [[nodiscard]] static QColor color(const Store &store, const TaskItem &task);
@@ -84,6 +90,7 @@ private:
     bool m_dragging = false;
     bool m_cancelled = false;
     bool m_lifted = false;
+    double m_opacity = 1;
     QPointF m_pressPoint;
     QPointF m_translation;
 };

@@ -1,5 +1,6 @@
 #include "monthview.h"
 
+#include "calendarframes.h"
 #include "calendarstate.h"
 #include "eventcard.h"
 #include "monthdaycell.h"
@@ -22,6 +23,8 @@ MonthView::MonthView(CalendarState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("monthView"));
     setAccessibleName(QStringLiteral("月视图"));
+    // The weekday header and the six rows: where undated rows dropped in month mode land.
+    CalendarFrames::mark(this, CalendarDropGeometry::monthFrame);
     for (const QString &weekday : kWeekdays) {
         auto *label = new ToneLabel(weekday, 10, QFont::Normal, ToneLabel::Tone::Secondary, this);
         label->setAlignment(Qt::AlignCenter);
