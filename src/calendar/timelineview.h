@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventcard.h"
+
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -7,7 +9,6 @@
 
 class AllDayCell;
 class CalendarState;
-class EventCard;
 class QScrollArea;
 class TimelineColumn;
 struct TaskOccurrence;

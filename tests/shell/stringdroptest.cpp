@@ -113,6 +113,54 @@ private Q_SLOTS:
         QCOMPARE(s_infoLines, expected);
     }
 
+    // Dropped text comes from any application; its log line must stay one line of bounded length.
+    void logTextEscapesAndCuts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+
+        const QString emoji = QStringLiteral("\U0001F600");
+        const QString flag = QStringLiteral("\U0001F1E8\U0001F1F3");
+        QTest::newRow("plain id") << QStringLiteral("A1B2-C3") << QStringLiteral("A1B2-C3");
+        QTest::newRow("Chinese stays") << QStringLiteral("整理笔记") << QStringLiteral("整理笔记");
+        QTest::newRow("a line break cannot forge a line") << QStringLiteral("T\n[QA] drop X") << QStringLiteral("T\\n[QA] drop X");
+        QTest::newRow("carriage return and tab") << QStringLiteral("a\rb\tc") << QStringLiteral("a\\rb\\tc");
+        QTest::newRow("terminal escape") << QStringLiteral("\x1b[2J") << QStringLiteral("\\u{1b}[2J");
+        QTest::newRow("NUL, DEL and a C1 control") << (QString(QChar(0)) + QChar(0x7F) + QChar(0x85)) << QStringLiteral("\\u{0}\\u{7f}\\u{85}");
+        QTest::newRow("line and paragraph separators") << (QString(QChar(0x2028)) + QChar(0x2029)) << QStringLiteral("\\u{2028}\\u{2029}");
+        QTest::newRow("a backslash is doubled") << QStringLiteral("a\\nb") << QStringLiteral("a\\\\nb");
+        QTest::newRow("200 characters stay whole") << QString(200, QLatin1Char('x')) << QString(200, QLatin1Char('x'));
+        QTest::newRow("201 characters are cut at 200") << QString(201, QLatin1Char('x')) << QString(200, QLatin1Char('x')) + QStringLiteral("…");
+        QTest::newRow("emoji count as one character each") << emoji.repeated(201) << emoji.repeated(200) + QStringLiteral("…");
+        QTest::newRow("a flag is one character") << flag.repeated(201) << flag.repeated(200) + QStringLiteral("…");
+        QTest::newRow("endless combining marks are cut at 1000 units")
+            << QStringLiteral("e") + QString(5000, QChar(0x301)) << QStringLiteral("e") + QString(999, QChar(0x301)) + QStringLiteral("…");
+        QTest::newRow("the cut counts characters, not escapes")
+            << QStringLiteral("\n").repeated(201) << QStringLiteral("\\n").repeated(200) + QStringLiteral("…");
+    }
+
+    void logTextEscapesAndCuts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(logText(text), expected);
+    }
+
+    void hostileDropWritesOneLine()
+    {
+        qputenv("VELMO_DATA_DIR", QByteArray());
+        QMimeData mime;
+        mime.setText(QStringLiteral("TASK-1\n[QA] drop TASK-2"));
+        QObject context;
+        QString received;
+
+        QVERIFY(loadFirstStringItem(&mime, &context, [&received](const QString &text) { received = text; }));
+
+        QCOMPARE(s_infoLines, QStringList { QStringLiteral("[QA] drop TASK-1\\n[QA] drop TASK-2") });
+        // The handler still gets the text as it came.
+        QTRY_COMPARE(received, QStringLiteral("TASK-1\n[QA] drop TASK-2"));
+    }
+
     void handlerDroppedWhenContextDiesFirst()
     {
         QMimeData mime;
