@@ -24,12 +24,47 @@ constexpr int kEventAreaHeight = 65;
 constexpr int kCardSpacing = 3;
 constexpr int kCardInset = 3;
 
+// The day's label: accent on today, the text colour otherwise, read when painting so a theme
+// change never leaves a stale colour behind.
+class DayLabel : public QLabel
+{
+public:
+    explicit DayLabel(QWidget *parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        QFont font = this->font();
+        font.setPixelSize(11);
+        font.setWeight(QFont::Medium);
+        setFont(font);
+    }
+
+    void setToday(bool today)
+    {
+        m_today = today;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const ThemeColors &colors = ThemeColors::current();
+        painter.setPen(m_today ? colors.accent : colors.text);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width()));
+    }
+
+private:
+    bool m_today = false;
+};
+
 } // namespace
 
 AllDayCell::AllDayCell(CalendarState &state, QWidget *parent)
     : QAbstractButton(parent)
     , m_state(state)
-    , m_label(new QLabel(this))
+    , m_label(new DayLabel(this))
     , m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("allDayCell"));
@@ -41,7 +76,6 @@ AllDayCell::AllDayCell(CalendarState &state, QWidget *parent)
     stack->setContentsMargins(0, kTopInset, 0, 0);
     stack->setSpacing(kSpacing);
     m_label->setObjectName(QStringLiteral("allDayCellLabel"));
-    m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignCenter);
     stack->addWidget(m_label);
 
@@ -58,9 +92,10 @@ AllDayCell::AllDayCell(CalendarState &state, QWidget *parent)
     m_cardLayout->setSpacing(kCardSpacing);
     m_cardLayout->addStretch(1);
     m_scroll->setWidget(content);
+    // QScrollArea::setWidget fills the widget's background: today's tint must show through.
+    content->setAutoFillBackground(false);
     stack->addWidget(m_scroll);
     stack->addStretch(1);
-    applyLabelLook();
 }
 
 void AllDayCell::setDay(Instant day, bool today, const QList<TaskOccurrence> &events)
@@ -73,7 +108,7 @@ void AllDayCell::setDay(Instant day, bool today, const QList<TaskOccurrence> &ev
         const PlannerCalendar calendar = m_state.store().calendar();
         m_label->setText(formatDate(day, QStringLiteral("EEE d"), calendar));
         setAccessibleName(QStringLiteral("全天 ") + formatDate(day, QStringLiteral("M月d日 EEEE"), calendar) + (today ? QStringLiteral("，今天") : QString()));
-        applyLabelLook();
+        static_cast<DayLabel *>(m_label)->setToday(today);
         update();
     }
     if (dayChanged || events != m_events) {
@@ -124,28 +159,6 @@ void AllDayCell::rebuildCards()
 void AllDayCell::create()
 {
     m_state.openCreate(m_date, false);
-}
-
-void AllDayCell::applyLabelLook()
-{
-    m_applying = true;
-    QFont font = m_label->font();
-    font.setPixelSize(11);
-    font.setWeight(QFont::Medium);
-    m_label->setFont(font);
-    QPalette palette = m_label->palette();
-    const ThemeColors &colors = ThemeColors::current();
-    palette.setColor(QPalette::WindowText, m_today ? colors.accent : colors.text);
-    m_label->setPalette(palette);
-    m_applying = false;
-}
-
-void AllDayCell::changeEvent(QEvent *event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !m_applying) {
-        applyLabelLook();
-    }
 }
 
 void AllDayCell::paintEvent(QPaintEvent *)

@@ -39,7 +39,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -48,7 +47,6 @@ protected:
 
 private:
     void rebuildCards();
-    void applyLabelLook();
 
     CalendarState &m_state;
     Instant m_date;
@@ -59,5 +57,4 @@ private:
     QLabel *m_label;
     QScrollArea *m_scroll;
     QVBoxLayout *m_cardLayout;
-    bool m_applying = false;
 };

@@ -336,8 +336,19 @@ private Q_SLOTS:
             QCOMPARE(env.view()->allDayCells().at(i)->isToday(), i == kWednesday);
             QCOMPARE(env.column(i)->isToday(), i == kWednesday);
         }
-        QCOMPARE(today->dayLabel()->palette().color(QPalette::WindowText), ThemeColors::current().accent);
-        QCOMPARE(env.view()->allDayCells().at(0)->dayLabel()->palette().color(QPalette::WindowText), ThemeColors::current().text);
+        // Painted: the accent in today's label, the text colour in the others.
+        const auto inks = [](QWidget *label) {
+            QSet<QRgb> colours;
+            const QImage image = label->grab().toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    colours.insert(image.pixel(x, y) & 0xFFFFFF);
+                }
+            }
+            return colours;
+        };
+        QVERIFY(inks(today->dayLabel()).contains(ThemeColors::current().accent.rgb() & 0xFFFFFF));
+        QVERIFY(!inks(env.view()->allDayCells().at(0)->dayLabel()).contains(ThemeColors::current().accent.rgb() & 0xFFFFFF));
     }
 
     // --- Drop routing ---
