@@ -1,13 +1,18 @@
-// The calendar's month view over a large workspace: expanding and bucketing the occurrences of
+// The calendar's views over a large workspace. Month: expanding and bucketing the occurrences of
 // the 42-day grid, building the 42 cells with their cards, and one hover repaint of a cell.
+// Week: the occurrences and lanes of 7 day columns, the whole week body built for them, and one
+// step of a timeline card's drag with its repaint.
 #include "benchdata.h"
 
 #include "calendar/calendarstate.h"
 #include "calendar/monthdaycell.h"
 #include "calendar/monthview.h"
+#include "calendar/timelinecolumn.h"
+#include "calendar/timelineview.h"
 #include "data/core/clock.h"
 #include "data/core/jsonwriter.h"
 #include "data/model/plannercalendar.h"
+#include "data/model/timelineplacement.h"
 #include "data/store/store.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +20,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -100,6 +106,89 @@ void hoverRepaint(benchmark::State &bench)
     bench.counters["expansions"] = double(work.state->expansionCount());
 }
 
+// The week's data: occurrences of 7 days, bucketed, and the lanes of each day's timed ones.
+void weekLanes(benchmark::State &bench)
+{
+    Workbench work(int(bench.range(0)));
+    work.state->setMode(CalendarState::Mode::Week);
+    const PlannerCalendar calendar = work.store->calendar();
+    qsizetype placements = 0;
+    for (auto _ : bench) {
+        work.invalidate();
+        placements = 0;
+        for (const Instant day : work.state->visibleDays()) {
+            QList<TaskOccurrence> timed;
+            for (const TaskOccurrence &occurrence : work.state->events(day)) {
+                if (!occurrence.task.allDay) {
+                    timed.append(occurrence);
+                }
+            }
+            placements += TimelinePlacement::layoutDay(timed, day, calendar).size();
+        }
+    }
+    bench.counters["placements"] = double(placements);
+}
+
+// The week body built anew for another week: occurrences, lanes, the cards of 7 columns and of
+// the all-day row, placed.
+void weekView(benchmark::State &bench)
+{
+    Workbench work(int(bench.range(0)));
+    work.state->setMode(CalendarState::Mode::Week);
+    TimelineView view(*work.state);
+    view.resize(1000, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    int direction = 1;
+    qsizetype cards = 0;
+    for (auto _ : bench) {
+        work.state->step(direction);
+        direction = -direction;
+        view.refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    for (TimelineColumn *column : view.columns()) {
+        cards += column->cards().size();
+    }
+    bench.counters["timelineCards"] = double(cards);
+}
+
+// One pointer move of a timeline card's drag: the preview follows and the exposed area repaints.
+void timelineDragStep(benchmark::State &bench)
+{
+    Workbench work(int(bench.range(0)));
+    work.state->setMode(CalendarState::Mode::Week);
+    TimelineView view(*work.state);
+    view.resize(1000, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    EventCard *card = nullptr;
+    for (TimelineColumn *column : view.columns()) {
+        if (!column->cards().isEmpty()) {
+            card = column->cards().first();
+            break;
+        }
+    }
+    if (!card) {
+        bench.SkipWithError("no timeline card in the week");
+        return;
+    }
+    const QPointF local(10, 10);
+    const QPointF scene = card->mapTo(card->window(), local.toPoint());
+    QMouseEvent press(QEvent::MouseButtonPress, local, scene, scene, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(card, &press);
+    int step = 0;
+    for (auto _ : bench) {
+        const QPointF offset(40 + (step % 20) * 7, 30 + (step % 13) * 5);
+        ++step;
+        QMouseEvent move(QEvent::MouseMove, local + offset, scene + offset, scene + offset, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(card, &move);
+        QCoreApplication::processEvents();
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, local, scene, scene, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(card, &release);
+}
+
 } // namespace
 
 // The same with a folder filter in force (all folders ticked but one entry), which copies the
@@ -123,6 +212,9 @@ BENCHMARK(monthCache)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(monthCacheFiltered)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(monthCells)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(hoverRepaint)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(weekLanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(weekView)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(timelineDragStep)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -71,7 +71,7 @@ void TimelineColumn::setDay(Instant day, bool today, const QList<TaskOccurrence>
         m_events = events;
         m_placements = TimelinePlacement::layoutDay(events, day, m_state.store().calendar());
         rebuildCards();
-    } else if (compactTimes() != m_cardTimes) {
+    } else if (m_cardsPending || compactTimes() != m_cardTimes) {
         rebuildCards();
     }
     updateNowLine();
@@ -109,6 +109,14 @@ void TimelineColumn::rebuildCards()
         }
     }
     m_cards.clear();
+    // Before its first placement the column has no width, and the cards' size class depends on
+    // it: they are made once it is placed.
+    if (width() <= 0) {
+        m_cardsPending = true;
+        m_cardTimes.clear();
+        return;
+    }
+    m_cardsPending = false;
     m_cardTimes = compactTimes();
     for (qsizetype i = 0; i < m_placements.size(); ++i) {
         const TimelinePlacement &placement = m_placements.at(i);
@@ -171,7 +179,7 @@ void TimelineColumn::updateNowTimer()
 void TimelineColumn::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (compactTimes() != m_cardTimes) {
+    if (m_cardsPending || compactTimes() != m_cardTimes) {
         rebuildCards();
     } else {
         placeCards();

@@ -60,6 +60,7 @@ private:
     QList<TimelinePlacement> m_placements;
     QList<QPointer<EventCard>> m_cards;
     QList<bool> m_cardTimes;
+    bool m_cardsPending = false;
     QList<TimelineSlot *> m_slots;
     QWidget *m_nowLine;
     QTimer m_nowTimer;
