@@ -147,6 +147,11 @@ void weekView(benchmark::State &bench)
         view.refresh();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Counted on the first week, whichever week the last iteration left.
+    if (direction == -1) {
+        work.state->step(-1);
+        view.refresh();
+    }
     for (TimelineColumn *column : view.columns()) {
         cards += column->cards().size();
     }
