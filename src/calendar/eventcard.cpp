@@ -189,6 +189,10 @@ void EventCard::setLifted(bool lifted)
 {
     if (lifted != m_lifted) {
         m_lifted = lifted;
+        // The full form's completion button is a child: it goes with the card's look.
+        if (m_completion) {
+            m_completion->setVisible(!lifted);
+        }
         update();
     }
 }

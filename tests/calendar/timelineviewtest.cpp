@@ -17,6 +17,7 @@
 
 #include "data/model/calendardropgeometry.h"
 #include "data/store/store.h"
+#include "shell/symbolbutton.h"
 #include "shell/themecolors.h"
 
 #include <QAccessible>
@@ -586,6 +587,8 @@ private Q_SLOTS:
         if (from != to) {
             QVERIFY(card->isDragging());
             QVERIFY(env.view()->dragPreview() && env.view()->dragPreview()->isVisible());
+            // The card left behind is an empty place, its completion button included.
+            QVERIFY(!card->completionButton() || !card->completionButton()->isVisible());
         }
         QTest::mouseRelease(env.window(), Qt::LeftButton, {}, to);
         QVERIFY(!env.view()->dragPreview());
