@@ -296,6 +296,26 @@ private Q_SLOTS:
         QCOMPARE(view->allDayCells().last()->geometry().right(), view->allDayRow()->width() - 1);
     }
 
+    void framesFollowTheShownBody()
+    {
+        TimelineFixture env(makeWorkspace({}, {}), CalendarState::Mode::Month);
+        CalendarState &state = env.pane->state();
+        const auto names = [&state] {
+            const CalendarDropGeometry::Frames frames = state.dropFrames();
+            return QSet<QString>(frames.keyBegin(), frames.keyEnd());
+        };
+        QCOMPARE(names(), QSet<QString> { QStringLiteral("month") });
+        QCOMPARE(state.dropFrames().value(QStringLiteral("month")),
+                 QRectF(QPointF(env.windowPoint(env.pane->monthView(), QPoint())), QSizeF(env.pane->monthView()->size())));
+        state.setMode(CalendarState::Mode::Day);
+        env.pane->refreshNow();
+        QCOMPARE(names(), (QSet<QString> { QStringLiteral("allday"), QStringLiteral("timeline"), QStringLiteral("viewport") }));
+        // The timeline's frame moves as it scrolls.
+        const double top = state.dropFrames().value(QStringLiteral("timeline")).top();
+        env.view()->scrollArea()->verticalScrollBar()->setValue(100);
+        QCOMPARE(state.dropFrames().value(QStringLiteral("timeline")).top(), top + 426 - 100);
+    }
+
     void scrollsTo0700WhenShownAndKeepsThePlaceAcrossWeekAndDay()
     {
         TimelineFixture env(makeWorkspace({}, {}));
@@ -388,6 +408,8 @@ private Q_SLOTS:
         QTest::newRow("Berlin spring day slot 02:30 is 03:00") << berlin << spring << day << "slot" << 0 << 5 << "2027-03-28T03:00:00+02:00" << false;
         QTest::newRow("Berlin spring day slot 03:00") << berlin << spring << day << "slot" << 0 << 6 << "2027-03-28T03:00:00+02:00" << false;
         QTest::newRow("Berlin spring day slot 01:30") << berlin << spring << day << "slot" << 0 << 3 << "2027-03-28T01:30:00+01:00" << false;
+        QTest::newRow("Berlin autumn day slot 02:30 is the first of two")
+            << berlin << QStringLiteral("2027-10-31T10:00:00+01:00") << day << "slot" << 0 << 5 << "2027-10-31T02:30:00+02:00" << false;
         QTest::newRow("Berlin spring day all-day cell") << berlin << spring << day << "cell" << 0 << 0 << "2027-03-28T00:00:00+01:00" << true;
     }
 
