@@ -5,6 +5,7 @@
 #include "shell/symbolbutton.h"
 #include "shell/themecolors.h"
 #include "voice/voicecaptureview.h"
+#include "voice/voicecardeffect.h"
 #include "voice/voicelook.h"
 #include "voice/voiceplan.h"
 #include "voice/voicerim.h"
@@ -191,7 +192,7 @@ VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
     footer->addWidget(m_confirm);
     layout->addLayout(footer);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
+    auto *shadow = new VoiceCardEffect(this);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 12);
     shadow->setColor(QColor(0, 0, 0, 41));
