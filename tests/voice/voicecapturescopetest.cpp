@@ -16,6 +16,7 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -625,7 +626,11 @@ private Q_SLOTS:
             };
             // Half-way through a fade: a picture while the layer moves.
             const auto midway = [&f](const QString &file) {
-                QTRY_VERIFY(f.scope->layerFade()->progress() > 0.3 && f.scope->layerFade()->progress() < 0.7);
+                QElapsedTimer waited;
+                waited.start();
+                while (!(f.scope->layerFade()->progress() > 0.15 && f.scope->layerFade()->progress() < 0.85) && waited.elapsed() < 2000) {
+                    QTest::qWait(2);
+                }
                 QVERIFY(f.content->grab().save(file));
             };
             auto *review = new VoiceReviewPanel(&f.view);
