@@ -210,12 +210,12 @@ void VoiceCaptureScope::applyFades()
     frame(m_review, m_layerFade->opacity(), m_layerFade->scale());
     // What is leaving keeps its content but no longer takes clicks.
     m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents, !m_layerFade->target());
-    if (m_overlay->isVisible() != m_layerFade->isPresent()) {
+    if (m_overlay->isHidden() == m_layerFade->isPresent()) {
         m_overlay->setVisible(m_layerFade->isPresent());
     }
     frame(m_notice, m_noticeFade->opacity(), 1);
     m_notice->setAttribute(Qt::WA_TransparentForMouseEvents, !m_noticeFade->target());
-    if (m_notice->isVisible() != m_noticeFade->isPresent()) {
+    if (m_notice->isHidden() == m_noticeFade->isPresent()) {
         m_notice->setVisible(m_noticeFade->isPresent());
     }
 }

@@ -13,6 +13,7 @@
 #include "voice/speechtranscription.h"
 #include "voice/voicekeyringtask.h"
 #include "voice/voicekeystore.h"
+#include "voice/voicekeytexts.h"
 #include "voice/voicesettingstexts.h"
 #include "voice/voicetaskrules.h"
 #include "voice/voicetaskservice.h"
@@ -385,7 +386,25 @@ struct KeyAnswer
     std::optional<QString> key;
     std::optional<bool> configured;
     std::optional<QString> error;
+
+    static KeyAnswer ofKey(const QString &key) { return { key, std::nullopt, std::nullopt }; }
+    static KeyAnswer ofConfigured(bool configured) { return { std::nullopt, configured, std::nullopt }; }
+    static KeyAnswer ofError(const QString &error) { return { std::nullopt, std::nullopt, error }; }
 };
+
+// Runs one keyring call and reports its failure as the keyring's message; any other failure
+// gets `otherFailure`, so the form never waits for an answer that cannot come.
+template<typename Work>
+KeyAnswer answerOf(Work work, const QString &otherFailure)
+{
+    try {
+        return work();
+    } catch (const Error &error) {
+        return KeyAnswer::ofError(error.message());
+    } catch (...) {
+        return KeyAnswer::ofError(otherFailure);
+    }
+}
 
 } // namespace
 
@@ -400,13 +419,7 @@ void VoiceSettingsForm::refresh()
     const std::shared_ptr<VoiceKeyBackend> backend = m_services.keyBackend;
     VoiceKeyringTask::run<KeyAnswer>(
         this,
-        [backend] {
-            try {
-                return KeyAnswer { std::nullopt, !VoiceKeyStore(backend).readKey().isEmpty(), std::nullopt };
-            } catch (const Error &error) {
-                return KeyAnswer { std::nullopt, std::nullopt, error.message() };
-            }
-        },
+        [backend] { return answerOf([&] { return KeyAnswer::ofConfigured(!VoiceKeyStore(backend).readKey().isEmpty()); }, VoiceKeyTexts::keyReadFailed()); },
         [this](const KeyAnswer &answer) {
             m_keyringBusy = false;
             if (answer.error) {
@@ -476,6 +489,8 @@ void VoiceSettingsForm::save()
                 }
             } catch (const Error &error) {
                 answer.error = error.message();
+            } catch (...) {
+                answer.error = VoiceKeyTexts::keyAddFailed();
             }
             return answer;
         },
@@ -524,14 +539,7 @@ void VoiceSettingsForm::testConnection()
     update();
     const std::shared_ptr<VoiceKeyBackend> backend = m_services.keyBackend;
     VoiceKeyringTask::run<KeyAnswer>(
-        this,
-        [backend] {
-            try {
-                return KeyAnswer { VoiceKeyStore(backend).readKey(), std::nullopt, std::nullopt };
-            } catch (const Error &error) {
-                return KeyAnswer { std::nullopt, std::nullopt, error.message() };
-            }
-        },
+        this, [backend] { return answerOf([&] { return KeyAnswer::ofKey(VoiceKeyStore(backend).readKey()); }, VoiceKeyTexts::keyReadFailed()); },
         [this, generation](const KeyAnswer &answer) {
             if (!m_testReading || generation != m_readGeneration) {
                 return; // cancelled meanwhile: no message
@@ -588,12 +596,12 @@ void VoiceSettingsForm::removeKey()
     VoiceKeyringTask::run<KeyAnswer>(
         defaults,
         [backend] {
-            try {
-                VoiceKeyStore(backend).saveKey(QString());
-                return KeyAnswer {};
-            } catch (const Error &error) {
-                return KeyAnswer { std::nullopt, std::nullopt, error.message() };
-            }
+            return answerOf(
+                [&] {
+                    VoiceKeyStore(backend).saveKey(QString());
+                    return KeyAnswer {};
+                },
+                VoiceKeyTexts::keyAddFailed());
         },
         [self = QPointer(this), defaults](const KeyAnswer &answer) {
             if (self) {
@@ -640,14 +648,7 @@ void VoiceSettingsForm::testSpeech()
     update();
     const std::shared_ptr<VoiceKeyBackend> backend = m_services.speechKeyBackend;
     VoiceKeyringTask::run<KeyAnswer>(
-        this,
-        [backend] {
-            try {
-                return KeyAnswer { SpeechKeyStore(backend).readKey(), std::nullopt, std::nullopt };
-            } catch (const Error &error) {
-                return KeyAnswer { std::nullopt, std::nullopt, error.message() };
-            }
-        },
+        this, [backend] { return answerOf([&] { return KeyAnswer::ofKey(SpeechKeyStore(backend).readKey()); }, VoiceKeyTexts::keyReadFailed()); },
         [this, generation](const KeyAnswer &answer) {
             if (!m_speechReading || generation != m_speechGeneration) {
                 return;
