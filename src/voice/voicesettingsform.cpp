@@ -359,6 +359,11 @@ void VoiceSettingsForm::update()
     for (QLineEdit *edit : { m_key, m_model, m_speechEndpoint, m_speechModel, m_speechKey }) {
         edit->setReadOnly(m_keyringBusy);
     }
+    if (m_keyringBusy) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
     m_save->setEnabled(controls.saveEnabled);
     m_test->setEnabled(controls.testEnabled);
     m_test->setText(controls.testTitle);

@@ -397,8 +397,14 @@ private Q_SLOTS:
         QVERIFY(fade->isRunning());
         QVERIFY(f.scope->overlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(f.text(u"voiceDialogTitle"_s), u"AI 正在分析整理"_s);
-        QTRY_VERIFY(fade->progress() < 0.6 && fade->progress() > 0);
-        QVERIFY(effect->scale() < 1);
+        QElapsedTimer waited;
+        waited.start();
+        while (fade->progress() >= 1 && waited.elapsed() < 2000) {
+            QTest::qWait(1);
+        }
+        QVERIFY(fade->progress() > 0 && fade->progress() < 1);
+        QVERIFY(effect->scale() < 1 && effect->opacity() < 1);
+        QVERIFY(f.scope->overlay()->isVisible());
         QCOMPARE(f.text(u"voiceDialogTitle"_s), u"AI 正在分析整理"_s);
         QTRY_VERIFY(!f.scope->overlay()->isVisible());
         QVERIFY(!fade->isRunning());

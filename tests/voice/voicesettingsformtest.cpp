@@ -538,6 +538,7 @@ private Q_SLOTS:
         }
         QVERIFY(f.key()->isReadOnly());
         QVERIFY(f.model()->isReadOnly());
+        QCOMPARE(f.form->cursor().shape(), Qt::BusyCursor);
         QVERIFY(f.form->message().isEmpty());
         QVERIFY(f.defaults.stringValue(u"voiceAIModel"_s).isEmpty());
         // No second call while the first waits, from any button.
@@ -555,6 +556,7 @@ private Q_SLOTS:
         QCOMPARE(f.defaults.stringValue(u"voiceAIModel"_s), u"deepseek-reasoner"_s);
         QVERIFY(f.key()->text().isEmpty());
         QVERIFY(!f.key()->isReadOnly());
+        QVERIFY(!f.form->testAttribute(Qt::WA_SetCursor));
         QCOMPARE(f.status(), u"API Key已配置"_s);
         QVERIFY(f.testButton()->isEnabled());
     }
@@ -665,6 +667,14 @@ private Q_SLOTS:
                 QApplication::processEvents();
             }
             QVERIFY(f.window->grab().save(directory + u"/voice-settings-"_s + name + u".png"_s));
+            // Waiting for a slow keyring: the buttons and fields wait with it.
+            f.keys->hold();
+            f.key()->setText(validKey);
+            f.saveButton()->click();
+            QTRY_COMPARE(f.keys->waiting(), 1);
+            QVERIFY(f.window->grab().save(directory + u"/voice-settings-saving-"_s + name + u".png"_s));
+            f.keys->release();
+            f.idle();
         }
     }
 };
