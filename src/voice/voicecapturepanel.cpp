@@ -5,15 +5,19 @@
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
 #include "voice/voicecaptureview.h"
+#include "voice/voicecardeffect.h"
 #include "voice/voicerim.h"
 
 #include <QDateTime>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -42,9 +46,34 @@ QLabel *centredLabel(QWidget *parent, const QString &objectName, qreal scale, QF
 
 VoiceCaptureMotion::VoiceCaptureMotion(QWidget *parent)
     : QWidget(parent)
+    , m_shown(5, VoiceLook::barHeight({}, 0))
+    , m_from(m_shown)
+    , m_to(m_shown)
+    , m_bars(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("voiceWaveform"));
     setMinimumHeight(100);
+    m_bars->setStartValue(0.0);
+    m_bars->setEndValue(1.0);
+    m_bars->setEasingCurve(QEasingCurve::Linear);
+    connect(m_bars, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const qreal p = value.toReal();
+        for (int i = 0; i < m_shown.size(); ++i) {
+            m_shown[i] = m_from.at(i) + (m_to.at(i) - m_from.at(i)) * p;
+        }
+        update();
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &VoiceCaptureMotion::schedule);
+}
+
+bool VoiceCaptureMotion::isMovingBars() const
+{
+    return m_bars->state() == QAbstractAnimation::Running;
+}
+
+bool VoiceCaptureMotion::canMove() const
+{
+    return isVisible() && !reduceMotionSetting && QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 void VoiceCaptureMotion::setReduceMotion(bool reduce)
@@ -74,6 +103,23 @@ void VoiceCaptureMotion::setSamples(const QList<double> &samples)
         return;
     }
     m_samples = samples;
+    QList<qreal> target;
+    for (int i = 0; i < 5; ++i) {
+        target.append(VoiceLook::barHeight(samples, i));
+    }
+    if (target == m_to && (isMovingBars() || m_shown == m_to)) {
+        return;
+    }
+    m_to = target;
+    m_bars->stop();
+    const int duration = VoiceLook::barMotionDuration(reduceMotionSetting);
+    if (m_analysing || !canMove() || duration <= 0) {
+        m_shown = m_to;
+    } else {
+        m_from = m_shown;
+        m_bars->setDuration(duration);
+        m_bars->start();
+    }
     if (!m_analysing) {
         update();
     }
@@ -81,10 +127,10 @@ void VoiceCaptureMotion::setSamples(const QList<double> &samples)
 
 void VoiceCaptureMotion::schedule()
 {
-    // A hidden window or a still picture burns no CPU.
-    if (m_analysing && !reduceMotionSetting && isVisible()) {
+    // A hidden window, an inactive app or a still picture burns no CPU.
+    if (m_analysing && canMove()) {
         if (!m_timer.isActive()) {
-            m_timer.start(1000 / 18, Qt::PreciseTimer, this);
+            m_timer.start(VoiceLook::dotsInterval, Qt::PreciseTimer, this);
         }
     } else {
         m_timer.stop();
@@ -101,6 +147,8 @@ void VoiceCaptureMotion::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_timer.stop();
+    m_bars->stop();
+    m_shown = m_to;
 }
 
 void VoiceCaptureMotion::timerEvent(QTimerEvent *event)
@@ -124,21 +172,83 @@ void VoiceCaptureMotion::paintEvent(QPaintEvent *)
         constexpr qreal dot = 8;
         const qreal left = centre.x() - (3 * dot + 2 * gap) / 2;
         for (int i = 0; i < 3; ++i) {
-            const double c = reduceMotionSetting ? 0.0 : std::sin(5 * t - 0.8 * i);
+            const VoiceLook::DotPose pose = VoiceLook::dotPose(i, t, reduceMotionSetting);
             QColor colour = VoiceLook::paletteColor(i + 1);
-            colour.setAlphaF(float(0.65 + 0.25 * c));
+            colour.setAlphaF(float(pose.opacity));
             painter.setBrush(colour);
-            painter.drawEllipse(QRectF(left + i * (dot + gap), centre.y() - dot / 2 - 4 * c, dot, dot));
+            painter.drawEllipse(QRectF(left + i * (dot + gap), centre.y() - dot / 2 - pose.lift, dot, dot));
         }
         return;
     }
     constexpr qreal bar = 11;
     const qreal left = centre.x() - (5 * bar + 4 * gap) / 2;
     for (int i = 0; i < 5; ++i) {
-        const qreal height = VoiceLook::barHeight(m_samples, i);
+        const qreal height = m_shown.at(i);
         painter.setBrush(VoiceLook::barColor(i));
         painter.drawRoundedRect(QRectF(left + i * (bar + gap), centre.y() - height / 2, bar, height), bar / 2, bar / 2);
     }
+}
+
+VoiceAICore::VoiceAICore(const QString &symbol, QWidget *parent)
+    : QWidget(parent)
+    , m_symbol(symbol)
+{
+    setObjectName(QStringLiteral("voiceAICore"));
+    setFixedSize(64, 64);
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_rim = new VoiceRim(this);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor::fromRgbF(0.69F, 0.32F, 0.87F, 0.10F));
+    setGraphicsEffect(shadow);
+}
+
+void VoiceAICore::setActive(bool active)
+{
+    m_rim->setActive(active);
+}
+
+void VoiceAICore::setFailed(bool failed)
+{
+    if (m_failed != failed) {
+        m_failed = failed;
+        update();
+    }
+}
+
+void VoiceAICore::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const ThemeColors colours = ThemeColors::forPalette(palette());
+    const auto faded = [](QColor colour, float alpha) {
+        colour.setAlphaF(alpha);
+        return colour;
+    };
+    QLinearGradient fill(disc.topLeft(), disc.bottomRight());
+    fill.setColorAt(0, faded(colours.accent, 0.08F));
+    fill.setColorAt(0.5, faded(colours.purple, 0.12F));
+    fill.setColorAt(1, faded(colours.pink, 0.08F));
+    painter.setBrush(fill);
+    painter.drawEllipse(disc);
+
+    // The symbol as a glyph outline, so the gradient runs across its strokes.
+    if (const std::optional<char16_t> glyph = SymbolFont::codepoint(m_symbol); glyph && SymbolFont::shared().isAvailable()) {
+        QFont font = SymbolFont::shared().font(25);
+        font.setWeight(QFont::Medium);
+        QPainterPath shape;
+        shape.addText(0, 0, font, QString(QChar(*glyph)));
+        shape.translate(disc.center() - shape.boundingRect().center());
+        const QRectF box = shape.boundingRect();
+        QLinearGradient ink(box.topLeft(), box.bottomRight());
+        ink.setColorAt(0, m_failed ? colours.orange : colours.accent);
+        ink.setColorAt(1, m_failed ? colours.pink : colours.purple);
+        painter.fillPath(shape, ink);
+    }
+    m_rim->paint(painter, disc, disc.height() / 2, 1.2);
 }
 
 VoiceCapturePanel::VoiceCapturePanel(VoiceCaptureView *view, QWidget *parent)
@@ -155,9 +265,14 @@ VoiceCapturePanel::VoiceCapturePanel(VoiceCaptureView *view, QWidget *parent)
     layout->setSpacing(0);
     m_motion = new VoiceCaptureMotion(this);
     layout->addWidget(m_motion);
-    m_badge = new QLabel(this);
-    m_badge->setAlignment(Qt::AlignCenter);
+    // The failure badge, centred in the visual's area.
+    m_badge = new QWidget(this);
     m_badge->setFixedHeight(100);
+    auto *badgeLayout = new QVBoxLayout(m_badge);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    m_core = new VoiceAICore(QStringLiteral("exclamationmark"), m_badge);
+    m_core->setFailed(true);
+    badgeLayout->addWidget(m_core, 0, Qt::AlignCenter);
     layout->addWidget(m_badge);
     layout->addSpacing(20);
     m_title = centredLabel(this, QStringLiteral("voiceDialogTitle"), 1.5, QFont::DemiBold, false);
@@ -184,7 +299,7 @@ VoiceCapturePanel::VoiceCapturePanel(VoiceCaptureView *view, QWidget *parent)
 
     m_rim = new VoiceRim(this);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
+    auto *shadow = new VoiceCardEffect(this);
     shadow->setBlurRadius(26);
     shadow->setOffset(0, 14);
     setGraphicsEffect(shadow);
@@ -225,9 +340,6 @@ void VoiceCapturePanel::follow()
     const VoiceLook::CaptureSnapshot s = visibleSnapshot();
     m_motion->setVisible(!s.failed);
     m_badge->setVisible(s.failed);
-    if (s.failed && m_badge->pixmap().isNull()) {
-        m_badge->setPixmap(SymbolFont::shared().pixmap(QStringLiteral("exclamationmark"), 34, ThemeColors::forPalette(palette()).orange, devicePixelRatioF()));
-    }
     m_motion->setAnalysing(VoiceLook::captureAnalysing(s.phase));
     if (m_view) {
         m_motion->setSamples(m_view->waveform());

@@ -4,6 +4,8 @@
 #include "shell/userdefaults.h"
 #include "voice/voicecapturepanel.h"
 #include "voice/voicecaptureview.h"
+#include "voice/voicecardeffect.h"
+#include "voice/voicelayerfade.h"
 #include "voice/voicelook.h"
 #include "voice/voiceresultnotice.h"
 
@@ -45,11 +47,17 @@ void VoiceCaptureOverlay::setHole(const std::optional<QRectF> &hole)
 void VoiceCaptureOverlay::updateMask()
 {
     // A masked-out region takes no input: a click in the hole reaches the entry button below.
-    QRegion region(rect());
-    if (m_hole) {
-        region -= QRegion(m_hole->toAlignedRect());
+    const QPolygon shape = VoiceLook::maskPath(QRectF(rect()), m_hole).toFillPolygon().toPolygon();
+    setMask(m_hole ? QRegion(shape, Qt::OddEvenFill) : QRegion(rect()));
+}
+
+void VoiceCaptureOverlay::setOpacity(qreal opacity)
+{
+    if (qFuzzyCompare(opacity, m_opacity)) {
+        return;
     }
-    setMask(region);
+    m_opacity = opacity;
+    update();
 }
 
 void VoiceCaptureOverlay::resizeEvent(QResizeEvent *event)
@@ -67,13 +75,9 @@ void VoiceCaptureOverlay::mousePressEvent(QMouseEvent *event)
 void VoiceCaptureOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    path.addRect(QRectF(rect()));
-    if (m_hole) {
-        path.addRect(*m_hole);
-    }
-    painter.fillPath(path, QColor(0, 0, 0, 38));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
+    painter.fillPath(VoiceLook::maskPath(QRectF(rect()), m_hole), QColor::fromRgbF(0, 0, 0, 0.15F));
 }
 
 VoiceCaptureScope::VoiceCaptureScope(VoiceCaptureView *view, QWidget *content, UserDefaults *defaults)
@@ -95,6 +99,10 @@ VoiceCaptureScope::VoiceCaptureScope(VoiceCaptureView *view, QWidget *content, U
         },
         nullptr, content);
     m_notice->hide();
+    m_layerFade = new VoiceLayerFade(this);
+    m_noticeFade = new VoiceLayerFade(this);
+    connect(m_layerFade, &VoiceLayerFade::changed, this, &VoiceCaptureScope::applyFades);
+    connect(m_noticeFade, &VoiceLayerFade::changed, this, &VoiceCaptureScope::applyFades);
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), content, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     m_escape->setEnabled(false);
     connect(m_escape, &QShortcut::activated, this, [this] {
@@ -178,6 +186,38 @@ void VoiceCaptureScope::applicationStateChanged(Qt::ApplicationState state)
     if (leave) {
         m_view->cancel();
     }
+    if (state != Qt::ApplicationActive) {
+        // Nothing moves while the app is in the background.
+        m_layerFade->finish();
+        m_noticeFade->finish();
+    }
+}
+
+bool VoiceCaptureScope::canAnimate() const
+{
+    return m_content && m_content->isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void VoiceCaptureScope::applyFades()
+{
+    const auto frame = [](QWidget *card, qreal opacity, qreal scale) {
+        if (auto *effect = card ? qobject_cast<VoiceCardEffect *>(card->graphicsEffect()) : nullptr) {
+            effect->setFrame(opacity, scale);
+        }
+    };
+    m_overlay->setOpacity(m_layerFade->opacity());
+    frame(m_capture, m_layerFade->opacity(), m_layerFade->scale());
+    frame(m_review, m_layerFade->opacity(), m_layerFade->scale());
+    // What is leaving keeps its content but no longer takes clicks.
+    m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents, !m_layerFade->target());
+    if (m_overlay->isHidden() == m_layerFade->isPresent()) {
+        m_overlay->setVisible(m_layerFade->isPresent());
+    }
+    frame(m_notice, m_noticeFade->opacity(), 1);
+    m_notice->setAttribute(Qt::WA_TransparentForMouseEvents, !m_noticeFade->target());
+    if (m_notice->isHidden() == m_noticeFade->isPresent()) {
+        m_notice->setVisible(m_noticeFade->isPresent());
+    }
 }
 
 void VoiceCaptureScope::follow()
@@ -187,7 +227,9 @@ void VoiceCaptureScope::follow()
     }
     const bool presented = m_view->isPresented();
     const bool review = m_review && VoiceLook::showsReviewPanel(m_view->phase(), presented, m_view->failed(), hasUpdateOrDelete(m_view->proposals()));
-    m_overlay->setVisible(presented);
+    const bool animate = canAnimate();
+    m_layerFade->setTarget(presented, VoiceLook::panelMotion(VoiceCaptureMotion::reduceMotion()), animate);
+    applyFades();
     m_capture->setVisible(!review);
     if (m_review) {
         m_review->setVisible(review);
@@ -211,8 +253,9 @@ void VoiceCaptureScope::follow()
         })
                                             : std::function<void()>());
     }
-    m_notice->setVisible(showNotice);
-    if (showNotice) {
+    m_noticeFade->setTarget(showNotice, VoiceLook::noticeMotion(), animate);
+    applyFades();
+    if (m_noticeFade->isPresent()) {
         m_notice->raise();
     }
     layout();
@@ -248,6 +291,11 @@ bool VoiceCaptureScope::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_content && event->type() == QEvent::Hide && !event->spontaneous() && m_view && m_view->phase() != VoiceController::Phase::Idle) {
             // The content went away (the window closed) during a capture.
             m_view->cancel();
+        }
+        if (watched == m_content && event->type() == QEvent::Hide) {
+            // A hidden window runs no animation.
+            m_layerFade->finish();
+            m_noticeFade->finish();
         }
         if (watched == m_content || watched == m_entry) {
             layout();

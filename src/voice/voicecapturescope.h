@@ -10,6 +10,7 @@ class Store;
 class UserDefaults;
 class VoiceCaptureView;
 class VoiceCapturePanel;
+class VoiceLayerFade;
 class VoiceResultNotice;
 
 // The dimming layer over the window content while a capture is presented, with a hole around
@@ -24,6 +25,9 @@ public:
 
     void setHole(const std::optional<QRectF> &hole);
     [[nodiscard]] std::optional<QRectF> hole() const { return m_hole; }
+    // The dimming fades with the layer.
+    void setOpacity(qreal opacity);
+    [[nodiscard]] qreal opacity() const { return m_opacity; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -34,6 +38,7 @@ private:
     void updateMask();
 
     std::optional<QRectF> m_hole;
+    qreal m_opacity = 1;
 };
 
 // Where voice input meets the window: lays the overlay and the capture panel over `content`
@@ -59,6 +64,9 @@ public:
     [[nodiscard]] VoiceResultNotice *notice() const { return m_notice; }
     // The entry button's bounds in the content's coordinates, when it is shown.
     [[nodiscard]] std::optional<QRectF> entryRect() const;
+    // The panel layer (mask and panel) and the notice as they come and go.
+    [[nodiscard]] VoiceLayerFade *layerFade() const { return m_layerFade; }
+    [[nodiscard]] VoiceLayerFade *noticeFade() const { return m_noticeFade; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,6 +74,10 @@ protected:
 private:
     void follow();
     void layout();
+    // Shows the layers' current frames; hides what has faded out.
+    void applyFades();
+    // Motion only while it can be seen: the content shown and the app active.
+    [[nodiscard]] bool canAnimate() const;
     void settingChanged(const QString &key);
     void applicationStateChanged(Qt::ApplicationState state);
 
@@ -78,4 +90,6 @@ private:
     QPointer<QWidget> m_review;
     VoiceResultNotice *m_notice = nullptr;
     QShortcut *m_escape = nullptr;
+    VoiceLayerFade *m_layerFade = nullptr;
+    VoiceLayerFade *m_noticeFade = nullptr;
 };

@@ -5,6 +5,9 @@
 #include "voice/voicecaptureview.h"
 #include "voice/voicerim.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +18,62 @@ namespace {
 
 constexpr int symbolGap = 7;
 
+// The button as assistive technology meets it: pressing runs the same action as a click, and in
+// review the button is invisible there too (it only keeps its place on screen).
+class EntryButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit EntryButtonAccessible(VoiceEntryButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (button()->state().hidden) {
+            state.invisible = true;
+            state.focusable = false;
+            state.focused = false;
+        }
+        return state;
+    }
+
+    [[nodiscard]] QStringList actionNames() const override
+    {
+        const VoiceLook::EntryState entry = button()->state();
+        if (entry.hidden) {
+            return {};
+        }
+        QStringList names;
+        if (entry.enabled) {
+            names.append(pressAction());
+        }
+        names.append(QAccessibleWidget::actionNames());
+        return names;
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction()) {
+            button()->activate();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    [[nodiscard]] VoiceEntryButton *button() const { return static_cast<VoiceEntryButton *>(widget()); }
+};
+
+QAccessibleInterface *entryButtonAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("VoiceEntryButton") && object && object->isWidgetType()) {
+        return new EntryButtonAccessible(static_cast<VoiceEntryButton *>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 VoiceEntryButton::VoiceEntryButton(VoiceCaptureView *view, bool floating, QWidget *parent)
@@ -23,6 +82,11 @@ VoiceEntryButton::VoiceEntryButton(VoiceCaptureView *view, bool floating, QWidge
     , m_floating(floating)
 {
     Q_ASSERT(view);
+    static const bool accessibilityInstalled = [] {
+        QAccessible::installFactory(entryButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibilityInstalled);
     setObjectName(QStringLiteral("voiceTaskInput"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -31,6 +95,9 @@ VoiceEntryButton::VoiceEntryButton(VoiceCaptureView *view, bool floating, QWidge
     f.setWeight(QFont::Medium);
     setFont(f);
     m_rim = new VoiceRim(this);
+    m_shadow = new QGraphicsDropShadowEffect(this);
+    m_shadow->setOffset(0, 3);
+    setGraphicsEffect(m_shadow);
     connect(this, &QAbstractButton::clicked, this, &VoiceEntryButton::activate);
     connect(view, &VoiceController::phaseChanged, this, &VoiceEntryButton::follow);
     connect(view, &VoiceController::isPresentedChanged, this, &VoiceEntryButton::follow);
@@ -49,6 +116,8 @@ VoiceLook::EntryState VoiceEntryButton::state() const
 void VoiceEntryButton::follow()
 {
     const VoiceLook::EntryState s = state();
+    const bool wasHidden = m_hidden;
+    m_hidden = s.hidden;
     setText(s.title);
     setAccessibleName(s.title);
     setAccessibleDescription(s.accessibleHint);
@@ -59,7 +128,18 @@ void VoiceEntryButton::follow()
     if (s.hidden && hasFocus()) {
         clearFocus();
     }
-    m_rim->setActive(m_view && m_view->phase() != VoiceLook::Phase::Idle);
+    const bool busy = m_view && m_view->phase() != VoiceLook::Phase::Idle;
+    m_rim->setActive(busy);
+    // A purple glow while a capture is under way, a light shadow at rest.
+    m_shadow->setBlurRadius(busy ? 9 : 4);
+    m_shadow->setColor(busy ? QColor::fromRgbF(0.69F, 0.32F, 0.87F, 0.18F) : QColor::fromRgbF(0, 0, 0, 0.08F));
+    if (wasHidden != m_hidden && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.invisible = true;
+        changed.focusable = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     updateGeometry();
     update();
 }

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 
+class QGraphicsDropShadowEffect;
 class VoiceCaptureView;
 class VoiceRim;
 
@@ -36,4 +37,6 @@ private:
     QPointer<VoiceCaptureView> m_view;
     const bool m_floating;
     VoiceRim *m_rim = nullptr;
+    QGraphicsDropShadowEffect *m_shadow = nullptr;
+    bool m_hidden = false;
 };

@@ -133,6 +133,72 @@ std::optional<QRectF> maskHole(Phase phase, const std::optional<QRectF> &entry)
     return entry;
 }
 
+QPainterPath maskPath(const QRectF &window, const std::optional<QRectF> &hole)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.addRect(window);
+    if (hole) {
+        const QRectF grown = hole->adjusted(-1, -1, 1, 1);
+        const qreal radius = grown.height() / 2;
+        path.addRoundedRect(grown, radius, radius);
+    }
+    return path;
+}
+
+LayerMotion panelMotion(bool reduceMotion)
+{
+    return reduceMotion ? LayerMotion { 80, 0, 1 } : LayerMotion { 200, 0, 0.96 };
+}
+
+LayerMotion noticeMotion()
+{
+    return { 180, 0, 1 };
+}
+
+QEasingCurve easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+qreal layerOpacity(const LayerMotion &motion, qreal progress)
+{
+    const qreal p = std::clamp(progress, qreal(0), qreal(1));
+    return motion.startOpacity + (1 - motion.startOpacity) * p;
+}
+
+qreal layerScale(const LayerMotion &motion, qreal progress)
+{
+    const qreal p = std::clamp(progress, qreal(0), qreal(1));
+    return motion.startScale + (1 - motion.startScale) * p;
+}
+
+int barMotionDuration(bool reduceMotion)
+{
+    return reduceMotion ? 0 : 25;
+}
+
+DotPose dotPose(int index, double t, bool reduceMotion)
+{
+    const double c = reduceMotion ? 0.0 : std::sin(5 * t - 0.8 * index);
+    return { 0.65 + 0.25 * c, 4 * c };
+}
+
+qreal rimAngle(double t, bool active, bool reduceMotion)
+{
+    if (!active || reduceMotion) {
+        return 0;
+    }
+    return std::fmod(t, 12.0) * 30;
+}
+
+qreal rimOpacity(bool active)
+{
+    return active ? 0.95 : 0.7;
+}
+
 qreal barHeight(const QList<double> &samples, int index)
 {
     double v = index >= 0 && index < samples.size() ? samples.at(index) : 0.0;

@@ -3,7 +3,9 @@
 #include "shell/voicecontroller.h"
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QList>
+#include <QPainterPath>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -74,6 +76,49 @@ struct CaptureSnapshot
 [[nodiscard]] QRectF noticeRect(QSizeF window, const std::optional<QRectF> &entry, qreal height);
 // The hole of the dimming mask: around the entry button, none in review.
 [[nodiscard]] std::optional<QRectF> maskHole(Phase phase, const std::optional<QRectF> &entry);
+
+// The dimming layer for a window rectangle: the rectangle, with the entry button's hole as a
+// capsule grown by 1 point on every side, filled with the even-odd rule.
+[[nodiscard]] QPainterPath maskPath(const QRectF &window, const std::optional<QRectF> &hole);
+
+// How a voice layer enters and leaves: over `duration` milliseconds along `curve`, from
+// `startOpacity` and `startScale` (about its centre) to fully shown at scale 1.
+struct LayerMotion
+{
+    int duration = 0;
+    qreal startOpacity = 0;
+    qreal startScale = 1;
+
+    friend bool operator==(const LayerMotion &, const LayerMotion &) = default;
+};
+
+// The panel layer: a fade and a scale from 96 %; with reduced motion only a short fade.
+[[nodiscard]] LayerMotion panelMotion(bool reduceMotion);
+// The result notice: a fade.
+[[nodiscard]] LayerMotion noticeMotion();
+// Both layers ease out (the standard ease-out: a cubic Bézier through (0.58, 1)).
+[[nodiscard]] QEasingCurve easeOut();
+// Opacity and scale of a layer `progress` of the way in (0 gone, 1 fully shown).
+[[nodiscard]] qreal layerOpacity(const LayerMotion &motion, qreal progress);
+[[nodiscard]] qreal layerScale(const LayerMotion &motion, qreal progress);
+
+// A new level moves its bar linearly over this many milliseconds; at once with reduced motion.
+[[nodiscard]] int barMotionDuration(bool reduceMotion);
+// Redraw intervals of the bouncing dots and the turning rim, in milliseconds: at most 18 and
+// 15 redraws a second.
+inline constexpr int dotsInterval = 56;
+inline constexpr int rimInterval = 67;
+// Dot i at time t (seconds): its opacity and its lift in points (upwards when positive).
+struct DotPose
+{
+    qreal opacity = 0.65;
+    qreal lift = 0;
+};
+[[nodiscard]] DotPose dotPose(int index, double t, bool reduceMotion);
+// The rim's start angle in degrees (clockwise) at time t: one turn every 12 seconds while
+// active and motion is not reduced, else 0; and its opacity.
+[[nodiscard]] qreal rimAngle(double t, bool active, bool reduceMotion);
+[[nodiscard]] qreal rimOpacity(bool active);
 
 // Bar i of the level display: 9 to 70 points high for a level of 0 to 1 (0 when missing or NaN).
 [[nodiscard]] qreal barHeight(const QList<double> &samples, int index);

@@ -3,6 +3,7 @@
 #include "shell/symbolbutton.h"
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
+#include "voice/voicecardeffect.h"
 #include "voice/voicelook.h"
 
 #include <QEvent>
@@ -62,7 +63,7 @@ VoiceResultNotice::VoiceResultNotice(const QString &message, std::function<void(
     });
     layout->addWidget(m_closeButton, 0, Qt::AlignVCenter);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
+    auto *shadow = new VoiceCardEffect(this);
     shadow->setBlurRadius(16);
     shadow->setOffset(0, 6);
     shadow->setColor(QColor(0, 0, 0, 41));

@@ -5,6 +5,7 @@
 #include "shell/symbolbutton.h"
 #include "shell/themecolors.h"
 #include "voice/voicecaptureview.h"
+#include "voice/voicecardeffect.h"
 #include "voice/voicelook.h"
 #include "voice/voiceplan.h"
 #include "voice/voicerim.h"
@@ -164,11 +165,13 @@ VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_list = new QWidget(scroll);
-    m_list->setAutoFillBackground(false);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(20, 20, 20, 20);
     m_listLayout->setSpacing(18);
     scroll->setWidget(m_list);
+    // The scroll area makes its content fill its background; the list is drawn on the card, and
+    // an opaque child would leave a hole in the card while it fades.
+    m_list->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
     layout->addWidget(divider(this));
 
@@ -191,7 +194,7 @@ VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
     footer->addWidget(m_confirm);
     layout->addLayout(footer);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
+    auto *shadow = new VoiceCardEffect(this);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 12);
     shadow->setColor(QColor(0, 0, 0, 41));

@@ -35,11 +35,8 @@ void VoiceRim::setActive(bool active)
 
 qreal VoiceRim::angle() const
 {
-    if (!m_active || VoiceCaptureMotion::reduceMotion()) {
-        return 0;
-    }
-    const double seconds = double(QDateTime::currentMSecsSinceEpoch() % 12000) / 1000.0;
-    return seconds * 30;
+    // Whole turns since 1970 and since 2001 agree: both epochs are a multiple of 12 s apart.
+    return VoiceLook::rimAngle(double(QDateTime::currentMSecsSinceEpoch() % 12000) / 1000.0, m_active, VoiceCaptureMotion::reduceMotion());
 }
 
 void VoiceRim::paint(QPainter &painter, const QRectF &rect, qreal radius, qreal lineWidth) const
@@ -58,7 +55,7 @@ void VoiceRim::paint(QPainter &painter, const QRectF &rect, qreal radius, qreal 
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(active ? 0.95 : 0.7);
+    painter.setOpacity(painter.opacity() * VoiceLook::rimOpacity(active));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QBrush(gradient), lineWidth));
     const qreal inset = lineWidth / 2;
@@ -71,7 +68,7 @@ void VoiceRim::schedule()
     const bool turn
         = m_active && m_owner && m_owner->isVisible() && !VoiceCaptureMotion::reduceMotion() && QGuiApplication::applicationState() == Qt::ApplicationActive;
     if (turn && !m_timer.isActive()) {
-        m_timer.start(1000 / 15, this);
+        m_timer.start(VoiceLook::rimInterval, this);
     } else if (!turn) {
         m_timer.stop();
     }

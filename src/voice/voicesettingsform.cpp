@@ -11,7 +11,9 @@
 #include "voice/speechkeystore.h"
 #include "voice/speechrecognizer.h"
 #include "voice/speechtranscription.h"
+#include "voice/voicekeyringtask.h"
 #include "voice/voicekeystore.h"
+#include "voice/voicekeytexts.h"
 #include "voice/voicesettingstexts.h"
 #include "voice/voicetaskrules.h"
 #include "voice/voicetaskservice.h"
@@ -143,15 +145,15 @@ QString speechFailureText(const VoiceRecognitionFailure &failure)
 
 namespace VoiceSettingsRules {
 
-VoiceSettingsControls controls(bool configured, bool keyFieldEmpty, bool testing, bool speechTesting)
+VoiceSettingsControls controls(bool configured, bool keyFieldEmpty, bool testing, bool speechTesting, bool keyringBusy)
 {
     VoiceSettingsControls result;
-    result.saveEnabled = !testing && (configured || !keyFieldEmpty);
-    result.testEnabled = !testing && configured;
+    result.saveEnabled = !testing && !keyringBusy && (configured || !keyFieldEmpty);
+    result.testEnabled = !testing && !keyringBusy && configured;
     result.testTitle = testing ? VoiceSettingsTexts::testing : VoiceSettingsTexts::test;
     result.removeShown = configured;
-    result.removeEnabled = !testing;
-    result.speechTestEnabled = !speechTesting;
+    result.removeEnabled = !testing && !keyringBusy;
+    result.speechTestEnabled = !speechTesting && !keyringBusy;
     return result;
 }
 
@@ -352,7 +354,16 @@ void VoiceSettingsForm::update()
     m_status->setForegroundRole(m_configured ? QPalette::WindowText : QPalette::PlaceholderText);
     m_key->setPlaceholderText(VoiceSettingsRules::keyPlaceholder(m_configured));
 
-    const VoiceSettingsControls controls = VoiceSettingsRules::controls(m_configured, m_key->text().isEmpty(), isTesting(), isSpeechTesting());
+    const VoiceSettingsControls controls = VoiceSettingsRules::controls(m_configured, m_key->text().isEmpty(), isTesting(), isSpeechTesting(), m_keyringBusy);
+    // The fields wait with the keyring: a save clears what it stored when it is answered.
+    for (QLineEdit *edit : { m_key, m_model, m_speechEndpoint, m_speechModel, m_speechKey }) {
+        edit->setReadOnly(m_keyringBusy);
+    }
+    if (m_keyringBusy) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
     m_save->setEnabled(controls.saveEnabled);
     m_test->setEnabled(controls.testEnabled);
     m_test->setText(controls.testTitle);
@@ -372,18 +383,76 @@ void VoiceSettingsForm::setMessage(const QString &text)
     update();
 }
 
-void VoiceSettingsForm::refresh()
+namespace {
+
+// What a keyring call answered: a value, or the keyring's message.
+struct KeyAnswer
+{
+    std::optional<QString> key;
+    std::optional<bool> configured;
+    std::optional<QString> error;
+
+    static KeyAnswer ofKey(const QString &key) { return { key, std::nullopt, std::nullopt }; }
+    static KeyAnswer ofConfigured(bool configured) { return { std::nullopt, configured, std::nullopt }; }
+    static KeyAnswer ofError(const QString &error) { return { std::nullopt, std::nullopt, error }; }
+};
+
+// Runs one keyring call and reports its failure as the keyring's message; any other failure
+// gets `otherFailure`, so the form never waits for an answer that cannot come.
+template<typename Work>
+KeyAnswer answerOf(Work work, const QString &otherFailure)
 {
     try {
-        m_configured = !VoiceKeyStore(m_services.keyBackend).readKey().isEmpty();
+        return work();
     } catch (const Error &error) {
-        m_message = error.message();
+        return KeyAnswer::ofError(error.message());
+    } catch (...) {
+        return KeyAnswer::ofError(otherFailure);
     }
+}
+
+} // namespace
+
+void VoiceSettingsForm::refresh()
+{
+    if (m_keyringBusy) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_keyringBusy = true;
     update();
+    const std::shared_ptr<VoiceKeyBackend> backend = m_services.keyBackend;
+    VoiceKeyringTask::run<KeyAnswer>(
+        this,
+        [backend] { return answerOf([&] { return KeyAnswer::ofConfigured(!VoiceKeyStore(backend).readKey().isEmpty()); }, VoiceKeyTexts::keyReadFailed()); },
+        [this](const KeyAnswer &answer) {
+            m_keyringBusy = false;
+            if (answer.error) {
+                m_message = *answer.error;
+            } else if (answer.configured) {
+                m_configured = *answer.configured;
+            }
+            keyringDone();
+        });
+}
+
+void VoiceSettingsForm::keyringDone()
+{
+    update();
+    Q_EMIT keyringFinished();
+    if (m_refreshAgain && !m_keyringBusy) {
+        m_refreshAgain = false;
+        if (m_services.defaults->boolValue(enabledSetting)) {
+            refresh();
+        }
+    }
 }
 
 void VoiceSettingsForm::save()
 {
+    if (m_keyringBusy || isTesting()) {
+        return;
+    }
     if (QWidget *focused = focusWidget()) {
         focused->clearFocus();
     }
@@ -398,49 +467,100 @@ void VoiceSettingsForm::save()
         setMessage(VoiceSettingsTexts::speechEndpointInvalid);
         return;
     }
-    const VoiceKeyStore store(m_services.keyBackend);
-    try {
-        if (!m_key->text().isEmpty()) {
-            store.saveKey(m_key->text());
-        }
-        m_configured = !store.readKey().isEmpty();
-        if (!m_speechKey->text().trimmed().isEmpty()) {
-            SpeechKeyStore(m_services.speechKeyBackend).saveKey(m_speechKey->text());
-        }
-    } catch (const Error &error) {
-        setMessage(error.message());
-        return;
-    }
-    m_services.defaults->setValue(modelSetting, *model);
+    m_keyringBusy = true;
+    update();
+    const std::shared_ptr<VoiceKeyBackend> backend = m_services.keyBackend;
+    const std::shared_ptr<VoiceKeyBackend> speechBackend = m_services.speechKeyBackend;
+    const QString typedKey = m_key->text();
+    const QString typedSpeechKey = m_speechKey->text();
     SpeechServiceSettings speech;
     speech.endpoint = endpoint;
     speech.model = m_speechModel->text().trimmed();
-    speech.save(*m_services.defaults);
-    m_speechEndpoint->setText(endpoint);
-    m_speechModel->setText(speech.model);
-    m_speechKey->clear();
-    m_key->clear();
-    m_model->setText(*model);
-    setMessage(VoiceSettingsTexts::saved);
+    // The settings follow a stored key even when the form closes meanwhile: they answer to the
+    // settings store, which outlives the form.
+    UserDefaults *defaults = m_services.defaults;
+    VoiceKeyringTask::run<KeyAnswer>(
+        defaults,
+        [backend, speechBackend, typedKey, typedSpeechKey] {
+            KeyAnswer answer;
+            try {
+                const VoiceKeyStore store(backend);
+                if (!typedKey.isEmpty()) {
+                    store.saveKey(typedKey);
+                }
+                answer.configured = !store.readKey().isEmpty();
+                if (!typedSpeechKey.trimmed().isEmpty()) {
+                    SpeechKeyStore(speechBackend).saveKey(typedSpeechKey);
+                }
+            } catch (const Error &error) {
+                answer.error = error.message();
+            } catch (...) {
+                answer.error = VoiceKeyTexts::keyAddFailed();
+            }
+            return answer;
+        },
+        [self = QPointer(this), defaults, model = *model, speech](const KeyAnswer &answer) {
+            if (!answer.error) {
+                defaults->setValue(modelSetting, model);
+                speech.save(*defaults);
+            }
+            if (self) {
+                self->saveDone(answer.configured, answer.error);
+            }
+        });
+}
+
+void VoiceSettingsForm::saveDone(const std::optional<bool> &configured, const std::optional<QString> &error)
+{
+    m_keyringBusy = false;
+    if (configured) {
+        m_configured = *configured;
+    }
+    if (error) {
+        m_message = *error;
+    } else {
+        const SpeechServiceSettings speech = SpeechServiceSettings::load(*m_services.defaults);
+        m_speechEndpoint->setText(speech.endpoint);
+        m_speechModel->setText(speech.model);
+        m_speechKey->clear();
+        m_key->clear();
+        m_model->setText(VoiceSettingsRules::savedModel(*m_services.defaults));
+        m_message = VoiceSettingsTexts::saved;
+    }
+    keyringDone();
 }
 
 void VoiceSettingsForm::testConnection()
 {
-    if (isTesting()) {
+    if (isTesting() || m_keyringBusy) {
         return;
     }
     if (QWidget *focused = focusWidget()) {
         focused->clearFocus();
     }
     m_message.clear();
-    QString key;
-    try {
-        key = VoiceKeyStore(m_services.keyBackend).readKey();
-    } catch (const Error &error) {
-        setMessage(VoiceSettingsTexts::testFailedPrefix + error.message());
-        Q_EMIT connectionTestFinished();
-        return;
-    }
+    m_testReading = true;
+    const quint64 generation = ++m_readGeneration;
+    update();
+    const std::shared_ptr<VoiceKeyBackend> backend = m_services.keyBackend;
+    VoiceKeyringTask::run<KeyAnswer>(
+        this, [backend] { return answerOf([&] { return KeyAnswer::ofKey(VoiceKeyStore(backend).readKey()); }, VoiceKeyTexts::keyReadFailed()); },
+        [this, generation](const KeyAnswer &answer) {
+            if (!m_testReading || generation != m_readGeneration) {
+                return; // cancelled meanwhile: no message
+            }
+            m_testReading = false;
+            if (answer.error) {
+                setMessage(VoiceSettingsTexts::testFailedPrefix + *answer.error);
+                Q_EMIT connectionTestFinished();
+                return;
+            }
+            startConnectionTest(answer.key.value_or(QString()));
+        });
+}
+
+void VoiceSettingsForm::startConnectionTest(const QString &key)
+{
     // The saved configuration is tested, not unsaved edits in the fields.
     m_testCall = VoiceTaskService::extract(VoiceSettingsTexts::testTranscript, key, VoiceSettingsRules::savedModel(*m_services.defaults),
                                            VoiceSettingsTexts::testContext, *m_services.network, m_services.chatUrl, this);
@@ -469,34 +589,90 @@ void VoiceSettingsForm::finishConnectionTest()
 
 void VoiceSettingsForm::removeKey()
 {
-    try {
-        VoiceKeyStore(m_services.keyBackend).saveKey(QString());
-    } catch (const Error &error) {
-        setMessage(error.message());
+    if (m_keyringBusy || isTesting()) {
         return;
     }
-    m_configured = false;
-    m_key->clear();
-    m_message = VoiceSettingsTexts::removed;
-    m_services.defaults->setValue(enabledSetting, false);
+    m_keyringBusy = true;
     update();
+    const std::shared_ptr<VoiceKeyBackend> backend = m_services.keyBackend;
+    UserDefaults *defaults = m_services.defaults;
+    // Like a save, a removal that the keyring carried out also switches the feature off when
+    // the form has closed meanwhile.
+    VoiceKeyringTask::run<KeyAnswer>(
+        defaults,
+        [backend] {
+            return answerOf(
+                [&] {
+                    VoiceKeyStore(backend).saveKey(QString());
+                    return KeyAnswer {};
+                },
+                VoiceKeyTexts::keyAddFailed());
+        },
+        [self = QPointer(this), defaults](const KeyAnswer &answer) {
+            if (self) {
+                self->removeDone(answer.error);
+            }
+            if (!answer.error) {
+                defaults->setValue(enabledSetting, false);
+            }
+        });
+}
+
+void VoiceSettingsForm::removeDone(const std::optional<QString> &error)
+{
+    m_keyringBusy = false;
+    if (error) {
+        m_message = *error;
+    } else {
+        m_configured = false;
+        m_key->clear();
+        m_message = VoiceSettingsTexts::removed;
+    }
+    m_refreshAgain = false;
+    keyringDone();
 }
 
 void VoiceSettingsForm::testSpeech()
 {
-    if (isSpeechTesting()) {
+    if (isSpeechTesting() || m_keyringBusy) {
         return;
     }
     if (QWidget *focused = focusWidget()) {
         focused->clearFocus();
     }
-    const std::shared_ptr<VoiceKeyBackend> backend = m_services.speechKeyBackend;
+    m_message.clear();
     UserDefaults *defaults = m_services.defaults;
-    m_speechRecognizer = std::make_shared<TranscriptionSpeechRecognizer>([defaults] { return SpeechServiceSettings::load(*defaults); },
-                                                                         [backend] { return SpeechKeyStore(backend).readKey(); });
+    const TranscriptionSpeechRecognizer check([defaults] { return SpeechServiceSettings::load(*defaults); }, nullptr);
+    if (!check.isAvailable()) {
+        finishSpeechTest(VoiceSettingsTexts::speechFailedPrefix + check.unavailableMessage());
+        return;
+    }
+    // The service's key comes from the keyring first, off the interface thread.
+    m_speechReading = true;
+    const quint64 generation = ++m_speechGeneration;
+    update();
+    const std::shared_ptr<VoiceKeyBackend> backend = m_services.speechKeyBackend;
+    VoiceKeyringTask::run<KeyAnswer>(
+        this, [backend] { return answerOf([&] { return KeyAnswer::ofKey(SpeechKeyStore(backend).readKey()); }, VoiceKeyTexts::keyReadFailed()); },
+        [this, generation](const KeyAnswer &answer) {
+            if (!m_speechReading || generation != m_speechGeneration) {
+                return;
+            }
+            m_speechReading = false;
+            if (answer.error) {
+                finishSpeechTest(VoiceSettingsTexts::speechFailedPrefix + *answer.error);
+                return;
+            }
+            startSpeechTest(answer.key.value_or(QString()));
+        });
+}
+
+void VoiceSettingsForm::startSpeechTest(const QString &key)
+{
+    UserDefaults *defaults = m_services.defaults;
+    m_speechRecognizer = std::make_shared<TranscriptionSpeechRecognizer>([defaults] { return SpeechServiceSettings::load(*defaults); }, [key] { return key; });
     m_speechReplied = false;
     m_speechText.clear();
-    m_message.clear();
     try {
         if (!m_speechRecognizer->isAvailable()) {
             throw DataIssue(m_speechRecognizer->unavailableMessage());
@@ -571,6 +747,15 @@ void VoiceSettingsForm::featureChanged()
 
 void VoiceSettingsForm::cancelTests()
 {
+    // A key read ends on its own; its answer is dropped.
+    if (m_testReading) {
+        m_testReading = false;
+        ++m_readGeneration;
+    }
+    if (m_speechReading) {
+        m_speechReading = false;
+        ++m_speechGeneration;
+    }
     if (ChatCompletionsCall *call = m_testCall) {
         // A cancelled test writes no message.
         m_testCall = nullptr;

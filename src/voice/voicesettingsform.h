@@ -33,7 +33,8 @@ struct VoiceSettingsControls
 };
 
 namespace VoiceSettingsRules {
-[[nodiscard]] VoiceSettingsControls controls(bool configured, bool keyFieldEmpty, bool testing, bool speechTesting);
+// `keyringBusy`: a read, save or removal of the key is still waiting for the keyring.
+[[nodiscard]] VoiceSettingsControls controls(bool configured, bool keyFieldEmpty, bool testing, bool speechTesting, bool keyringBusy = false);
 // The key field's placeholder: replacing a stored key, or the vendor's key form.
 [[nodiscard]] QString keyPlaceholder(bool configured);
 // The model name to store: trimmed, 1 to 100 characters; nothing when unusable.
@@ -72,14 +73,18 @@ public:
     void testSpeech();
 
     [[nodiscard]] bool isConfigured() const { return m_configured; }
-    [[nodiscard]] bool isTesting() const { return m_testCall != nullptr; }
-    [[nodiscard]] bool isSpeechTesting() const { return m_speechTask != nullptr; }
+    [[nodiscard]] bool isTesting() const { return m_testCall != nullptr || m_testReading; }
+    [[nodiscard]] bool isSpeechTesting() const { return m_speechTask != nullptr || m_speechReading; }
+    // A read, save or removal of the key waits for the keyring; the buttons wait with it.
+    [[nodiscard]] bool isKeyringBusy() const { return m_keyringBusy; }
     [[nodiscard]] QString message() const { return m_message; }
 
 Q_SIGNALS:
     // Each test ended (for tests and for anyone waiting on the outcome).
     void connectionTestFinished();
     void speechTestFinished();
+    // A read, save or removal of the key was answered and shown.
+    void keyringFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -95,6 +100,11 @@ private:
     void finishConnectionTest();
     void speechResult(const std::optional<struct SpeechRecognitionResult> &result, const std::optional<struct VoiceRecognitionFailure> &failure);
     void finishSpeechTest(const QString &message);
+    void startConnectionTest(const QString &key);
+    void startSpeechTest(const QString &key);
+    void keyringDone();
+    void saveDone(const std::optional<bool> &configured, const std::optional<QString> &error);
+    void removeDone(const std::optional<QString> &error);
 
     Services m_services;
     const bool m_includesFeatureToggle;
@@ -104,6 +114,14 @@ private:
     std::shared_ptr<SpeechRecognizer> m_speechRecognizer;
     std::shared_ptr<SpeechRecognitionTask> m_speechTask;
     bool m_speechReplied = false;
+    bool m_keyringBusy = false;
+    // A refresh asked for while the keyring was busy runs when it is free.
+    bool m_refreshAgain = false;
+    // A test reading its key; the generation drops the answer of a cancelled read.
+    bool m_testReading = false;
+    bool m_speechReading = false;
+    quint64 m_readGeneration = 0;
+    quint64 m_speechGeneration = 0;
     QString m_speechText;
 
     QCheckBox *m_switch = nullptr;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -30,8 +31,30 @@ public:
     // The query each operation named.
     QList<VoiceKeyQuery> queries;
 
+    // A slow keyring: while held, every operation waits until release().
+    void hold()
+    {
+        const std::lock_guard lock(m_gateMutex);
+        m_held = true;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_gateMutex);
+            m_held = false;
+        }
+        m_gateChanged.notify_all();
+    }
+    // Operations waiting at the gate.
+    int waiting()
+    {
+        const std::lock_guard lock(m_gateMutex);
+        return m_waiting;
+    }
+
     Found find(const VoiceKeyQuery &query) override
     {
+        pass();
         const std::lock_guard lock(m_mutex);
         record(QStringLiteral("find"), query);
         const Status status = findStatus.value_or(item ? Status::Success : Status::ItemNotFound);
@@ -46,6 +69,7 @@ public:
 
     Status update(const VoiceKeyQuery &query, const QByteArray &data) override
     {
+        pass();
         const std::lock_guard lock(m_mutex);
         record(QStringLiteral("update"), query);
         const Status status = updateStatus.value_or(item ? Status::Success : Status::ItemNotFound);
@@ -57,6 +81,7 @@ public:
 
     Status add(const VoiceKeyQuery &query, const QByteArray &data) override
     {
+        pass();
         const std::lock_guard lock(m_mutex);
         record(QStringLiteral("add"), query);
         const Status status = addStatus.value_or(Status::Success);
@@ -70,6 +95,7 @@ public:
 
     Status remove(const VoiceKeyQuery &query) override
     {
+        pass();
         const std::lock_guard lock(m_mutex);
         record(QStringLiteral("remove"), query);
         const Status status = removeStatus.value_or(item ? Status::Success : Status::ItemNotFound);
@@ -80,6 +106,14 @@ public:
     }
 
 private:
+    void pass()
+    {
+        std::unique_lock lock(m_gateMutex);
+        ++m_waiting;
+        m_gateChanged.wait(lock, [this] { return !m_held; });
+        --m_waiting;
+    }
+
     void record(const QString &operation, const VoiceKeyQuery &query)
     {
         operations.append(operation);
@@ -87,4 +121,8 @@ private:
     }
 
     std::mutex m_mutex;
+    std::mutex m_gateMutex;
+    std::condition_variable m_gateChanged;
+    bool m_held = false;
+    int m_waiting = 0;
 };

@@ -6,19 +6,24 @@
 #include "shell/userdefaults.h"
 #include "voice/voicecapturepanel.h"
 #include "voice/voicecapturescope.h"
+#include "voice/voicecardeffect.h"
 #include "voice/voiceentrybutton.h"
+#include "voice/voicelayerfade.h"
 #include "voice/voiceresultnotice.h"
 #include "voice/voicereviewpanel.h"
 #include "voice/voicerim.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -59,6 +64,24 @@ struct Fixture
     }
 
     [[nodiscard]] QString text(const QString &objectName) const { return content->findChild<QLabel *>(objectName)->text(); }
+
+    // Motion runs only where it can be seen: in the active window.
+    [[nodiscard]] bool activate() const
+    {
+        content->activateWindow();
+        return QTest::qWaitForWindowActive(content.get()) && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    }
+
+    [[nodiscard]] VoiceCardEffect *captureEffect() const { return qobject_cast<VoiceCardEffect *>(scope->capturePanel()->graphicsEffect()); }
+};
+
+// Reduced motion for one test, restored however it ends.
+struct ReducedMotion
+{
+    ReducedMotion() { VoiceCaptureMotion::setReduceMotion(true); }
+    ~ReducedMotion() { VoiceCaptureMotion::setReduceMotion(false); }
+    ReducedMotion(const ReducedMotion &) = delete;
+    ReducedMotion &operator=(const ReducedMotion &) = delete;
 };
 
 } // namespace
@@ -120,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(f.content.get()) || true);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f.scope->capturePanel(), Qt::Key_Escape);
         QCOMPARE(f.view.calls, QStringList({ u"toggle"_s, u"cancel"_s }));
-        QVERIFY(!f.scope->overlay()->isVisible());
+        QTRY_VERIFY(!f.scope->overlay()->isVisible());
         // The cancel leaves its notice.
         QVERIFY(f.scope->notice()->isVisible());
         QCOMPARE(f.text(u"voiceToast"_s), u"已取消，本次未更改任务"_s);
@@ -132,8 +155,8 @@ private Q_SLOTS:
         f.entry->click();
         f.defaults.setValue(u"voiceAIEnabled"_s, false);
         QCOMPARE(f.view.calls, QStringList({ u"toggle"_s, u"cancel"_s, u"clearToast"_s }));
-        QVERIFY(!f.scope->overlay()->isVisible());
-        QVERIFY(!f.scope->notice()->isVisible());
+        QTRY_VERIFY(!f.scope->overlay()->isVisible());
+        QTRY_VERIFY(!f.scope->notice()->isVisible());
     }
 
     void panelAndNoticeGeometry()
@@ -190,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(close);
         QVERIFY(Accessibility::doAction(close, QAccessibleActionInterface::pressAction()));
         QTRY_VERIFY(f.view.calls.endsWith(u"clearToast"_s));
-        QVERIFY(!notice->isVisible());
+        QTRY_VERIFY(!notice->isVisible());
     }
 
     void noticeNeedsTheFeature()
@@ -345,6 +368,248 @@ private Q_SLOTS:
         QCOMPARE(f.view.calls, QStringList({ u"toggle"_s, u"cancel"_s }));
     }
 
+    void panelLayerFadesAndScalesInAndOut()
+    {
+        Fixture f;
+        QVERIFY(f.activate());
+        VoiceLayerFade *fade = f.scope->layerFade();
+        VoiceCardEffect *effect = f.captureEffect();
+        QVERIFY(effect);
+        f.entry->click();
+        // Entering: from nothing at 96 %, about the panel's centre.
+        QVERIFY(f.scope->overlay()->isVisible());
+        QVERIFY(fade->isRunning());
+        QVERIFY(effect->opacity() < 1);
+        QVERIFY(effect->scale() >= 0.96 && effect->scale() < 1);
+        QTRY_VERIFY(!fade->isRunning());
+        QVERIFY(effect->isAtRest());
+        QCOMPARE(effect->opacity(), 1.0);
+        QCOMPARE(effect->scale(), 1.0);
+        QCOMPARE(f.scope->overlay()->opacity(), 1.0);
+        QVERIFY(!f.scope->overlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // Leaving: the layer stays while it fades, keeps its texts and takes no more clicks.
+        f.view.change([](FakeVoiceCaptureView &v) { v.m_phase = Phase::Extracting; });
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Idle;
+            v.m_presented = false;
+        });
+        QVERIFY(f.scope->overlay()->isVisible());
+        QVERIFY(fade->isRunning());
+        QVERIFY(f.scope->overlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(f.text(u"voiceDialogTitle"_s), u"AI 正在分析整理"_s);
+        QElapsedTimer waited;
+        waited.start();
+        while (fade->progress() >= 1 && waited.elapsed() < 2000) {
+            QTest::qWait(1);
+        }
+        QVERIFY(fade->progress() > 0 && fade->progress() < 1);
+        QVERIFY(effect->scale() < 1 && effect->opacity() < 1);
+        QVERIFY(f.scope->overlay()->isVisible());
+        QCOMPARE(f.text(u"voiceDialogTitle"_s), u"AI 正在分析整理"_s);
+        QTRY_VERIFY(!f.scope->overlay()->isVisible());
+        QVERIFY(!fade->isRunning());
+        QCOMPARE(fade->progress(), 0.0);
+        // A click where the mask was reaches the window again.
+        QSignalSpy otherClicked(f.other, &QPushButton::clicked);
+        f.clickAt(QPoint(70, 35));
+        QCOMPARE(otherClicked.count(), 1);
+    }
+
+    void reducedMotionOnlyFades()
+    {
+        const ReducedMotion reduced;
+        Fixture f;
+        QVERIFY(f.activate());
+        VoiceLayerFade *fade = f.scope->layerFade();
+        f.entry->click();
+        QVERIFY(fade->isRunning());
+        QCOMPARE(f.captureEffect()->scale(), 1.0);
+        QVERIFY(f.captureEffect()->opacity() < 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!fade->isRunning(), 1000);
+        QVERIFY(f.captureEffect()->isAtRest());
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Idle;
+            v.m_presented = false;
+        });
+        QCOMPARE(f.captureEffect()->scale(), 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.scope->overlay()->isVisible(), 1000);
+    }
+
+    void noticeFades()
+    {
+        Fixture f;
+        QVERIFY(f.activate());
+        auto *effect = qobject_cast<VoiceCardEffect *>(f.scope->notice()->graphicsEffect());
+        QVERIFY(effect);
+        f.view.change([](FakeVoiceCaptureView &v) { v.m_toast = u"已添加 1 项任务"_s; });
+        QVERIFY(f.scope->notice()->isVisible());
+        QVERIFY(f.scope->noticeFade()->isRunning());
+        QTRY_VERIFY(effect->isAtRest());
+        // Going, it keeps its message until it is gone.
+        f.view.change([](FakeVoiceCaptureView &v) { v.m_toast.reset(); });
+        QVERIFY(f.scope->notice()->isVisible());
+        QCOMPARE(f.text(u"voiceToast"_s), u"已添加 1 项任务"_s);
+        QCOMPARE(effect->scale(), 1.0);
+        QTRY_VERIFY(!f.scope->notice()->isVisible());
+        QCOMPARE(f.text(u"voiceToast"_s), u"已添加 1 项任务"_s);
+    }
+
+    void changesOutOfSightAreInstant()
+    {
+        Fixture f;
+        f.content->hide();
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Recording;
+            v.m_presented = true;
+            v.m_toast = u"已添加 1 项任务"_s;
+        });
+        QVERIFY(!f.scope->layerFade()->isRunning());
+        QCOMPARE(f.scope->layerFade()->progress(), 1.0);
+        QVERIFY(f.captureEffect()->isAtRest());
+        QCOMPARE(f.scope->noticeFade()->progress(), 1.0);
+        // Hiding the window half-way through a fade ends it at once.
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Idle;
+            v.m_presented = false;
+        });
+        f.content->show();
+        QVERIFY(f.activate());
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Recording;
+            v.m_presented = true;
+        });
+        QVERIFY(f.scope->layerFade()->isRunning());
+        f.content->hide();
+        QVERIFY(!f.scope->layerFade()->isRunning());
+        QVERIFY(!f.scope->overlay()->isVisibleTo(f.content.get()));
+    }
+
+    // A hidden window burns no CPU: no animation and no timer is left running below it.
+    void nothingRunsWhileTheWindowIsHidden()
+    {
+        Fixture f;
+        QVERIFY(f.activate());
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Recording;
+            v.m_presented = true;
+            v.m_toast = u"已添加 1 项任务"_s;
+            v.m_waveform = { 0.1, 0.2, 0.3, 0.4, 0.5 };
+        });
+        f.view.change([](FakeVoiceCaptureView &v) { v.m_waveform = { 0.9, 0.8, 0.7, 0.6, 0.5 }; });
+        f.view.change([](FakeVoiceCaptureView &v) { v.m_phase = Phase::Extracting; });
+        const auto running = [&f] {
+            QStringList names;
+            for (QAbstractAnimation *animation : f.content->findChildren<QAbstractAnimation *>()) {
+                if (animation->state() != QAbstractAnimation::Stopped) {
+                    names << u"animation of "_s + QString::fromLatin1(animation->parent()->metaObject()->className());
+                }
+            }
+            for (QTimer *timer : f.content->findChildren<QTimer *>()) {
+                if (timer->isActive()) {
+                    names << u"timer of "_s + QString::fromLatin1(timer->parent()->metaObject()->className());
+                }
+            }
+            auto *motion = f.scope->capturePanel()->findChild<VoiceCaptureMotion *>();
+            if (motion->isAnimating() || motion->isMovingBars()) {
+                names << u"motion"_s;
+            }
+            if (f.scope->capturePanel()->rim()->isTurning() || f.entry->rim()->isTurning()) {
+                names << u"rim"_s;
+            }
+            return names;
+        };
+        QVERIFY(!running().isEmpty());
+        f.content->hide();
+        QCOMPARE(running(), QStringList());
+        // Shown again without a capture: still nothing runs once the layers have settled.
+        f.content->show();
+        QTRY_COMPARE(running(), QStringList());
+    }
+
+    void barsFollowTheLevels()
+    {
+        Fixture f;
+        QVERIFY(f.activate());
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Recording;
+            v.m_presented = true;
+            v.m_waveform = { 0, 0, 0, 0, 0 };
+        });
+        auto *motion = f.scope->capturePanel()->findChild<VoiceCaptureMotion *>();
+        QTRY_VERIFY(!motion->isMovingBars());
+        f.view.change([](FakeVoiceCaptureView &v) { v.m_waveform = { 1, 0.5, 0, 2, -1 }; });
+        QVERIFY(motion->isMovingBars());
+        QTRY_VERIFY(!motion->isMovingBars());
+        const QList<qreal> expected { 70, 39.5, 9, 70, 9 };
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(motion->shownBarHeight(i), expected.at(i));
+        }
+        const ReducedMotion reduced;
+        f.view.change([](FakeVoiceCaptureView &v) { v.m_waveform = { 0, 0, 1 }; });
+        QVERIFY(!motion->isMovingBars());
+        QCOMPARE(motion->shownBarHeight(0), 9.0);
+        QCOMPARE(motion->shownBarHeight(2), 70.0);
+        QCOMPARE(motion->shownBarHeight(4), 9.0);
+    }
+
+    void failureShowsTheBadge()
+    {
+        Fixture f;
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Idle;
+            v.m_presented = true;
+            v.m_failed = true;
+        });
+        auto *core = f.scope->capturePanel()->findChild<VoiceAICore *>();
+        QVERIFY(core);
+        QVERIFY(core->isVisible());
+        QVERIFY(core->isFailed());
+        QCOMPARE(core->symbol(), u"exclamationmark"_s);
+        QCOMPARE(core->size(), QSize(64, 64));
+        QVERIFY(!core->rim()->isActive());
+        QVERIFY(!f.scope->capturePanel()->findChild<VoiceCaptureMotion *>()->isVisible());
+    }
+
+    void entryButtonIsHiddenFromAccessibilityInReview()
+    {
+        Fixture f;
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(f.entry);
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QVERIFY(!button->state().invisible);
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Reviewing;
+            v.m_presented = true;
+        });
+        QVERIFY(button->state().invisible);
+        QVERIFY(!button->state().focusable);
+        QVERIFY(Accessibility::actionNames(button).isEmpty());
+        QCOMPARE(Accessibility::find(f.content.get(), QAccessible::Button, u"待确认"_s), nullptr);
+        QVERIFY(!Accessibility::doAction(button, QAccessibleActionInterface::pressAction()));
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(f.view.calls.isEmpty());
+        // It keeps its place and its bounds.
+        QVERIFY(f.entry->isVisible());
+        QCOMPARE(f.scope->entryRect(), std::optional<QRectF>(QRectF(400, 620, 120, 44)));
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Idle;
+            v.m_presented = false;
+        });
+        QVERIFY(!button->state().invisible);
+        QVERIFY(Accessibility::find(f.content.get(), QAccessible::Button, u"AI语音输入"_s));
+    }
+
+    void maskHoleIsACapsuleAroundTheEntry()
+    {
+        Fixture f;
+        f.entry->click();
+        const QRegion mask = f.scope->overlay()->mask();
+        QVERIFY(!mask.contains(QPoint(460, 642)));
+        QVERIFY(!mask.contains(QPoint(399, 642))); // the point to spare
+        QVERIFY(mask.contains(QPoint(400, 620))); // outside the capsule's round end
+        QVERIFY(mask.contains(QPoint(460, 616)));
+    }
+
     // Pictures for checking the look by eye under Xvfb: TAMSEL_SCREENSHOT_DIR=<dir>.
     void screenshots()
     {
@@ -354,15 +619,26 @@ private Q_SLOTS:
         }
         QDir().mkpath(directory);
         QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-        const auto settle = [] {
-            for (int i = 0; i < 3; ++i) {
-                QApplication::processEvents();
-            }
-        };
         for (const auto &[name, palette] : { std::pair { u"light"_s, ThemeProvider::lightPalette() }, std::pair { u"dark"_s, ThemeProvider::darkPalette() } }) {
             QApplication::setPalette(palette);
             Fixture f;
             f.content->setAutoFillBackground(true);
+            (void)f.activate();
+            const auto settle = [&f] {
+                QTRY_VERIFY(!f.scope->layerFade()->isRunning() && !f.scope->noticeFade()->isRunning());
+                for (int i = 0; i < 3; ++i) {
+                    QApplication::processEvents();
+                }
+            };
+            // Half-way through a fade: a picture while the layer moves.
+            const auto midway = [&f](const QString &file) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!(f.scope->layerFade()->progress() > 0.15 && f.scope->layerFade()->progress() < 0.85) && waited.elapsed() < 2000) {
+                    QTest::qWait(2);
+                }
+                QVERIFY(f.content->grab().save(file));
+            };
             auto *review = new VoiceReviewPanel(&f.view);
             f.scope->setReviewPanel(review);
             settle();
@@ -376,6 +652,7 @@ private Q_SLOTS:
                 v.m_waveform = { 0.2, 0.6, 1.0, 0.5, 0.1 };
                 v.m_message = u"正在收音…"_s;
             });
+            midway(directory + u"/voice-recording-entering-"_s + name + u".png"_s);
             settle();
             QVERIFY(f.content->grab().save(directory + u"/voice-recording-"_s + name + u".png"_s));
             f.view.change([](FakeVoiceCaptureView &v) {
@@ -416,10 +693,10 @@ private Q_SLOTS:
             f.view.change([](FakeVoiceCaptureView &v) {
                 v.m_phase = Phase::Idle;
                 v.m_presented = false;
-                v.m_proposals.clear();
                 v.m_toast = u"已完成语音操作：新增 1 项，删除 1 项"_s;
                 v.m_canUndo = true;
             });
+            midway(directory + u"/voice-review-leaving-"_s + name + u".png"_s);
             settle();
             QVERIFY(f.content->grab().save(directory + u"/voice-notice-"_s + name + u".png"_s));
         }

@@ -2,8 +2,11 @@
 
 #include <QTest>
 
+#include <QPainterPath>
+
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 using namespace Qt::StringLiterals;
 using Phase = VoiceController::Phase;
@@ -174,6 +177,178 @@ private Q_SLOTS:
         QCOMPARE(VoiceLook::maskHole(Phase::Idle, entry), OptionalRect(entry));
         QCOMPARE(VoiceLook::maskHole(Phase::Reviewing, entry), OptionalRect());
         QCOMPARE(VoiceLook::maskHole(Phase::Recording, std::nullopt), OptionalRect());
+    }
+
+    void maskPath_data()
+    {
+        QTest::addColumn<OptionalRect>("hole");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<bool>("dimmed");
+        const OptionalRect entry(QRectF(100, 200, 120, 32));
+        QTest::newRow("no entry: the whole window") << OptionalRect() << QPointF(160, 216) << true;
+        QTest::newRow("inside the entry") << entry << QPointF(160, 216) << false;
+        QTest::newRow("half a point left of the entry") << entry << QPointF(99.5, 216) << false;
+        QTest::newRow("half a point above the entry") << entry << QPointF(160, 199.5) << false;
+        QTest::newRow("two points left of the entry") << entry << QPointF(98, 216) << true;
+        // A capsule 34 high with radius 17: the entry's square corner lies outside it.
+        QTest::newRow("the entry's top-left corner") << entry << QPointF(100.5, 200.5) << true;
+        QTest::newRow("far from the entry") << entry << QPointF(20, 20) << true;
+    }
+
+    void maskPath()
+    {
+        QFETCH(OptionalRect, hole);
+        QFETCH(QPointF, point);
+        const QPainterPath path = VoiceLook::maskPath(QRectF(0, 0, 900, 700), hole);
+        QCOMPARE(path.fillRule(), Qt::OddEvenFill);
+        QTEST(path.contains(point), "dimmed");
+    }
+
+    void maskHoleIsACapsule()
+    {
+        const QPainterPath path = VoiceLook::maskPath(QRectF(0, 0, 900, 700), QRectF(100, 200, 120, 32));
+        // The hole's outline: 34 high, 122 wide, on the grown rectangle.
+        QCOMPARE(path.boundingRect(), QRectF(0, 0, 900, 700));
+        const QList<QPolygonF> outlines = path.toSubpathPolygons();
+        QCOMPARE(outlines.size(), 2);
+        QCOMPARE(outlines.at(1).boundingRect(), QRectF(99, 199, 122, 34));
+        // Radius 17: the point 17 in from the left on the mid-line is on the round end's centre.
+        QVERIFY(!path.contains(QPointF(99 + 0.3, 216)));
+        QVERIFY(path.contains(QPointF(99 + 17 - 17 * std::cos(0.7) - 0.5, 216 - 17 * std::sin(0.7) - 0.5)));
+    }
+
+    void layerMotion_data()
+    {
+        QTest::addColumn<bool>("reduce");
+        QTest::addColumn<bool>("notice");
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<qreal>("startOpacity");
+        QTest::addColumn<qreal>("startScale");
+        QTest::newRow("panel: fade and scale from 96 %") << false << false << 200 << 0.0 << 0.96;
+        QTest::newRow("panel, reduced motion: a short fade only") << true << false << 80 << 0.0 << 1.0;
+        QTest::newRow("notice: a fade") << false << true << 180 << 0.0 << 1.0;
+        QTest::newRow("notice, reduced motion: the same fade") << true << true << 180 << 0.0 << 1.0;
+    }
+
+    void layerMotion()
+    {
+        QFETCH(bool, reduce);
+        QFETCH(bool, notice);
+        const VoiceLook::LayerMotion motion = notice ? VoiceLook::noticeMotion() : VoiceLook::panelMotion(reduce);
+        QTEST(motion.duration, "duration");
+        QTEST(motion.startOpacity, "startOpacity");
+        QTEST(motion.startScale, "startScale");
+        // Entering starts there and ends fully shown at scale 1.
+        QTEST(VoiceLook::layerOpacity(motion, 0), "startOpacity");
+        QTEST(VoiceLook::layerScale(motion, 0), "startScale");
+        QCOMPARE(VoiceLook::layerOpacity(motion, 1), 1.0);
+        QCOMPARE(VoiceLook::layerScale(motion, 1), 1.0);
+    }
+
+    void layerFrame_data()
+    {
+        QTest::addColumn<qreal>("progress");
+        QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("gone") << 0.0 << 0.0 << 0.96;
+        QTest::newRow("half-way") << 0.5 << 0.5 << 0.98;
+        QTest::newRow("shown") << 1.0 << 1.0 << 1.0;
+        QTest::newRow("overshoot is held") << 1.2 << 1.0 << 1.0;
+        QTest::newRow("undershoot is held") << -0.1 << 0.0 << 0.96;
+    }
+
+    void layerFrame()
+    {
+        QFETCH(qreal, progress);
+        const VoiceLook::LayerMotion motion = VoiceLook::panelMotion(false);
+        QFETCH(qreal, opacity);
+        QFETCH(qreal, scale);
+        QVERIFY(qFuzzyCompare(1 + VoiceLook::layerOpacity(motion, progress), 1 + opacity));
+        QVERIFY(qFuzzyCompare(VoiceLook::layerScale(motion, progress), scale));
+    }
+
+    void easeOut_data()
+    {
+        QTest::addColumn<qreal>("time");
+        QTest::addColumn<qreal>("progress");
+        // The standard ease-out curve (0, 0, 0.58, 1).
+        QTest::newRow("start") << 0.0 << 0.0;
+        QTest::newRow("a quarter") << 0.25 << 0.3781;
+        QTest::newRow("half") << 0.5 << 0.6846;
+        QTest::newRow("three quarters") << 0.75 << 0.9065;
+        QTest::newRow("end") << 1.0 << 1.0;
+    }
+
+    void easeOut()
+    {
+        QFETCH(qreal, time);
+        QFETCH(qreal, progress);
+        const qreal value = VoiceLook::easeOut().valueForProgress(time);
+        QVERIFY2(std::abs(value - progress) < 0.003, qPrintable(QString::number(value)));
+    }
+
+    void dotPose_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("t");
+        QTest::addColumn<bool>("reduce");
+        QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<qreal>("lift");
+        const double top = std::numbers::pi / 10; // 5t = pi/2: the first dot at its highest
+        QTest::newRow("first dot at its highest") << 0 << top << false << 0.9 << 4.0;
+        QTest::newRow("second dot 0.8 radians behind")
+            << 1 << top << false << 0.65 + 0.25 * std::sin(std::numbers::pi / 2 - 0.8) << 4 * std::sin(std::numbers::pi / 2 - 0.8);
+        QTest::newRow("first dot at its lowest") << 0 << 3 * top << false << 0.4 << -4.0;
+        QTest::newRow("reduced motion: still") << 2 << top << true << 0.65 << 0.0;
+    }
+
+    void dotPose()
+    {
+        QFETCH(int, index);
+        QFETCH(double, t);
+        QFETCH(bool, reduce);
+        const VoiceLook::DotPose pose = VoiceLook::dotPose(index, t, reduce);
+        QFETCH(qreal, opacity);
+        QFETCH(qreal, lift);
+        QVERIFY2(std::abs(pose.opacity - opacity) < 1e-9, qPrintable(QString::number(pose.opacity)));
+        QVERIFY2(std::abs(pose.lift - lift) < 1e-9, qPrintable(QString::number(pose.lift)));
+    }
+
+    void rim_data()
+    {
+        QTest::addColumn<double>("t");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("reduce");
+        QTest::addColumn<qreal>("angle");
+        QTest::addColumn<qreal>("opacity");
+        QTest::newRow("active, at 3 s") << 3.0 << true << false << 90.0 << 0.95;
+        QTest::newRow("active, one turn later") << 15.0 << true << false << 90.0 << 0.95;
+        QTest::newRow("active, just before a turn") << 11.9 << true << false << 357.0 << 0.95;
+        QTest::newRow("inactive: still at 0, 70 %") << 3.0 << false << false << 0.0 << 0.7;
+        QTest::newRow("reduced motion: still at 0") << 3.0 << true << true << 0.0 << 0.95;
+    }
+
+    void rim()
+    {
+        QFETCH(double, t);
+        QFETCH(bool, active);
+        QFETCH(bool, reduce);
+        const qreal drawn = VoiceLook::rimAngle(t, active, reduce);
+        QFETCH(qreal, angle);
+        QFETCH(qreal, opacity);
+        QVERIFY2(std::abs(drawn - angle) < 1e-9, qPrintable(QString::number(drawn)));
+        QCOMPARE(VoiceLook::rimOpacity(active), opacity);
+    }
+
+    void timings()
+    {
+        QCOMPARE(VoiceLook::barMotionDuration(false), 25);
+        QCOMPARE(VoiceLook::barMotionDuration(true), 0);
+        // At most 18 and 15 redraws a second.
+        QVERIFY(1000.0 / VoiceLook::dotsInterval <= 18.0);
+        QVERIFY(1000.0 / VoiceLook::rimInterval <= 15.0);
+        QVERIFY(1000.0 / VoiceLook::dotsInterval > 17);
+        QVERIFY(1000.0 / VoiceLook::rimInterval > 14.9);
     }
 
     void barHeight_data()

@@ -8,6 +8,7 @@
 #include "voice/speechkeystore.h"
 #include "voice/speechrecognizer.h"
 #include "voice/speechtranscription.h"
+#include "voice/voicekeyringtask.h"
 #include "voice/voicesettingsform.h"
 #include "voice/voicesettingstexts.h"
 
@@ -23,6 +24,7 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -67,6 +69,16 @@ struct Fixture
         layout->addWidget(form);
         window->resize(560, 900);
         window->show();
+        idle();
+    }
+
+    // Waits until the form's keyring call has been answered and shown.
+    void idle() const { QTRY_VERIFY(!form->isKeyringBusy()); }
+
+    void refresh() const
+    {
+        form->refresh();
+        idle();
     }
 
     template<typename T>
@@ -170,6 +182,7 @@ private Q_SLOTS:
         QVERIFY(!f.key()->isVisible());
         f.defaults.setValue(u"voiceAIEnabled"_s, true);
         QVERIFY(f.key()->isVisible());
+        f.idle();
         QCOMPARE(f.status(), u"API Key已配置"_s);
         QVERIFY(f.key()->text().isEmpty()); // the stored key is never shown back
         QCOMPARE(f.key()->echoMode(), QLineEdit::Password);
@@ -208,7 +221,7 @@ private Q_SLOTS:
         Fixture f;
         if (!stored.isEmpty()) {
             f.keys->item = stored;
-            f.form->refresh();
+            f.refresh();
         }
         QFETCH(QString, typedKey);
         QFETCH(QString, typedModel);
@@ -216,6 +229,7 @@ private Q_SLOTS:
         f.model()->setText(typedModel);
         QVERIFY(f.saveButton()->isEnabled());
         f.saveButton()->click();
+        f.idle();
         QTEST(f.messageLabel()->text(), "message");
         QVERIFY(f.messageLabel()->isVisible());
         QFETCH(QByteArray, storedAfter);
@@ -275,7 +289,7 @@ private Q_SLOTS:
         Fixture f(true, server.url());
         f.keys->item = validKey.toUtf8();
         f.defaults.setValue(u"voiceAIModel"_s, u"saved-model"_s);
-        f.form->refresh();
+        f.refresh();
         f.model()->setText(u"unsaved-model"_s);
         QSignalSpy finished(f.form, &VoiceSettingsForm::connectionTestFinished);
         f.keys->operations.clear();
@@ -306,7 +320,7 @@ private Q_SLOTS:
         server.setReply(silent);
         Fixture f(true, server.url());
         f.keys->item = validKey.toUtf8();
-        f.form->refresh();
+        f.refresh();
         f.testButton()->click();
         QVERIFY(f.form->isTesting());
         QCOMPARE(f.testButton()->text(), u"正在测试…"_s);
@@ -328,7 +342,7 @@ private Q_SLOTS:
         server.setReply(silent);
         Fixture f(true, server.url());
         f.keys->item = validKey.toUtf8();
-        f.form->refresh();
+        f.refresh();
         f.testButton()->click();
         f.key()->setText(u"sk-typed"_s);
         f.defaults.setValue(u"voiceAIEnabled"_s, false);
@@ -350,10 +364,11 @@ private Q_SLOTS:
     {
         Fixture f;
         f.keys->item = validKey.toUtf8();
-        f.form->refresh();
+        f.refresh();
         QFETCH(std::optional<FakeVoiceKeyBackend::Status>, removeStatus);
         f.keys->removeStatus = removeStatus;
         f.removeButton()->click();
+        f.idle();
         QFETCH(QString, message);
         if (message.isEmpty()) {
             QVERIFY(!f.form->message().isEmpty());
@@ -368,6 +383,7 @@ private Q_SLOTS:
         // On again while the sheet stayed open: not configured, and the message is still there.
         f.form->findChild<QCheckBox *>(u"voiceAIEnabled"_s)->click();
         QVERIFY(f.key()->isVisible());
+        f.idle();
         QCOMPARE(f.status(), u"未配置，AI语音输入不可用"_s);
         QCOMPARE(f.messageLabel()->text(), message);
     }
@@ -380,6 +396,7 @@ private Q_SLOTS:
         QVERIFY(toggle);
         QVERIFY(Accessibility::doAction(toggle, QAccessibleActionInterface::toggleAction()));
         QVERIFY(f.defaults.boolValue(u"voiceAIEnabled"_s));
+        f.idle();
         for (const QString &name : { u"API Key"_s, u"模型"_s, u"服务地址"_s, u"Key（可选）"_s }) {
             QVERIFY2(!Accessibility::findAll(f.form, QAccessible::EditableText, name).isEmpty(), qPrintable(name));
         }
@@ -421,12 +438,13 @@ private Q_SLOTS:
     {
         Fixture f;
         f.keys->item = validKey.toUtf8();
-        f.form->refresh();
+        f.refresh();
         QFETCH(QString, endpoint);
         f.child<QLineEdit>(u"voiceSpeechEndpoint"_s)->setText(endpoint);
         f.child<QLineEdit>(u"voiceSpeechModel"_s)->setText(u"large-v3"_s);
         f.child<QLineEdit>(u"voiceSpeechKey"_s)->setText(u" local-key "_s);
         f.saveButton()->click();
+        f.idle();
         QTEST(f.form->message(), "message");
         QFETCH(QString, endpointAfter);
         QCOMPARE(f.defaults.stringValue(SpeechServiceSettings::endpointSetting), endpointAfter);
@@ -482,6 +500,151 @@ private Q_SLOTS:
         QCOMPARE(f.form->message(), u"语音识别测试失败。"_s + SpeechTexts::serviceNotConfigured);
     }
 
+    void controlsWaitForTheKeyring_data()
+    {
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<bool>("keyEmpty");
+        QTest::newRow("nothing stored, key typed") << false << false;
+        QTest::newRow("stored, nothing typed") << true << true;
+        QTest::newRow("stored, key typed") << true << false;
+    }
+
+    void controlsWaitForTheKeyring()
+    {
+        QFETCH(bool, configured);
+        QFETCH(bool, keyEmpty);
+        const VoiceSettingsControls c = VoiceSettingsRules::controls(configured, keyEmpty, false, false, true);
+        QVERIFY(!c.saveEnabled);
+        QVERIFY(!c.testEnabled);
+        QVERIFY(!c.removeEnabled);
+        QVERIFY(!c.speechTestEnabled);
+        QCOMPARE(c.testTitle, u"测试连接"_s);
+        QCOMPARE(c.removeShown, configured);
+    }
+
+    // A keyring that takes its time (a locked collection waiting for its prompt): the form
+    // stays responsive, waits with its buttons, refuses a second call, and then shows the answer.
+    void saveWaitsForASlowKeyring()
+    {
+        Fixture f;
+        f.keys->hold();
+        f.key()->setText(validKey);
+        f.model()->setText(u"deepseek-reasoner"_s);
+        f.saveButton()->click();
+        QVERIFY(f.form->isKeyringBusy());
+        QTRY_COMPARE(f.keys->waiting(), 1);
+        for (QPushButton *button : { f.saveButton(), f.testButton(), f.child<QPushButton>(u"testVoiceSpeech"_s) }) {
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+        }
+        QVERIFY(f.key()->isReadOnly());
+        QVERIFY(f.model()->isReadOnly());
+        QCOMPARE(f.form->cursor().shape(), Qt::BusyCursor);
+        QVERIFY(f.form->message().isEmpty());
+        QVERIFY(f.defaults.stringValue(u"voiceAIModel"_s).isEmpty());
+        // No second call while the first waits, from any button.
+        f.form->save();
+        f.form->removeKey();
+        f.form->testConnection();
+        QVERIFY(!f.form->isTesting());
+        QTest::qWait(20);
+        QCOMPARE(f.keys->waiting(), 1);
+        f.keys->release();
+        f.idle();
+        QCOMPARE(f.form->message(), u"配置已保存。"_s);
+        QCOMPARE(f.keys->item.value_or(QByteArray()), validKey.toUtf8());
+        QCOMPARE(f.keys->adds, 1);
+        QCOMPARE(f.defaults.stringValue(u"voiceAIModel"_s), u"deepseek-reasoner"_s);
+        QVERIFY(f.key()->text().isEmpty());
+        QVERIFY(!f.key()->isReadOnly());
+        QVERIFY(!f.form->testAttribute(Qt::WA_SetCursor));
+        QCOMPARE(f.status(), u"API Key已配置"_s);
+        QVERIFY(f.testButton()->isEnabled());
+    }
+
+    void removeWaitsForASlowKeyring()
+    {
+        Fixture f;
+        f.keys->item = validKey.toUtf8();
+        f.refresh();
+        f.keys->hold();
+        f.removeButton()->click();
+        QVERIFY(f.form->isKeyringBusy());
+        QVERIFY(!f.removeButton()->isEnabled());
+        QVERIFY(f.defaults.boolValue(u"voiceAIEnabled"_s));
+        f.keys->release();
+        f.idle();
+        QCOMPARE(f.form->message(), u"AI语音输入已停用。"_s);
+        QVERIFY(!f.keys->item.has_value());
+        QVERIFY(!f.defaults.boolValue(u"voiceAIEnabled"_s));
+    }
+
+    void hidingDuringTheTestsKeyReadWritesNothing()
+    {
+        FakeChatServer server;
+        Fixture f(true, server.url());
+        f.keys->item = validKey.toUtf8();
+        f.refresh();
+        f.keys->hold();
+        f.testButton()->click();
+        QVERIFY(f.form->isTesting());
+        QCOMPARE(f.testButton()->text(), u"正在测试…"_s);
+        QTRY_COMPARE(f.keys->waiting(), 1);
+        f.window->hide();
+        QVERIFY(!f.form->isTesting());
+        f.keys->release();
+        VoiceKeyringTask::pool().waitForDone();
+        QTest::qWait(50);
+        QVERIFY(f.form->message().isEmpty());
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    // The sheet replaces its pane content on every pane change: a form can go while the keyring
+    // still works for it. A save or removal the keyring carried out still takes its settings.
+    void destroyedWhileTheKeyringWorks_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("save") << u"save"_s;
+        QTest::newRow("remove") << u"remove"_s;
+        QTest::newRow("connection test") << u"test"_s;
+        QTest::newRow("refresh") << u"refresh"_s;
+    }
+
+    void destroyedWhileTheKeyringWorks()
+    {
+        Fixture f;
+        QFETCH(QString, action);
+        if (action != u"save"_s) {
+            f.keys->item = validKey.toUtf8();
+            f.refresh();
+        }
+        f.keys->hold();
+        if (action == u"save"_s) {
+            f.key()->setText(validKey);
+            f.model()->setText(u"deepseek-reasoner"_s);
+            f.form->save();
+        } else if (action == u"remove"_s) {
+            f.form->removeKey();
+        } else if (action == u"test"_s) {
+            f.form->testConnection();
+        } else {
+            f.form->refresh();
+        }
+        QTRY_COMPARE(f.keys->waiting(), 1);
+        f.window.reset();
+        f.keys->release();
+        VoiceKeyringTask::pool().waitForDone();
+        if (action == u"save"_s) {
+            QTRY_COMPARE(f.defaults.stringValue(u"voiceAIModel"_s), u"deepseek-reasoner"_s);
+            QCOMPARE(f.keys->item.value_or(QByteArray()), validKey.toUtf8());
+        } else if (action == u"remove"_s) {
+            QTRY_VERIFY(!f.defaults.boolValue(u"voiceAIEnabled"_s));
+            QVERIFY(!f.keys->item.has_value());
+        } else {
+            QTest::qWait(20);
+            QCOMPARE(f.keys->item.value_or(QByteArray()), validKey.toUtf8());
+        }
+    }
+
     // Pictures for checking the look by eye under Xvfb: TAMSEL_SCREENSHOT_DIR=<dir>.
     void screenshots()
     {
@@ -495,14 +658,23 @@ private Q_SLOTS:
             QApplication::setPalette(palette);
             Fixture f;
             f.keys->item = validKey.toUtf8();
-            f.form->refresh();
+            f.refresh();
             f.key()->setText(u"sk-new"_s);
             f.form->removeKey();
+            f.idle();
             f.defaults.setValue(u"voiceAIEnabled"_s, true);
             for (int i = 0; i < 3; ++i) {
                 QApplication::processEvents();
             }
             QVERIFY(f.window->grab().save(directory + u"/voice-settings-"_s + name + u".png"_s));
+            // Waiting for a slow keyring: the buttons and fields wait with it.
+            f.keys->hold();
+            f.key()->setText(validKey);
+            f.saveButton()->click();
+            QTRY_COMPARE(f.keys->waiting(), 1);
+            QVERIFY(f.window->grab().save(directory + u"/voice-settings-saving-"_s + name + u".png"_s));
+            f.keys->release();
+            f.idle();
         }
     }
 };
