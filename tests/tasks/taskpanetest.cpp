@@ -160,18 +160,18 @@ private Q_SLOTS:
         QSignalSpy sorts(&store, &Store::taskSortChanged);
         auto *banner = pane.findChild<QWidget *>(QStringLiteral("manualSortBanner"));
 
-        actionWithData(pane.sortMenu(), QStringLiteral("manual"), 0)->trigger();
-        actionWithData(pane.sortMenu(), QStringLiteral("none"), 1)->trigger();
+        actionWithData(pane.sortMenu(), QVariant::fromValue(TaskList::Sort::Manual), 0)->trigger();
+        actionWithData(pane.sortMenu(), QVariant::fromValue(TaskList::Grouping::None), 1)->trigger();
 
-        QCOMPARE(store.taskSort(), QStringLiteral("manual"));
-        QCOMPARE(store.taskGrouping(), QStringLiteral("none"));
+        QCOMPARE(store.taskSort(), TaskList::Sort::Manual);
+        QCOMPARE(store.taskGrouping(), TaskList::Grouping::None);
         QCOMPARE(sorts.count(), 1);
         QVERIFY(!banner->isHidden());
         QCOMPARE(pane.findChild<SymbolButton *>(QStringLiteral("sortMenuButton"))->text(), QStringLiteral("手动排序"));
 
         // A change from elsewhere only checks the action; nothing is written back.
-        store.setTaskSort(QStringLiteral("title"));
-        QVERIFY(actionWithData(pane.sortMenu(), QStringLiteral("title"), 0)->isChecked());
+        store.setTaskSort(TaskList::Sort::Title);
+        QVERIFY(actionWithData(pane.sortMenu(), QVariant::fromValue(TaskList::Sort::Title), 0)->isChecked());
         QCOMPARE(sorts.count(), 2);
         QVERIFY(banner->isHidden());
     }

@@ -77,30 +77,30 @@ private Q_SLOTS:
     void sections_data()
     {
         QTest::addColumn<QString>("view");
-        QTest::addColumn<QString>("grouping");
+        QTest::addColumn<TaskList::Grouping>("grouping");
         QTest::addColumn<QStringList>("titles");
 
         QTest::newRow("date grouping in rank order") << QStringLiteral(
-            "all") << QStringLiteral("date") << QStringList { QStringLiteral("已过期"),       QStringLiteral("今天"),         QStringLiteral("明天"),
-                                                              QStringLiteral("2025年3月8日"), QStringLiteral("2025年3月9日"), QStringLiteral("2025年3月10日"),
-                                                              QStringLiteral("未设置时间") };
-        QTest::newRow("priority in first-seen order") << QStringLiteral("all") << QStringLiteral("priority")
+            "all") << TaskList::Grouping::Date << QStringList { QStringLiteral("已过期"),       QStringLiteral("今天"),         QStringLiteral("明天"),
+                                                                QStringLiteral("2025年3月8日"), QStringLiteral("2025年3月9日"), QStringLiteral("2025年3月10日"),
+                                                                QStringLiteral("未设置时间") };
+        QTest::newRow("priority in first-seen order") << QStringLiteral("all") << TaskList::Grouping::Priority
                                                       << QStringList { QStringLiteral("低优先级"), QStringLiteral("高优先级"), QStringLiteral("无优先级") };
-        QTest::newRow("folder, one named 已过期") << QStringLiteral("all") << QStringLiteral("folder")
+        QTest::newRow("folder, one named 已过期") << QStringLiteral("all") << TaskList::Grouping::Folder
                                                   << QStringList { QStringLiteral("已过期"), QStringLiteral("无文件夹"), QStringLiteral("工作") };
-        QTest::newRow("none") << QStringLiteral("all") << QStringLiteral("none") << QStringList { QStringLiteral("所有任务") };
-        QTest::newRow("today list") << QStringLiteral("today") << QStringLiteral("date") << QStringList { QStringLiteral("已过期"), QStringLiteral("今天") };
+        QTest::newRow("none") << QStringLiteral("all") << TaskList::Grouping::None << QStringList { QStringLiteral("所有任务") };
+        QTest::newRow("today list") << QStringLiteral("today") << TaskList::Grouping::Date << QStringList { QStringLiteral("已过期"), QStringLiteral("今天") };
     }
 
     void sections()
     {
         QFETCH(QString, view);
-        QFETCH(QString, grouping);
+        QFETCH(TaskList::Grouping, grouping);
         QFETCH(QStringList, titles);
         StoreFixture fixture;
         Store &store = SampleWorkspace::open(fixture, datedWorkspace());
         store.setView(view);
-        store.setTaskSort(QStringLiteral("date"));
+        store.setTaskSort(TaskList::Sort::Date);
         store.setTaskGrouping(grouping);
 
         const QList<TaskItem> visible = store.queryTasks(store.taskSort(), std::nullopt, store.dateReference());
@@ -158,18 +158,18 @@ private Q_SLOTS:
     void archiveViewsHaveOneSection_data()
     {
         QTest::addColumn<QString>("view");
-        QTest::addColumn<QString>("grouping");
+        QTest::addColumn<TaskList::Grouping>("grouping");
         QTest::addColumn<QString>("title");
 
-        QTest::newRow("completed, date") << QStringLiteral("completed") << QStringLiteral("date") << QStringLiteral("完成记录");
-        QTest::newRow("completed, folder") << QStringLiteral("completed") << QStringLiteral("folder") << QStringLiteral("完成记录");
-        QTest::newRow("trash, priority") << QStringLiteral("trash") << QStringLiteral("priority") << QStringLiteral("已删除任务 · 可恢复");
+        QTest::newRow("completed, date") << QStringLiteral("completed") << TaskList::Grouping::Date << QStringLiteral("完成记录");
+        QTest::newRow("completed, folder") << QStringLiteral("completed") << TaskList::Grouping::Folder << QStringLiteral("完成记录");
+        QTest::newRow("trash, priority") << QStringLiteral("trash") << TaskList::Grouping::Priority << QStringLiteral("已删除任务 · 可恢复");
     }
 
     void archiveViewsHaveOneSection()
     {
         QFETCH(QString, view);
-        QFETCH(QString, grouping);
+        QFETCH(TaskList::Grouping, grouping);
         QFETCH(QString, title);
         Workspace workspace = datedWorkspace();
         for (TaskItem &item : workspace.tasks) {

@@ -154,7 +154,7 @@ void StoreManualOrderTest::newTaskComesAfterRenumbered()
     QCOMPARE(store.data().tasks.at(0).order, 1.0);
 
     const std::optional<QString> id = store.addTask(QStringLiteral("新任务"), TaskTiming::unscheduled());
-    const QList<TaskItem> listed = store.queryTasks(QStringLiteral("manual"), std::nullopt, fixture.clock.now());
+    const QList<TaskItem> listed = store.queryTasks(TaskList::Sort::Manual, std::nullopt, fixture.clock.now());
     QCOMPARE(listed.last().id, *id);
 }
 

@@ -130,27 +130,27 @@ void StoreQueriesTest::countsFollowTheDateGiven()
 void StoreQueriesTest::queryTasks_data()
 {
     QTest::addColumn<QString>("view");
-    QTest::addColumn<QString>("sort");
+    QTest::addColumn<TaskList::Sort>("sort");
     QTest::addColumn<int>("priority"); // -1 for no filter
     QTest::addColumn<QString>("expected");
 
     // Timed before all-day on a day; undated last, then by order and id.
-    QTest::newRow("date") << QStringLiteral("all") << QStringLiteral("date") << -1 << QStringLiteral("fbeagdc");
-    QTest::newRow("priority") << QStringLiteral("all") << QStringLiteral("priority") << -1 << QStringLiteral("dbegacf");
+    QTest::newRow("date") << QStringLiteral("all") << TaskList::Sort::Date << -1 << QStringLiteral("fbeagdc");
+    QTest::newRow("priority") << QStringLiteral("all") << TaskList::Sort::Priority << -1 << QStringLiteral("dbegacf");
     // zh_CN puts Han first, by pinyin (bei, ren, shang), then Latin; numbers by value, lower case
     // before upper, equal titles by order then id.
-    QTest::newRow("title") << QStringLiteral("all") << QStringLiteral("title") << -1 << QStringLiteral("bdcaegf");
-    QTest::newRow("manual") << QStringLiteral("all") << QStringLiteral("manual") << -1 << QStringLiteral("egdcbaf");
-    QTest::newRow("unknown mode sorts by hand") << QStringLiteral("all") << QStringLiteral("due") << -1 << QStringLiteral("egdcbaf");
-    QTest::newRow("filter 0 lists a sub-task alone") << QStringLiteral("all") << QStringLiteral("manual") << 0 << QStringLiteral("hcf");
-    QTest::newRow("filter 3") << QStringLiteral("all") << QStringLiteral("date") << 3 << QStringLiteral("bd");
-    QTest::newRow("today: sub-task without its parent") << QStringLiteral("today") << QStringLiteral("date") << -1 << QStringLiteral("h");
+    QTest::newRow("title") << QStringLiteral("all") << TaskList::Sort::Title << -1 << QStringLiteral("bdcaegf");
+    QTest::newRow("manual") << QStringLiteral("all") << TaskList::Sort::Manual << -1 << QStringLiteral("egdcbaf");
+    QTest::newRow("a value outside the modes sorts by hand") << QStringLiteral("all") << static_cast<TaskList::Sort>(99) << -1 << QStringLiteral("egdcbaf");
+    QTest::newRow("filter 0 lists a sub-task alone") << QStringLiteral("all") << TaskList::Sort::Manual << 0 << QStringLiteral("hcf");
+    QTest::newRow("filter 3") << QStringLiteral("all") << TaskList::Sort::Date << 3 << QStringLiteral("bd");
+    QTest::newRow("today: sub-task without its parent") << QStringLiteral("today") << TaskList::Sort::Date << -1 << QStringLiteral("h");
 }
 
 void StoreQueriesTest::queryTasks()
 {
     QFETCH(QString, view);
-    QFETCH(QString, sort);
+    QFETCH(TaskList::Sort, sort);
     QFETCH(int, priority);
     QFETCH(QString, expected);
     StoreFixture fixture;
@@ -166,11 +166,11 @@ void StoreQueriesTest::compareTasksAgreesWithQuery()
 {
     StoreFixture fixture;
     Store &store = SampleWorkspace::open(fixture, sortingWorkspace());
-    for (const QString &sort : { QStringLiteral("date"), QStringLiteral("priority"), QStringLiteral("title"), QStringLiteral("manual") }) {
+    for (const TaskList::Sort sort : { TaskList::Sort::Date, TaskList::Sort::Priority, TaskList::Sort::Title, TaskList::Sort::Manual }) {
         const QList<TaskItem> listed = store.queryTasks(sort, std::nullopt, store.dateReference());
         for (qsizetype i = 1; i < listed.size(); ++i) {
-            QVERIFY2(store.compareTasks(listed.at(i - 1), listed.at(i), sort), qPrintable(sort));
-            QVERIFY2(!store.compareTasks(listed.at(i), listed.at(i - 1), sort), qPrintable(sort));
+            QVERIFY2(store.compareTasks(listed.at(i - 1), listed.at(i), sort), QMetaEnum::fromType<TaskList::Sort>().valueToKey(int(sort)));
+            QVERIFY2(!store.compareTasks(listed.at(i), listed.at(i - 1), sort), QMetaEnum::fromType<TaskList::Sort>().valueToKey(int(sort)));
         }
         QVERIFY(!store.compareTasks(listed.first(), listed.first(), sort));
     }
@@ -237,8 +237,8 @@ void StoreQueriesTest::queriesAnswerFromTheWorkspaceAlone()
     const Instant date = StoreFixture::defaultNow();
     QVERIFY(TaskQueries::listCounts(workspace, date, calendar) == store.listCounts(date));
     QCOMPARE(TaskQueries::tasksMatching(workspace, QStringLiteral("today"), date, calendar), store.tasksMatching(QStringLiteral("today"), date));
-    QCOMPARE(ids(TaskQueries::queryTasks(workspace, QStringLiteral("all"), QStringLiteral("title"), std::nullopt, date, calendar)),
-             ids(store.queryTasks(QStringLiteral("title"), std::nullopt, date)));
+    QCOMPARE(ids(TaskQueries::queryTasks(workspace, QStringLiteral("all"), TaskList::Sort::Title, std::nullopt, date, calendar)),
+             ids(store.queryTasks(TaskList::Sort::Title, std::nullopt, date)));
     QCOMPARE(ids(TaskQueries::subtasks(workspace, QStringLiteral("P"))), ids(store.subtasks(QStringLiteral("P"))));
     QCOMPARE(TaskQueries::trashCount(workspace), store.trashCount());
     QCOMPARE(ids(TaskQueries::subtasks(workspace, QStringLiteral("P"))), QStringLiteral("S1S2"));

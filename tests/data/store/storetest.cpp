@@ -328,7 +328,7 @@ void StoreTest::fifosInPlaceOfFilesDoNotHangTheLaunch()
     Store &store = fixture.open();
     QVERIFY(store.isReadOnly());
     QCOMPARE(store.error(), kLoadFailed + QStringLiteral("不是普通文件"));
-    QCOMPARE(store.taskSort(), QStringLiteral("date")); // the preferences' FIFO reads as a bad file: silently
+    QCOMPARE(store.taskSort(), TaskList::Sort::Date); // the preferences' FIFO reads as a bad file: silently
     QVERIFY(!fixture.exists(QStringLiteral("last-launch-backup.json")));
 }
 
@@ -379,36 +379,33 @@ void StoreTest::missingDirectoryIsCreated()
 void StoreTest::listPreferences_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("sort");
-    QTest::addColumn<QString>("grouping");
-    QTest::addColumn<bool>("rewritten");
-    QTest::newRow("manual and folder") << QByteArray(R"({"sort":"manual","grouping":"folder"})") << QStringLiteral("manual") << QStringLiteral("folder")
-                                       << true;
-    QTest::newRow("unknown sort") << QByteArray(R"({"sort":"size","grouping":"none"})") << QStringLiteral("date") << QStringLiteral("none") << true;
-    QTest::newRow("unknown sort alone") << QByteArray(R"({"sort":"size","grouping":"date"})") << QStringLiteral("date") << QStringLiteral("date") << false;
-    QTest::newRow("missing grouping") << QByteArray(R"({"sort":"title"})") << QStringLiteral("date") << QStringLiteral("date") << false;
-    QTest::newRow("wrong type") << QByteArray(R"({"sort":1,"grouping":"none"})") << QStringLiteral("date") << QStringLiteral("date") << false;
-    QTest::newRow("not JSON") << QByteArray("sort=title") << QStringLiteral("date") << QStringLiteral("date") << false;
+    QTest::addColumn<TaskList::Sort>("sort");
+    QTest::addColumn<TaskList::Grouping>("grouping");
+    QTest::addColumn<QByteArray>("rewritten"); // empty: the file stays as it was
+
+    QTest::newRow("manual and folder") << QByteArray(R"({"sort":"manual","grouping":"folder"})") << TaskList::Sort::Manual << TaskList::Grouping::Folder
+                                       << QByteArray(R"({"grouping":"folder","sort":"manual"})");
+    QTest::newRow("unknown sort") << QByteArray(R"({"sort":"size","grouping":"none"})") << TaskList::Sort::Date << TaskList::Grouping::None
+                                  << QByteArray(R"({"grouping":"none","sort":"date"})");
+    QTest::newRow("unknown sort alone") << QByteArray(R"({"sort":"size","grouping":"date"})") << TaskList::Sort::Date << TaskList::Grouping::Date
+                                        << QByteArray();
+    QTest::newRow("missing grouping") << QByteArray(R"({"sort":"title"})") << TaskList::Sort::Date << TaskList::Grouping::Date << QByteArray();
+    QTest::newRow("wrong type") << QByteArray(R"({"sort":1,"grouping":"none"})") << TaskList::Sort::Date << TaskList::Grouping::Date << QByteArray();
+    QTest::newRow("not JSON") << QByteArray("sort=title") << TaskList::Sort::Date << TaskList::Grouping::Date << QByteArray();
 }
 
 void StoreTest::listPreferences()
 {
     QFETCH(QByteArray, file);
-    QFETCH(QString, sort);
-    QFETCH(QString, grouping);
-    QFETCH(bool, rewritten);
+    QFETCH(TaskList::Sort, sort);
+    QFETCH(TaskList::Grouping, grouping);
+    QFETCH(QByteArray, rewritten);
     StoreFixture fixture;
     fixture.writeFile(QStringLiteral("list-preferences.json"), file);
     Store &store = fixture.open();
     QCOMPARE(store.taskSort(), sort);
     QCOMPARE(store.taskGrouping(), grouping);
-    if (rewritten) {
-        const QJsonObject written = readObject(fixture, QStringLiteral("list-preferences.json"));
-        QCOMPARE(written.value(QStringLiteral("sort")).toString(), sort);
-        QCOMPARE(written.value(QStringLiteral("grouping")).toString(), grouping);
-    } else {
-        QCOMPARE(fixture.readFile(QStringLiteral("list-preferences.json")), file);
-    }
+    QCOMPARE(fixture.readFile(QStringLiteral("list-preferences.json")), rewritten.isEmpty() ? file : rewritten);
 }
 
 void StoreTest::sameSortWritesNothing()
@@ -416,18 +413,18 @@ void StoreTest::sameSortWritesNothing()
     StoreFixture fixture;
     Store &store = fixture.open();
     QSignalSpy spy(&store, &Store::taskSortChanged);
-    store.setTaskSort(QStringLiteral("date"));
+    store.setTaskSort(TaskList::Sort::Date);
     QVERIFY(!fixture.exists(QStringLiteral("list-preferences.json")));
     QCOMPARE(spy.count(), 0);
-    store.setTaskSort(QStringLiteral("title"));
+    store.setTaskSort(TaskList::Sort::Title);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(readObject(fixture, QStringLiteral("list-preferences.json")).value(QStringLiteral("sort")).toString(), QStringLiteral("title"));
 
     // A failed write reports and keeps the value in memory.
     QFile::remove(fixture.path(QStringLiteral("list-preferences.json")));
     QDir().mkpath(fixture.path(QStringLiteral("list-preferences.json")));
-    store.setTaskGrouping(QStringLiteral("none"));
-    QCOMPARE(store.taskGrouping(), QStringLiteral("none"));
+    store.setTaskGrouping(TaskList::Grouping::None);
+    QCOMPARE(store.taskGrouping(), TaskList::Grouping::None);
     QVERIFY(store.error().startsWith(QStringLiteral("排序设置保存失败：")));
 }
 
@@ -572,7 +569,7 @@ void StoreTest::readOnlyRefusals()
     }
     QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), QByteArray("garbage"));
     // Interface state keeps working, list preferences included.
-    store.setTaskSort(QStringLiteral("title"));
+    store.setTaskSort(TaskList::Sort::Title);
     QVERIFY(fixture.exists(QStringLiteral("list-preferences.json")));
 }
 
@@ -898,7 +895,7 @@ void StoreTest::everyWriteKeepsItsFileOnAFullDisk()
         QCOMPARE(store.status(), kSaved);
         break;
     case FullDiskWrite::ListPreferences:
-        store.setTaskSort(QStringLiteral("title"));
+        store.setTaskSort(TaskList::Sort::Title);
         break;
     case FullDiskWrite::SafetyBackup:
         store.restoreBackup(dialogs);
