@@ -454,17 +454,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("changes");
+        QTest::addColumn<bool>("refusalLogged");
 
-        QTest::newRow("open task") << QStringLiteral("inA") << true;
-        QTest::newRow("trashed task") << QStringLiteral("trashed") << false;
-        QTest::newRow("completed task") << QStringLiteral("doneInA") << false;
-        QTest::newRow("text that is no id") << QStringLiteral("hello\nworld") << false;
+        QTest::newRow("open task") << QStringLiteral("inA") << true << false;
+        QTest::newRow("trashed task") << QStringLiteral("trashed") << false << true;
+        QTest::newRow("completed task") << QStringLiteral("doneInA") << false << false;
+        QTest::newRow("text that is no id") << QStringLiteral("hello\nworld") << false << true;
     }
 
     void rescheduleLeavesTrashedAndUnknownTasksAlone()
     {
         QFETCH(QString, id);
         QFETCH(bool, changes);
+        QFETCH(bool, refusalLogged);
 
         StoreFixture fixture(kNow);
         Store &store = SampleWorkspace::open(fixture, filterWorkspace());
@@ -473,6 +475,10 @@ private Q_SLOTS:
         state.queueReschedule(id, iso(QStringLiteral("2026-12-22T00:00:00+08:00")), std::nullopt);
         // Queued: nothing happens inside the caller's handler.
         QCOMPARE(store.data(), before);
+        if (refusalLogged) {
+            // Never the dropped text: it may come from another app.
+            QTest::ignoreMessage(QtWarningMsg, "reschedule refused: no task outside the trash has the dropped id");
+        }
         QCoreApplication::processEvents();
         QCOMPARE(store.data() != before, changes);
         QCOMPARE(store.canUndo(), changes);

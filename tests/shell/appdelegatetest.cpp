@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -258,6 +259,9 @@ private Q_SLOTS:
             }
         }
 
+        if (saveFailed && saveFailsAgain) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^save before quitting failed: ")));
+        }
         QCOMPARE(delegate.quit(), quits);
 
         QCOMPARE(questions, asked ? 1 : 0);

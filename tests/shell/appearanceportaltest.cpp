@@ -1,6 +1,7 @@
 #include "shell/appearanceportal.h"
 
 #include <QDBusVariant>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,6 +60,7 @@ private Q_SLOTS:
     {
         // No session bus at all: the test's runtime directory holds none either.
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no session bus, the desktop's colour scheme is not followed:")));
         AppearancePortal portal;
         portal.start();
         QCoreApplication::processEvents();
