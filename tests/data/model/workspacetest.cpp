@@ -65,16 +65,16 @@ class WorkspaceTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void decode_data();
-    void decode();
-    void readingDefaults();
-    void validate_data();
-    void validate();
+    void decodingMigratesVersionOneAndRefusesWrongShapes_data();
+    void decodingMigratesVersionOneAndRefusesWrongShapes();
+    void missingTaskFieldsReadAsDefaultsWithFreshDistinctIds();
+    void validationNamesTheFirstBrokenRule_data();
+    void validationNamesTheFirstBrokenRule();
     void exactRoundTrip();
     void encodeRefusesNonFiniteNumbers();
 };
 
-void WorkspaceTest::decode_data()
+void WorkspaceTest::decodingMigratesVersionOneAndRefusesWrongShapes_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("expected"); // a JSON document, a message or the decoding-failure marker
@@ -139,14 +139,14 @@ void WorkspaceTest::decode_data()
         << canonical(R"({"version":2,"folders":[],"tasks":[{"id":"t","title":"a","start":1e300,)" + written + "}]}");
 }
 
-void WorkspaceTest::decode()
+void WorkspaceTest::decodingMigratesVersionOneAndRefusesWrongShapes()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, expected);
     QCOMPARE(outcome(json), expected);
 }
 
-void WorkspaceTest::readingDefaults()
+void WorkspaceTest::missingTaskFieldsReadAsDefaultsWithFreshDistinctIds()
 {
     const Workspace workspace = Workspace::decode(parseObject(R"({"version":2,"folders":[],"tasks":[{"title":"只有标题"}]})"), kNow);
     QCOMPARE(workspace.tasks.size(), 1);
@@ -167,7 +167,7 @@ void WorkspaceTest::readingDefaults()
     QVERIFY(two.tasks.at(0).id != two.tasks.at(1).id);
 }
 
-void WorkspaceTest::validate_data()
+void WorkspaceTest::validationNamesTheFirstBrokenRule_data()
 {
     QTest::addColumn<Workspace>("workspace");
     QTest::addColumn<QString>("message"); // empty: valid
@@ -261,7 +261,7 @@ void WorkspaceTest::validate_data()
         << makeWorkspace({ makeFolder(QStringLiteral("f"), QStringLiteral("\t")) }, { makeTask(QString()) }) << folderBroken;
 }
 
-void WorkspaceTest::validate()
+void WorkspaceTest::validationNamesTheFirstBrokenRule()
 {
     QFETCH(Workspace, workspace);
     QFETCH(QString, message);

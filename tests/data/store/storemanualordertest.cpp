@@ -28,15 +28,15 @@ class StoreManualOrderTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void reorder_data();
-    void reorder();
+    void reorderPlacesTheTaskBetweenItsNeighboursAndRenumbersWhenNoRoomIsLeft_data();
+    void reorderPlacesTheTaskBetweenItsNeighboursAndRenumbersWhenNoRoomIsLeft();
     void otherParentsAreLeftAlone_data();
     void otherParentsAreLeftAlone();
     void wholeGroupTakesPart();
     void newTaskComesAfterRenumbered();
 };
 
-void StoreManualOrderTest::reorder_data()
+void StoreManualOrderTest::reorderPlacesTheTaskBetweenItsNeighboursAndRenumbersWhenNoRoomIsLeft_data()
 {
     QTest::addColumn<QList<double>>("orders");
     QTest::addColumn<QString>("moving");
@@ -72,7 +72,7 @@ void StoreManualOrderTest::reorder_data()
                                         << QStringLiteral("ABC");
 }
 
-void StoreManualOrderTest::reorder()
+void StoreManualOrderTest::reorderPlacesTheTaskBetweenItsNeighboursAndRenumbersWhenNoRoomIsLeft()
 {
     QFETCH(QList<double>, orders);
     QFETCH(QString, moving);

@@ -74,20 +74,20 @@ class StoreQueriesTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void counts_data();
-    void counts();
+    void listCountsLeaveOutSubtasksWhoseParentIsListed_data();
+    void listCountsLeaveOutSubtasksWhoseParentIsListed();
     void countsFollowTheDateGiven();
-    void queryTasks_data();
-    void queryTasks();
+    void queryTasksFiltersByPriorityAndSortsByMode_data();
+    void queryTasksFiltersByPriorityAndSortsByMode();
     void compareTasksAgreesWithQuery();
-    void selectedTask();
-    void subtasks();
-    void isToday_data();
-    void isToday();
+    void selectedTaskResolvesTrashedTasksAndNothingForUnknownIds();
+    void subtasksComeByOrderThenStoredOrderWithoutTheTrash();
+    void isTodayFollowsThePlannerCalendarsDay_data();
+    void isTodayFollowsThePlannerCalendarsDay();
     void queriesAnswerFromTheWorkspaceAlone();
 };
 
-void StoreQueriesTest::counts_data()
+void StoreQueriesTest::listCountsLeaveOutSubtasksWhoseParentIsListed_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("count");
@@ -102,7 +102,7 @@ void StoreQueriesTest::counts_data()
     QTest::newRow("unknown list") << QStringLiteral("later") << 0;
 }
 
-void StoreQueriesTest::counts()
+void StoreQueriesTest::listCountsLeaveOutSubtasksWhoseParentIsListed()
 {
     QFETCH(QString, list);
     QFETCH(int, count);
@@ -127,7 +127,7 @@ void StoreQueriesTest::countsFollowTheDateGiven()
     QCOMPARE(store.listCounts(store.dateReference()).today, 2);
 }
 
-void StoreQueriesTest::queryTasks_data()
+void StoreQueriesTest::queryTasksFiltersByPriorityAndSortsByMode_data()
 {
     QTest::addColumn<QString>("view");
     QTest::addColumn<TaskList::Sort>("sort");
@@ -147,7 +147,7 @@ void StoreQueriesTest::queryTasks_data()
     QTest::newRow("today: sub-task without its parent") << QStringLiteral("today") << TaskList::Sort::Date << -1 << QStringLiteral("h");
 }
 
-void StoreQueriesTest::queryTasks()
+void StoreQueriesTest::queryTasksFiltersByPriorityAndSortsByMode()
 {
     QFETCH(QString, view);
     QFETCH(TaskList::Sort, sort);
@@ -176,7 +176,7 @@ void StoreQueriesTest::compareTasksAgreesWithQuery()
     }
 }
 
-void StoreQueriesTest::selectedTask()
+void StoreQueriesTest::selectedTaskResolvesTrashedTasksAndNothingForUnknownIds()
 {
     StoreFixture fixture;
     Store &store = SampleWorkspace::open(fixture);
@@ -191,7 +191,7 @@ void StoreQueriesTest::selectedTask()
     QVERIFY(!store.selectedTask());
 }
 
-void StoreQueriesTest::subtasks()
+void StoreQueriesTest::subtasksComeByOrderThenStoredOrderWithoutTheTrash()
 {
     StoreFixture fixture;
     Workspace workspace = SampleWorkspace::make();
@@ -207,7 +207,7 @@ void StoreQueriesTest::subtasks()
     QVERIFY(store.subtasks(QStringLiteral("L")).isEmpty());
 }
 
-void StoreQueriesTest::isToday_data()
+void StoreQueriesTest::isTodayFollowsThePlannerCalendarsDay_data()
 {
     QTest::addColumn<QString>("date");
     QTest::addColumn<bool>("today");
@@ -218,7 +218,7 @@ void StoreQueriesTest::isToday_data()
     QTest::newRow("same UTC day, earlier local day") << QStringLiteral("2025-03-04T23:00:00+08:00") << false;
 }
 
-void StoreQueriesTest::isToday()
+void StoreQueriesTest::isTodayFollowsThePlannerCalendarsDay()
 {
     QFETCH(QString, date);
     QFETCH(bool, today);

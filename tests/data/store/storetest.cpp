@@ -66,8 +66,8 @@ class StoreTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void launch_data();
-    void launch();
+    void launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes_data();
+    void launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes();
     void firstLaunchWritesNothing();
     void legacyFileIsBackedUpAndUpgraded_data();
     void legacyFileIsBackedUpAndUpgraded();
@@ -76,29 +76,29 @@ private Q_SLOTS:
     void failedLaunchCopyStillLoadsTheFile();
     void loneSurrogatesSurviveTwoLaunches();
     void fifosInPlaceOfFilesDoNotHangTheLaunch();
-    void replicaCatchUp();
+    void launchStampsEditsMadeOutsideTheReplicaIntoIt();
     void missingDirectoryIsCreated();
-    void listPreferences_data();
-    void listPreferences();
+    void listPreferencesReadAtLaunchFallBackToDateAndRewriteOnlyOnChange_data();
+    void listPreferencesReadAtLaunchFallBackToDateAndRewriteOnlyOnChange();
     void sameSortWritesNothing();
 
     void editSavesAndStamps();
     void noOpEditChangesNothing();
     void validationFailureChangesNothing();
-    void historyLimit();
+    void undoHistoryKeepsTheLastForty();
     void restoreThenEditKeepsLength();
     void saveFailureAndRecovery();
-    void readOnlyRefusals();
-    void undoSemantics();
+    void readOnlyRefusesEditsAndSavesButKeepsInterfaceState();
+    void undoRestoresTheWorkspaceClearsAStaleSelectionAndDoesNothingOnEmptyHistory();
     void undoKeepsPanelEdits();
     void undoStampsReplica();
-    void saveRewritesFile();
+    void saveWritesTheFileEvenWithoutChanges();
 
     void backupTimestampIsAsciiGregorian();
-    void exportBackup();
+    void exportWritesTheWorkspaceWithoutTheReplicaUnderATimestampedName();
     void exportRefusedWhileReadOnly();
-    void restoreRefusals_data();
-    void restoreRefusals();
+    void restoreRefusesOversizedInvalidAndIncompatibleBackups_data();
+    void restoreRefusesOversizedInvalidAndIncompatibleBackups();
     void restoreSucceeds_data();
     void restoreSucceeds();
     void restoreWhileReadOnly();
@@ -108,7 +108,7 @@ private Q_SLOTS:
     void everyWriteKeepsItsFileOnAFullDisk();
     void failuresAreLoggedWithPathAndReasonButNoTaskText();
 
-    void dayTracking();
+    void dayTrackingMovesTheDateReferenceAtEachMidnight();
 
     void bridgeFirstAndSecondCall();
     void bridgeRetriesFailedSave();
@@ -121,7 +121,7 @@ private Q_SLOTS:
 
 // --- Launch ---
 
-void StoreTest::launch_data()
+void StoreTest::launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("readOnly");
@@ -163,7 +163,7 @@ void StoreTest::launch_data()
                                    << true;
 }
 
-void StoreTest::launch()
+void StoreTest::launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readOnly);
@@ -332,7 +332,7 @@ void StoreTest::fifosInPlaceOfFilesDoNotHangTheLaunch()
     QVERIFY(!fixture.exists(QStringLiteral("last-launch-backup.json")));
 }
 
-void StoreTest::replicaCatchUp()
+void StoreTest::launchStampsEditsMadeOutsideTheReplicaIntoIt()
 {
     // A replica seeded from an older workspace; the file's workspace has a changed title since.
     const QUuid device = *UuidText::parse(QStringLiteral("0A1B2C3D-4E5F-6789-ABCD-EF0123456789"));
@@ -376,7 +376,7 @@ void StoreTest::missingDirectoryIsCreated()
     QVERIFY(blocked.error().startsWith(kLoadFailed));
 }
 
-void StoreTest::listPreferences_data()
+void StoreTest::listPreferencesReadAtLaunchFallBackToDateAndRewriteOnlyOnChange_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<TaskList::Sort>("sort");
@@ -394,7 +394,7 @@ void StoreTest::listPreferences_data()
     QTest::newRow("not JSON") << QByteArray("sort=title") << TaskList::Sort::Date << TaskList::Grouping::Date << QByteArray();
 }
 
-void StoreTest::listPreferences()
+void StoreTest::listPreferencesReadAtLaunchFallBackToDateAndRewriteOnlyOnChange()
 {
     QFETCH(QByteArray, file);
     QFETCH(TaskList::Sort, sort);
@@ -483,7 +483,7 @@ void StoreTest::validationFailureChangesNothing()
     QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), before);
 }
 
-void StoreTest::historyLimit()
+void StoreTest::undoHistoryKeepsTheLastForty()
 {
     StoreFixture fixture;
     fixture.writeFile(QStringLiteral("workspace.json"), workspaceJson(twoTasks()));
@@ -552,7 +552,7 @@ void StoreTest::saveFailureAndRecovery()
              QStringLiteral("已保存"));
 }
 
-void StoreTest::readOnlyRefusals()
+void StoreTest::readOnlyRefusesEditsAndSavesButKeepsInterfaceState()
 {
     StoreFixture fixture;
     fixture.writeFile(QStringLiteral("workspace.json"), "garbage");
@@ -573,7 +573,7 @@ void StoreTest::readOnlyRefusals()
     QVERIFY(fixture.exists(QStringLiteral("list-preferences.json")));
 }
 
-void StoreTest::undoSemantics()
+void StoreTest::undoRestoresTheWorkspaceClearsAStaleSelectionAndDoesNothingOnEmptyHistory()
 {
     StoreFixture fixture;
     fixture.writeFile(QStringLiteral("workspace.json"), workspaceJson(twoTasks()));
@@ -635,7 +635,7 @@ void StoreTest::undoStampsReplica()
     QVERIFY(record->edits.value(QStringLiteral("title")).tick > clockAfterEdit);
 }
 
-void StoreTest::saveRewritesFile()
+void StoreTest::saveWritesTheFileEvenWithoutChanges()
 {
     StoreFixture fixture;
     Store &store = fixture.open();
@@ -654,7 +654,7 @@ void StoreTest::backupTimestampIsAsciiGregorian()
     QCOMPARE(Store::backupTimestamp(at, QTimeZone::utc()), QStringLiteral("20250305-010703-045"));
 }
 
-void StoreTest::exportBackup()
+void StoreTest::exportWritesTheWorkspaceWithoutTheReplicaUnderATimestampedName()
 {
     StoreFixture fixture;
     fixture.writeFile(QStringLiteral("workspace.json"), workspaceJson(twoTasks()));
@@ -690,7 +690,7 @@ void StoreTest::exportRefusedWhileReadOnly()
     QCOMPARE(store.status(), QStringLiteral("数据读取失败"));
 }
 
-void StoreTest::restoreRefusals_data()
+void StoreTest::restoreRefusesOversizedInvalidAndIncompatibleBackups_data()
 {
     QTest::addColumn<QByteArray>("backup");
     QTest::addColumn<qint64>("padding"); // bytes of white space appended
@@ -704,7 +704,7 @@ void StoreTest::restoreRefusals_data()
     QTest::newRow("version 3") << QByteArray(R"({"version":3,"folders":[],"tasks":[]})") << qint64(0) << prefix + QStringLiteral("备份版本不兼容");
 }
 
-void StoreTest::restoreRefusals()
+void StoreTest::restoreRefusesOversizedInvalidAndIncompatibleBackups()
 {
     QFETCH(QByteArray, backup);
     QFETCH(qint64, padding);
@@ -944,7 +944,7 @@ void StoreTest::failuresAreLoggedWithPathAndReasonButNoTaskText()
 
 // --- Day tracking ---
 
-void StoreTest::dayTracking()
+void StoreTest::dayTrackingMovesTheDateReferenceAtEachMidnight()
 {
     const QTimeZone shanghai("Asia/Shanghai");
     const Instant beforeMidnight = Instant::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(23, 59, 59, 950), shanghai));
