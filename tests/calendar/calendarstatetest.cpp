@@ -4,6 +4,7 @@
 #include "dates.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
+#include "taskbuilder.h"
 
 #include "data/store/store.h"
 
@@ -68,8 +69,7 @@ Workspace filterWorkspace()
     inB.folderID = QStringLiteral("B");
     TaskItem unfiled = dated(QStringLiteral("unfiled"), QStringLiteral("2026-12-18T09:00:00+08:00"));
     TaskItem undated = makeTask(QStringLiteral("undated"));
-    TaskItem undatedDone = makeTask(QStringLiteral("undatedDone"));
-    undatedDone.completedAt = iso(QStringLiteral("2026-12-01T09:00:00+08:00"));
+    const TaskItem undatedDone = TaskBuilder(QStringLiteral("undatedDone")).completed(iso(QStringLiteral("2026-12-01T09:00:00+08:00")));
     TaskItem doneInA = dated(QStringLiteral("doneInA"), QStringLiteral("2026-12-19T09:00:00+08:00"));
     doneInA.folderID = QStringLiteral("A");
     doneInA.completedAt = iso(QStringLiteral("2026-12-01T09:00:00+08:00"));

@@ -5,6 +5,7 @@
 
 #include "builders.h"
 #include "dates.h"
+#include "taskbuilder.h"
 
 #include <QtTest>
 
@@ -343,13 +344,10 @@ void TaskTimingTest::completionCascadesToSubtasksOnlyWhenCompletingAParent()
     const Instant earlier = Instant::fromSecondsSinceReference(1000);
     const Instant now = Instant::fromSecondsSinceReference(5000);
     TaskItem parent = Builders::makeTask(QStringLiteral("P"));
-    TaskItem open = Builders::makeTask(QStringLiteral("C1"));
-    TaskItem done = Builders::makeTask(QStringLiteral("C2"));
-    TaskItem trashed = Builders::makeTask(QStringLiteral("C3"));
+    const TaskItem open = TaskBuilder(QStringLiteral("C1")).subtaskOf(QStringLiteral("P"));
+    const TaskItem done = TaskBuilder(QStringLiteral("C2")).subtaskOf(QStringLiteral("P")).completed(earlier);
+    const TaskItem trashed = TaskBuilder(QStringLiteral("C3")).subtaskOf(QStringLiteral("P")).trashed(earlier);
     const TaskItem other = Builders::makeTask(QStringLiteral("O"));
-    open.parentID = done.parentID = trashed.parentID = QStringLiteral("P");
-    done.completedAt = earlier;
-    trashed.deletedAt = earlier;
     if (parentCompleted) {
         parent.completedAt = earlier;
     }

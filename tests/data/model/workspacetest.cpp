@@ -1,9 +1,10 @@
 #include "data/model/workspace.h"
 #include "builders.h"
-#include "data/model/dataissue.h"
 #include "data/core/decodingerror.h"
 #include "data/core/encodingerror.h"
 #include "data/core/uuidtext.h"
+#include "data/model/dataissue.h"
+#include "taskbuilder.h"
 
 #include <QJsonArray>
 
@@ -12,7 +13,6 @@
 
 #include <cmath>
 #include <limits>
-
 
 using Builders::makeFolder;
 using Builders::makeTask;
@@ -244,9 +244,8 @@ void WorkspaceTest::validationNamesTheFirstBrokenRule_data()
     elsewhere.folderID = QStringLiteral("f");
     QTest::newRow("sub-task in another folder") << makeWorkspace({ makeFolder(QStringLiteral("f")) }, { makeTask(QStringLiteral("p")), elsewhere })
                                                 << subtaskBroken;
-    TaskItem parentInTrash = makeTask(QStringLiteral("p"));
-    parentInTrash.deletedAt = Instant::fromSecondsSinceReference(5);
-    parentInTrash.completedAt = Instant::fromSecondsSinceReference(4);
+    const TaskItem parentInTrash
+        = TaskBuilder(QStringLiteral("p")).trashed(Instant::fromSecondsSinceReference(5)).completed(Instant::fromSecondsSinceReference(4));
     QTest::newRow("sub-task of a trashed, completed parent")
         << makeWorkspace({}, { subtask(QStringLiteral("c"), QStringLiteral("p")), parentInTrash }) << QString();
 

@@ -2,6 +2,7 @@
 #include "data/model/tasktiming.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
+#include "taskbuilder.h"
 
 #include <QTest>
 
@@ -115,9 +116,7 @@ void StoreManualOrderTest::otherParentsAreLeftAlone()
     QFETCH(QString, target);
     StoreFixture fixture;
     Workspace workspace = SampleWorkspace::make();
-    TaskItem child = Builders::makeTask(QStringLiteral("Q1"));
-    child.parentID = QStringLiteral("N");
-    workspace.tasks.append(child);
+    workspace.tasks.append(TaskBuilder(QStringLiteral("Q1")).subtaskOf(QStringLiteral("N")));
     Store &store = SampleWorkspace::open(fixture, workspace);
 
     store.reorderTask(moving, target, false);

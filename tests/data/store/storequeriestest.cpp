@@ -195,11 +195,8 @@ void StoreQueriesTest::subtasksComeByOrderThenStoredOrderWithoutTheTrash()
 {
     StoreFixture fixture;
     Workspace workspace = SampleWorkspace::make();
-    TaskItem extra = Builders::makeTask(QStringLiteral("S0"));
-    extra.parentID = QStringLiteral("P");
-    extra.folderID = QStringLiteral("F1");
-    extra.order = 1; // equal to S1: stored order decides
-    workspace.tasks.append(extra);
+    // Order equal to S1's: the stored order decides.
+    workspace.tasks.append(TaskBuilder(QStringLiteral("S0")).subtaskOf(QStringLiteral("P")).inFolder(QStringLiteral("F1")).ordered(1));
     workspace.tasks[workspace.taskIndex(QStringLiteral("S2"))].order = 0.5;
     Store &store = SampleWorkspace::open(fixture, workspace);
 
