@@ -150,7 +150,7 @@ private Q_SLOTS:
         }
     }
 
-    void steps_data()
+    void stepsMoveByMonthWeekOrDayKeepingTheWallTime_data()
     {
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<Mode>("mode");
@@ -177,7 +177,7 @@ private Q_SLOTS:
                                                               << QList<int> { 1 } << QStringLiteral("2026-10-25T12:00:00+01:00");
     }
 
-    void steps()
+    void stepsMoveByMonthWeekOrDayKeepingTheWallTime()
     {
         QFETCH(QByteArray, zone);
         QFETCH(Mode, mode);
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(state.visibleDays(), QList<Instant> { iso(QStringLiteral("2026-12-16T00:00:00+08:00")) });
     }
 
-    void folderToggles_data()
+    void folderTogglesTickAndUntickEntriesAgainstTheWholeSet_data()
     {
         QTest::addColumn<QStringList>("actions");
         QTest::addColumn<QString>("expected");
@@ -238,7 +238,7 @@ private Q_SLOTS:
                                               << QStringLiteral("A,B,__unfiled__") << QString();
     }
 
-    void folderToggles()
+    void folderTogglesTickAndUntickEntriesAgainstTheWholeSet()
     {
         QFETCH(QStringList, actions);
         QFETCH(QString, expected);
@@ -326,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(state.isEntryTicked(id));
     }
 
-    void eventsOfADay_data()
+    void eachDayListsTheOccurrencesOverlappingIt_data()
     {
         QTest::addColumn<QString>("day");
         QTest::addColumn<QStringList>("expected");
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QTest::newRow("a day outside the grid") << QStringLiteral("2027-03-01T00:00:00+08:00") << QStringList();
     }
 
-    void eventsOfADay()
+    void eachDayListsTheOccurrencesOverlappingIt()
     {
         QFETCH(QString, day);
         QFETCH(QStringList, expected);

@@ -81,7 +81,7 @@ private Q_SLOTS:
         }
     }
 
-    void todayCount_data()
+    void todayCountLeavesOutSubtasksWhoseParentIsDueToday_data()
     {
         QTest::addColumn<QList<TaskItem>>("tasks");
         QTest::addColumn<int>("count");
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QTest::newRow("completed today") << QList<TaskItem> { TaskBuilder(QStringLiteral("D")).dueOn(today).completed(today) } << 0;
     }
 
-    void todayCount()
+    void todayCountLeavesOutSubtasksWhoseParentIsDueToday()
     {
         QFETCH(QList<TaskItem>, tasks);
         QFETCH(int, count);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(!delegate.statusMenu()->actions().at(5)->isEnabled());
     }
 
-    void quitting_data()
+    void quittingRetriesAFailedSaveAndAsksBeforeLosingChanges_data()
     {
         QTest::addColumn<bool>("saveFailed");
         QTest::addColumn<bool>("saveFailsAgain");
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QTest::newRow("fails again, user quits") << true << true << true << true << true;
     }
 
-    void quitting()
+    void quittingRetriesAFailedSaveAndAsksBeforeLosingChanges()
     {
         QFETCH(bool, saveFailed);
         QFETCH(bool, saveFailsAgain);

@@ -17,7 +17,7 @@ private:
     }
 
 private Q_SLOTS:
-    void portalValues_data()
+    void portalValuesMapToAColourSchemeOrNone_data()
     {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<int>("expected"); // -1 none
@@ -30,7 +30,7 @@ private Q_SLOTS:
         QTest::newRow("not a number") << QVariant(QStringLiteral("dark")) << -1;
     }
 
-    void portalValues()
+    void portalValuesMapToAColourSchemeOrNone()
     {
         QFETCH(QVariant, value);
         QFETCH(int, expected);

@@ -31,7 +31,7 @@ private Q_SLOTS:
 
     void init() { UserDefaults().remove(kKey); }
 
-    void seeding_data()
+    void firstLaunchSeedsVoiceInputFromTheKeyAndLaterOnesKeepTheSetting_data()
     {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("key");
@@ -48,7 +48,7 @@ private Q_SLOTS:
         QTest::newRow("stored text") << QVariant(QStringLiteral("maybe")) << QStringLiteral("sk-123") << false << false << false;
     }
 
-    void seeding()
+    void firstLaunchSeedsVoiceInputFromTheKeyAndLaterOnesKeepTheSetting()
     {
         QFETCH(QVariant, stored);
         QFETCH(QString, key);

@@ -103,7 +103,7 @@ class TaskListViewTest : public QObject
 private Q_SLOTS:
     void init() { UserDefaults().remove(QStringLiteral("voiceAIEnabled")); }
 
-    void reorderGesture_data()
+    void draggingATopLevelRowReordersItWithinItsSection_data()
     {
         QTest::addColumn<TaskList::Grouping>("grouping");
         QTest::addColumn<bool>("expand");
@@ -130,7 +130,7 @@ private Q_SLOTS:
                                                      << kInitialOrder;
     }
 
-    void reorderGesture()
+    void draggingATopLevelRowReordersItWithinItsSection()
     {
         QFETCH(TaskList::Grouping, grouping);
         QFETCH(bool, expand);

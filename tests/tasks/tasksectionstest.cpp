@@ -74,7 +74,7 @@ class TaskSectionsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void sections_data()
+    void sectionsFollowTheGroupingAndDateSectionsTheirRank_data()
     {
         QTest::addColumn<QString>("view");
         QTest::addColumn<TaskList::Grouping>("grouping");
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QTest::newRow("today list") << QStringLiteral("today") << TaskList::Grouping::Date << QStringList { QStringLiteral("已过期"), QStringLiteral("今天") };
     }
 
-    void sections()
+    void sectionsFollowTheGroupingAndDateSectionsTheirRank()
     {
         QFETCH(QString, view);
         QFETCH(TaskList::Grouping, grouping);
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(idsOf(sections).size(), visible.size());
     }
 
-    void dateGroupTitles_data()
+    void dateSectionTitlesJudgeAllDayTasksByDayAndTimedOnesByClock_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("title");
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QTest::newRow("unscheduled") << QStringLiteral("U1") << QStringLiteral("未设置时间");
     }
 
-    void dateGroupTitles()
+    void dateSectionTitlesJudgeAllDayTasksByDayAndTimedOnesByClock()
     {
         QFETCH(QString, id);
         QFETCH(QString, title);
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(sections.at(0).tasks.size(), workspace.tasks.size());
     }
 
-    void paneTexts_data()
+    void paneTitleAndSubtitleNameTheListAndItsCount_data()
     {
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("title");
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QTest::newRow("unknown view") << QStringLiteral("inbox") << QStringLiteral("全部任务") << QStringLiteral("0 项待办任务");
     }
 
-    void paneTexts()
+    void paneTitleAndSubtitleNameTheListAndItsCount()
     {
         QFETCH(QString, view);
         QFETCH(QString, title);
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(TaskSections::paneSubtitle(store, store.queryTasks(store.taskSort(), std::nullopt, store.dateReference()).size()), subtitle);
     }
 
-    void priorityTitles_data()
+    void priorityTitlesClampOutOfRangeValues_data()
     {
         QTest::addColumn<qint64>("priority");
         QTest::addColumn<QString>("title");
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QTest::newRow("above range") << qint64(7) << QStringLiteral("高优先级");
     }
 
-    void priorityTitles()
+    void priorityTitlesClampOutOfRangeValues()
     {
         QFETCH(qint64, priority);
         QFETCH(QString, title);
