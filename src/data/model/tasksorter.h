@@ -8,9 +8,10 @@
 #include <QList>
 #include <QString>
 
-// The task list's order under a sort mode: the mode's own rule (none for manual), then `order` (NaN last), then id by scalar value. Titles go through the
-// zh_CN collator (numeric, case-insensitive), then case-sensitive, then code points, so two
-// different titles never compare equal and the order is a strict weak ordering.
+// The task list's order under a sort mode: the mode's own rule (none for manual), then `order`
+// (NaN last), then id by scalar value. Titles go through the zh_CN collator (numeric,
+// case-insensitive), then case-sensitive, then code points, so two different titles never
+// compare equal and the order is a strict weak ordering.
 class TaskSorter
 {
 public:
