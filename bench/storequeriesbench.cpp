@@ -53,7 +53,7 @@ Store &storeWith(int taskCount)
     return *entry.second;
 }
 
-void queryTasks(benchmark::State &state, const QString &sort)
+void queryTasks(benchmark::State &state, TaskList::Sort sort)
 {
     Store &store = storeWith(int(state.range(0)));
     qsizetype listed = 0;
@@ -67,19 +67,19 @@ void queryTasks(benchmark::State &state, const QString &sort)
 
 void BM_QueryDate(benchmark::State &state)
 {
-    queryTasks(state, QStringLiteral("date"));
+    queryTasks(state, TaskList::Sort::Date);
 }
 void BM_QueryPriority(benchmark::State &state)
 {
-    queryTasks(state, QStringLiteral("priority"));
+    queryTasks(state, TaskList::Sort::Priority);
 }
 void BM_QueryTitle(benchmark::State &state)
 {
-    queryTasks(state, QStringLiteral("title"));
+    queryTasks(state, TaskList::Sort::Title);
 }
 void BM_QueryManual(benchmark::State &state)
 {
-    queryTasks(state, QStringLiteral("manual"));
+    queryTasks(state, TaskList::Sort::Manual);
 }
 
 void BM_ListCounts(benchmark::State &state)

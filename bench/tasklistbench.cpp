@@ -1,8 +1,8 @@
 // The task pane's list over a large workspace: building its model, refreshing it after one edit,
 // and laying out the list view's rows.
 #include "benchdata.h"
-#include "data/store/store.h"
 #include "data/core/systemclock.h"
+#include "data/store/store.h"
 #include "tasks/taskdragstate.h"
 #include "tasks/tasklistmodel.h"
 #include "tasks/tasklistview.h"
@@ -23,7 +23,7 @@ PlannerCalendar shanghai()
 
 struct Fixture
 {
-    explicit Fixture(int taskCount, const QString &grouping)
+    explicit Fixture(int taskCount, TaskList::Grouping grouping)
     {
         {
             Store seed(dir.path(), SystemClock::instance(), &shanghai);
@@ -37,9 +37,9 @@ struct Fixture
     std::unique_ptr<Store> store;
 };
 
-QString groupingOf(const benchmark::State &state)
+TaskList::Grouping groupingOf(const benchmark::State &state)
 {
-    return state.range(1) == 0 ? QStringLiteral("date") : QStringLiteral("priority");
+    return state.range(1) == 0 ? TaskList::Grouping::Date : TaskList::Grouping::Priority;
 }
 
 void BM_BuildModel(benchmark::State &state)
@@ -70,7 +70,7 @@ void BM_RefreshAfterEdit(benchmark::State &state)
 
 void BM_LayoutList(benchmark::State &state)
 {
-    Fixture fixture(int(state.range(0)), QStringLiteral("date"));
+    Fixture fixture(int(state.range(0)), TaskList::Grouping::Date);
     TaskListModel model(*fixture.store);
     TaskDragState drag;
     TaskListView view(*fixture.store, model, drag);

@@ -2,6 +2,7 @@
 
 #include "calendarframes.h"
 
+#include "calendar/logging.h"
 #include "data/core/clock.h"
 #include "data/core/text.h"
 #include "data/model/plannercalendar.h"
@@ -394,6 +395,8 @@ void CalendarState::reschedule(const QString &taskID, Instant date, std::optiona
 {
     const TaskItem *task = m_store.data().task(taskID);
     if (!task || task->isTrashed()) {
+        // The dropped text itself stays unlogged: it may come from any other app.
+        qCWarning(lcCalendar) << "reschedule refused: no task outside the trash has the dropped id";
         return;
     }
     m_store.rescheduleTask(taskID, date, timed);
@@ -418,6 +421,7 @@ void CalendarState::moveByDays(const TaskOccurrence &occurrence, int days)
     }
     const auto moved = calendar.dateAt(day->addDays(days), *time);
     if (!moved) {
+        qCWarning(lcCalendar) << "move skipped: the calendar has no" << *time << "on" << day->addDays(days);
         return;
     }
     queueReschedule(occurrence.task.id, *moved, std::nullopt);

@@ -1,6 +1,7 @@
 #include "feedbackcontactview.h"
 
 #include "formsection.h"
+#include "preferences/logging.h"
 #include "privacytexts.h"
 
 #include "shell/symbolbutton.h"
@@ -129,6 +130,10 @@ void FeedbackContactView::copyAddress()
     clipboard->setMimeData(data, QClipboard::Clipboard);
     const QMimeData *written = clipboard->mimeData(QClipboard::Clipboard);
     m_copied = written && written->hasText() && written->text() == m_address;
+    if (!m_copied) {
+        // The button keeps offering the copy; the address is the app's own, not the user's.
+        qCWarning(lcPreferences) << "feedback address not copied: the clipboard did not keep it";
+    }
     refreshButton();
 }
 

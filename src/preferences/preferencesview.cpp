@@ -5,6 +5,7 @@
 #include "privacypolicyview.h"
 
 #include "data/store/store.h"
+#include "preferences/logging.h"
 #include "shell/shortcuts.h"
 #include "shell/symbolbutton.h"
 #include "shell/symbolfont.h"
@@ -155,7 +156,11 @@ PreferencesView::Services PreferencesView::Services::bundled(UserDefaults &defau
     Services services;
     services.defaults = &defaults;
     services.backups = &backups;
-    services.openDirectory = [](const QString &directory) { QDesktopServices::openUrl(QUrl::fromLocalFile(directory)); };
+    services.openDirectory = [](const QString &directory) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(directory))) {
+            qCWarning(lcPreferences) << "data directory not opened: no file manager took" << directory;
+        }
+    };
     services.shortVersion = settings.shortVersion();
     services.buildVersion = settings.buildVersion();
     services.feedbackAddress = settings.feedbackAddress();

@@ -3,6 +3,9 @@
 #include "messageboxes.h"
 #include "updatecontroller.h"
 
+#include "shell/logging.h"
+
+#include "data/core/error.h"
 #include "data/model/dataissue.h"
 #include "data/store/store.h"
 
@@ -209,7 +212,9 @@ bool AppDelegate::quit()
         try {
             m_store.save();
             saved = true;
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            const auto *ours = dynamic_cast<const Error *>(&error);
+            qCWarning(lcShell) << "save before quitting failed:" << (ours ? ours->message() : QString::fromUtf8(error.what()));
         }
         if (!saved && !confirmQuitAnyway()) {
             return false;

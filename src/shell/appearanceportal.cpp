@@ -1,5 +1,7 @@
 #include "appearanceportal.h"
 
+#include "shell/logging.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -34,6 +36,7 @@ void AppearancePortal::start()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
+        qCWarning(lcShell) << "no session bus, the desktop's colour scheme is not followed:" << bus.lastError().message();
         return;
     }
     // Qt 6.4's QDBusConnection::connect has no pointer-to-member form, hence the slot string.
@@ -69,6 +72,8 @@ void AppearancePortal::onReadFinished(QDBusPendingCallWatcher *watcher)
     watcher->deleteLater();
     const QDBusPendingReply<QDBusVariant> reply = *watcher;
     if (reply.isError()) {
+        // The scheme stays unknown and the app follows its own theme setting.
+        qCWarning(lcShell) << "appearance portal not read:" << reply.error().name() << reply.error().message();
         return;
     }
     setValue(reply.value().variant());

@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 
 #include "data/store/datadirectory.h"
+#include "shell/logging.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -44,6 +45,7 @@ QString SingleInstance::serverName(const QString &dataDirectory)
 SingleInstance::Role SingleInstance::start()
 {
     if (!QDir().mkpath(m_directory)) {
+        qCWarning(lcShell) << "data directory not created, running without the instance lock:" << m_directory;
         return Role::Unguarded;
     }
     const QString lockPath = QDir(m_directory).filePath(QStringLiteral("tamsel.lock"));
@@ -53,6 +55,7 @@ SingleInstance::Role SingleInstance::start()
         m_problem = QStringLiteral("数据文件夹中的“tamsel.lock”不是文件，无法确认是否已有另一个Tamsel在使用这些数据，"
                                    "为保护数据，Tamsel没有启动。请删除或重命名它后再打开Tamsel。\n")
             + QDir::toNativeSeparators(lockPath);
+        qCWarning(lcShell) << "instance lock is not a file, not starting:" << lockPath;
         return Role::Blocked;
     }
     m_lock = std::make_unique<QLockFile>(lockPath);
@@ -61,6 +64,8 @@ SingleInstance::Role SingleInstance::start()
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         if (m_lock->error() != QLockFile::LockFailedError) {
+            qCWarning(lcShell) << "instance lock not taken, running without it:" << lockPath
+                               << (m_lock->error() == QLockFile::PermissionError ? "permission denied" : "unknown error");
             m_lock.reset();
             return Role::Unguarded;
         }
@@ -71,7 +76,10 @@ SingleInstance::Role SingleInstance::start()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a crashed first instance; we hold the lock, so it is nobody's now.
     QLocalServer::removeServer(serverName(m_directory));
-    m_server->listen(serverName(m_directory));
+    if (!m_server->listen(serverName(m_directory))) {
+        // Still the first instance: a second launch finds the lock taken and ends on its own.
+        qCWarning(lcShell) << "show requests not received:" << serverName(m_directory) << m_server->errorString();
+    }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     return Role::Primary;
 }

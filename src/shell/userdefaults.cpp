@@ -1,11 +1,17 @@
 #include "userdefaults.h"
 
+#include "shell/logging.h"
+
 #include <QSettings>
 
 UserDefaults::UserDefaults(QObject *parent)
     : QObject(parent)
     , m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tamsel"), QStringLiteral("Tamsel")))
 {
+    // Unreadable settings read as absent: every value falls back to its default.
+    if (m_settings->status() != QSettings::NoError) {
+        qCWarning(lcShell) << "settings not read, defaults used:" << m_settings->fileName() << m_settings->status();
+    }
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -66,7 +72,7 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
         }
     }
     m_settings->setValue(key, value);
-    m_settings->sync();
+    writeThrough();
     Q_EMIT valueChanged(key);
 }
 
@@ -76,6 +82,15 @@ void UserDefaults::remove(const QString &key)
         return;
     }
     m_settings->remove(key);
-    m_settings->sync();
+    writeThrough();
     Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::writeThrough()
+{
+    // The value stays in memory for this run either way; only the next launch loses it.
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError) {
+        qCWarning(lcShell) << "settings not saved:" << m_settings->fileName() << m_settings->status();
+    }
 }

@@ -36,5 +36,7 @@ Q_SIGNALS:
     void valueChanged(const QString &key);
 
 private:
+    void writeThrough();
+
     std::unique_ptr<QSettings> const m_settings;
 };

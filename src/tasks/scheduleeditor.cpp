@@ -10,6 +10,7 @@
 #include "shell/symbollabel.h"
 #include "shell/themecolors.h"
 #include "taskdatevalues.h"
+#include "tasks/logging.h"
 #include "timingmodeoptions.h"
 
 #include <QCheckBox>
@@ -179,6 +180,7 @@ void ScheduleEditor::save()
         scheduled.setTiming(timing(), m_store.calendar());
     } catch (const DataIssue &issue) {
         // An all-day range ending on an earlier day: the store's alert shows it over the sheet.
+        qCWarning(lcTasks) << "schedule refused:" << issue.message();
         m_store.setError(issue.message());
         return;
     }

@@ -61,7 +61,7 @@ TaskListView::TaskListView(Store &store, TaskListModel &model, TaskDragState &dr
 
 bool TaskListView::isManual() const
 {
-    return m_store.taskSort() == QLatin1String("manual");
+    return m_store.taskSort() == TaskList::Sort::Manual;
 }
 
 QPointF TaskListView::windowPoint(const QPointF &viewportPoint) const

@@ -388,7 +388,7 @@ void TaskPane::refresh()
     m_emptyTrash->setVisible(view == QLatin1String("trash"));
     m_emptyTrash->setEnabled(m_store.trashCount() > 0);
 
-    const bool manual = m_store.taskSort() == QLatin1String("manual");
+    const bool manual = m_store.taskSort() == TaskList::Sort::Manual;
     m_sortButton->setText(manual ? QStringLiteral("手动排序") : QStringLiteral("排序"));
     m_sortButton->updateGeometry();
     const int filter = m_model->filterPriority();
@@ -400,8 +400,8 @@ void TaskPane::refresh()
 
     m_composerRow->setVisible(!isArchiveView(view));
     m_banner->setVisible(manual && visible > 0);
-    m_bannerText->setText(m_store.taskGrouping() == QLatin1String("none") ? QStringLiteral("拖动任务调整顺序，松开即可保存")
-                                                                          : QStringLiteral("拖动调整组内顺序；自由排序可选择“不分组”"));
+    m_bannerText->setText(m_store.taskGrouping() == TaskList::Grouping::None ? QStringLiteral("拖动任务调整顺序，松开即可保存")
+                                                                             : QStringLiteral("拖动调整组内顺序；自由排序可选择“不分组”"));
 
     m_voiceStrip->setVisible(m_voiceInput && m_defaults.boolValue(kVoiceKey, false) && !isArchiveView(view));
 
@@ -444,29 +444,29 @@ void TaskPane::buildMenus()
 {
     m_sortMenu->setObjectName(QStringLiteral("sortMenu"));
     m_sortMenu->addSection(QStringLiteral("排序"));
-    const QList<std::pair<QString, QString>> sorts {
-        { QStringLiteral("完成时间"), QStringLiteral("date") },
-        { QStringLiteral("优先级"), QStringLiteral("priority") },
-        { QStringLiteral("标题"), QStringLiteral("title") },
-        { QStringLiteral("手动（拖动调整）"), QStringLiteral("manual") },
+    const QList<std::pair<QString, TaskList::Sort>> sorts {
+        { QStringLiteral("完成时间"), TaskList::Sort::Date },
+        { QStringLiteral("优先级"), TaskList::Sort::Priority },
+        { QStringLiteral("标题"), TaskList::Sort::Title },
+        { QStringLiteral("手动（拖动调整）"), TaskList::Sort::Manual },
     };
     for (const auto &[text, key] : sorts) {
         QAction *action = m_sortMenu->addAction(text, this, [this, key] { m_store.setTaskSort(key); });
         action->setCheckable(true);
-        action->setData(key);
+        action->setData(QVariant::fromValue(key));
         m_sortGroup->addAction(action);
     }
     m_sortMenu->addSection(QStringLiteral("分组"));
-    const QList<std::pair<QString, QString>> groupings {
-        { QStringLiteral("完成时间"), QStringLiteral("date") },
-        { QStringLiteral("优先级"), QStringLiteral("priority") },
-        { QStringLiteral("文件夹"), QStringLiteral("folder") },
-        { QStringLiteral("不分组"), QStringLiteral("none") },
+    const QList<std::pair<QString, TaskList::Grouping>> groupings {
+        { QStringLiteral("完成时间"), TaskList::Grouping::Date },
+        { QStringLiteral("优先级"), TaskList::Grouping::Priority },
+        { QStringLiteral("文件夹"), TaskList::Grouping::Folder },
+        { QStringLiteral("不分组"), TaskList::Grouping::None },
     };
     for (const auto &[text, key] : groupings) {
         QAction *action = m_sortMenu->addAction(text, this, [this, key] { m_store.setTaskGrouping(key); });
         action->setCheckable(true);
-        action->setData(key);
+        action->setData(QVariant::fromValue(key));
         m_groupingGroup->addAction(action);
     }
 
@@ -485,10 +485,10 @@ void TaskPane::refreshMenus()
 {
     // Checking an action emits no `triggered`, so the store is never written back here.
     for (QAction *action : m_sortGroup->actions()) {
-        action->setChecked(action->data().toString() == m_store.taskSort());
+        action->setChecked(action->data().value<TaskList::Sort>() == m_store.taskSort());
     }
     for (QAction *action : m_groupingGroup->actions()) {
-        action->setChecked(action->data().toString() == m_store.taskGrouping());
+        action->setChecked(action->data().value<TaskList::Grouping>() == m_store.taskGrouping());
     }
     for (QAction *action : m_filterGroup->actions()) {
         action->setChecked(action->data().toInt() == m_model->filterPriority());

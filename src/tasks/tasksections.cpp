@@ -1,7 +1,7 @@
 #include "tasksections.h"
 
-#include "data/store/store.h"
 #include "data/core/text.h"
+#include "data/store/store.h"
 #include "shell/dateformat.h"
 
 #include <QHash>
@@ -35,14 +35,14 @@ public:
         , m_tomorrowStart(m_calendar.startOfDay(m_reference, 1))
         , m_dayAfterStart(m_calendar.startOfDay(m_reference, 2))
     {
-        if (m_grouping == QLatin1String("folder")) {
+        if (m_grouping == TaskList::Grouping::Folder) {
             for (const TaskFolder &folder : store.data().folders) {
                 m_folderNames.insert(Text::key(folder.id), folder.name);
             }
         }
     }
 
-    [[nodiscard]] bool isDateGrouping() const { return m_grouping == QLatin1String("date"); }
+    [[nodiscard]] bool isDateGrouping() const { return m_grouping == TaskList::Grouping::Date; }
 
     QString title(const TaskItem &task)
     {
@@ -52,18 +52,20 @@ public:
         if (m_view == QLatin1String("trash")) {
             return QStringLiteral("已删除任务 · 可恢复");
         }
-        if (m_grouping == QLatin1String("priority")) {
+        switch (m_grouping) {
+        case TaskList::Grouping::Priority:
             return TaskSections::priorityTitle(task.priority);
-        }
-        if (m_grouping == QLatin1String("folder")) {
+        case TaskList::Grouping::Folder: {
             if (!task.folderID) {
                 return kNoFolder;
             }
             const auto name = m_folderNames.constFind(Text::key(*task.folderID));
             return name == m_folderNames.constEnd() ? kNoFolder : *name;
         }
-        if (m_grouping == QLatin1String("none")) {
+        case TaskList::Grouping::None:
             return QStringLiteral("所有任务");
+        case TaskList::Grouping::Date:
+            break;
         }
         return dateTitle(task);
     }
@@ -112,7 +114,7 @@ private:
     }
 
     QString m_view;
-    QString m_grouping;
+    TaskList::Grouping m_grouping;
     Instant m_reference;
     Instant m_now;
     PlannerCalendar m_calendar;

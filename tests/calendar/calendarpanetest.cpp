@@ -276,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(env.store->selection(), QString());
     }
 
-    void textDropOnACell_data()
+    void droppingATaskOnADayCellMovesItThereKeepingItsMode_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("task");
@@ -290,7 +290,7 @@ private Q_SLOTS:
             << QStringLiteral("<b>T</b>\n") << QStringLiteral("T") << QStringLiteral("2026-12-16T09:00:00+08:00");
     }
 
-    void textDropOnACell()
+    void droppingATaskOnADayCellMovesItThereKeepingItsMode()
     {
         QFETCH(QString, text);
         QFETCH(QString, task);

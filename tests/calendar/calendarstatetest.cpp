@@ -4,6 +4,7 @@
 #include "dates.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
+#include "taskbuilder.h"
 
 #include "data/store/store.h"
 
@@ -68,8 +69,7 @@ Workspace filterWorkspace()
     inB.folderID = QStringLiteral("B");
     TaskItem unfiled = dated(QStringLiteral("unfiled"), QStringLiteral("2026-12-18T09:00:00+08:00"));
     TaskItem undated = makeTask(QStringLiteral("undated"));
-    TaskItem undatedDone = makeTask(QStringLiteral("undatedDone"));
-    undatedDone.completedAt = iso(QStringLiteral("2026-12-01T09:00:00+08:00"));
+    const TaskItem undatedDone = TaskBuilder(QStringLiteral("undatedDone")).completed(iso(QStringLiteral("2026-12-01T09:00:00+08:00")));
     TaskItem doneInA = dated(QStringLiteral("doneInA"), QStringLiteral("2026-12-19T09:00:00+08:00"));
     doneInA.folderID = QStringLiteral("A");
     doneInA.completedAt = iso(QStringLiteral("2026-12-01T09:00:00+08:00"));
@@ -150,7 +150,7 @@ private Q_SLOTS:
         }
     }
 
-    void steps_data()
+    void stepsMoveByMonthWeekOrDayKeepingTheWallTime_data()
     {
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<Mode>("mode");
@@ -177,7 +177,7 @@ private Q_SLOTS:
                                                               << QList<int> { 1 } << QStringLiteral("2026-10-25T12:00:00+01:00");
     }
 
-    void steps()
+    void stepsMoveByMonthWeekOrDayKeepingTheWallTime()
     {
         QFETCH(QByteArray, zone);
         QFETCH(Mode, mode);
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(state.visibleDays(), QList<Instant> { iso(QStringLiteral("2026-12-16T00:00:00+08:00")) });
     }
 
-    void folderToggles_data()
+    void folderTogglesTickAndUntickEntriesAgainstTheWholeSet_data()
     {
         QTest::addColumn<QStringList>("actions");
         QTest::addColumn<QString>("expected");
@@ -238,7 +238,7 @@ private Q_SLOTS:
                                               << QStringLiteral("A,B,__unfiled__") << QString();
     }
 
-    void folderToggles()
+    void folderTogglesTickAndUntickEntriesAgainstTheWholeSet()
     {
         QFETCH(QStringList, actions);
         QFETCH(QString, expected);
@@ -326,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(state.isEntryTicked(id));
     }
 
-    void eventsOfADay_data()
+    void eachDayListsTheOccurrencesOverlappingIt_data()
     {
         QTest::addColumn<QString>("day");
         QTest::addColumn<QStringList>("expected");
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QTest::newRow("a day outside the grid") << QStringLiteral("2027-03-01T00:00:00+08:00") << QStringList();
     }
 
-    void eventsOfADay()
+    void eachDayListsTheOccurrencesOverlappingIt()
     {
         QFETCH(QString, day);
         QFETCH(QStringList, expected);
@@ -454,17 +454,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("changes");
+        QTest::addColumn<bool>("refusalLogged");
 
-        QTest::newRow("open task") << QStringLiteral("inA") << true;
-        QTest::newRow("trashed task") << QStringLiteral("trashed") << false;
-        QTest::newRow("completed task") << QStringLiteral("doneInA") << false;
-        QTest::newRow("text that is no id") << QStringLiteral("hello\nworld") << false;
+        QTest::newRow("open task") << QStringLiteral("inA") << true << false;
+        QTest::newRow("trashed task") << QStringLiteral("trashed") << false << true;
+        QTest::newRow("completed task") << QStringLiteral("doneInA") << false << false;
+        QTest::newRow("text that is no id") << QStringLiteral("hello\nworld") << false << true;
     }
 
     void rescheduleLeavesTrashedAndUnknownTasksAlone()
     {
         QFETCH(QString, id);
         QFETCH(bool, changes);
+        QFETCH(bool, refusalLogged);
 
         StoreFixture fixture(kNow);
         Store &store = SampleWorkspace::open(fixture, filterWorkspace());
@@ -473,6 +475,10 @@ private Q_SLOTS:
         state.queueReschedule(id, iso(QStringLiteral("2026-12-22T00:00:00+08:00")), std::nullopt);
         // Queued: nothing happens inside the caller's handler.
         QCOMPARE(store.data(), before);
+        if (refusalLogged) {
+            // Never the dropped text: it may come from another app.
+            QTest::ignoreMessage(QtWarningMsg, "reschedule refused: no task outside the trash has the dropped id");
+        }
         QCoreApplication::processEvents();
         QCOMPARE(store.data() != before, changes);
         QCOMPARE(store.canUndo(), changes);

@@ -37,7 +37,7 @@ class EventCardTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void colour_data()
+    void cardColourIsTheFoldersOrTheAccent_data()
     {
         QTest::addColumn<QString>("folderID");
         QTest::addColumn<QColor>("expected");
@@ -49,7 +49,7 @@ private Q_SLOTS:
         QTest::newRow("vanished folder is gray") << QStringLiteral("gone") << folderColor(QStringLiteral("gray"));
     }
 
-    void colour()
+    void cardColourIsTheFoldersOrTheAccent()
     {
         QFETCH(QString, folderID);
         QFETCH(QColor, expected);
@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(EventCard::color(store, task), expected);
     }
 
-    void timeText_data()
+    void timeTextShowsTheOccurrencesOwnTimes_data()
     {
         QTest::addColumn<bool>("allDay");
         QTest::addColumn<bool>("hasEnd");
@@ -83,7 +83,7 @@ private Q_SLOTS:
             << false << true << QStringLiteral("2026-12-16T14:00:00+08:00") << QStringLiteral("2026-12-16T14:15:00+08:00") << QStringLiteral("14:00 – 14:15");
     }
 
-    void timeText()
+    void timeTextShowsTheOccurrencesOwnTimes()
     {
         QFETCH(bool, allDay);
         QFETCH(bool, hasEnd);

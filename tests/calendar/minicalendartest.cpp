@@ -18,7 +18,7 @@ class MiniCalendarTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void pages_data()
+    void pagesStartOnTheMondayOnOrBeforeTheFirst_data()
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("first");
@@ -33,7 +33,7 @@ private Q_SLOTS:
             << QStringLiteral("2027-02-10T08:00:00+08:00") << QStringLiteral("2027-02-01T00:00:00+08:00") << 14 << QStringLiteral("2027年2月");
     }
 
-    void pages()
+    void pagesStartOnTheMondayOnOrBeforeTheFirst()
     {
         QFETCH(QString, date);
         QFETCH(QString, first);

@@ -15,7 +15,7 @@ class MonthGridGeometryTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void rowHeight_data()
+    void rowsShareTheGridsHeightDownToEightyPoints_data()
     {
         QTest::addColumn<double>("gridHeight");
         QTest::addColumn<double>("expected");
@@ -25,14 +25,14 @@ private Q_SLOTS:
         QTest::newRow("exactly the minimum") << 510.0 << 80.0;
     }
 
-    void rowHeight()
+    void rowsShareTheGridsHeightDownToEightyPoints()
     {
         QFETCH(double, gridHeight);
         QFETCH(double, expected);
         QCOMPARE(MonthGridGeometry::rowHeight(gridHeight), expected);
     }
 
-    void eventRows_data()
+    void cellsShowAsManyEventRowsAsFitAndAtLeastOne_data()
     {
         QTest::addColumn<double>("cellHeight");
         QTest::addColumn<int>("rows");
@@ -45,14 +45,14 @@ private Q_SLOTS:
         QTest::newRow("not a number is one") << std::numeric_limits<double>::quiet_NaN() << 1;
     }
 
-    void eventRows()
+    void cellsShowAsManyEventRowsAsFitAndAtLeastOne()
     {
         QFETCH(double, cellHeight);
         QFETCH(int, rows);
         QCOMPARE(MonthGridGeometry::eventRows(cellHeight), rows);
     }
 
-    void dragDays_data()
+    void dragsMoveByHalfCellSteps_data()
     {
         QTest::addColumn<QPointF>("translation");
         QTest::addColumn<int>("days");
@@ -66,7 +66,7 @@ private Q_SLOTS:
         QTest::newRow("half a row down is a week") << QPointF(10, 40) << 7;
     }
 
-    void dragDays()
+    void dragsMoveByHalfCellSteps()
     {
         QFETCH(QPointF, translation);
         QFETCH(int, days);

@@ -428,7 +428,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_opened, QStringList { m_store->directory() });
     }
 
-    void versionTexts_data()
+    void versionRowShowsTheVersionsThatAreKnown_data()
     {
         QTest::addColumn<QString>("shortVersion");
         QTest::addColumn<QString>("build");
@@ -440,7 +440,7 @@ private Q_SLOTS:
         QTest::newRow("no build") << QStringLiteral("0.1.0") << QString() << QStringLiteral("Tamsel 0.1.0") << QStringLiteral("0.1.0（）");
     }
 
-    void versionTexts()
+    void versionRowShowsTheVersionsThatAreKnown()
     {
         QFETCH(QString, shortVersion);
         QFETCH(QString, build);

@@ -4,6 +4,7 @@
 #include "dates.h"
 #include "fakeshellcontrollers.h"
 #include "storefixture.h"
+#include "taskbuilder.h"
 
 #include "data/model/dataissue.h"
 #include "data/store/store.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -20,18 +22,6 @@
 #include <memory>
 
 namespace {
-
-TaskItem dueOn(TaskItem task, const QString &iso)
-{
-    task.setTiming(TaskTiming::deadline(Dates::iso(iso), true), Dates::calendar("Asia/Shanghai"));
-    return task;
-}
-
-TaskItem subtaskOf(TaskItem task, const QString &parentID)
-{
-    task.parentID = parentID;
-    return task;
-}
 
 QStringList menuTexts(QMenu *menu)
 {
@@ -91,30 +81,28 @@ private Q_SLOTS:
         }
     }
 
-    void todayCount_data()
+    void todayCountLeavesOutSubtasksWhoseParentIsDueToday_data()
     {
         QTest::addColumn<QList<TaskItem>>("tasks");
         QTest::addColumn<int>("count");
 
-        using Builders::makeTask;
-        const QString today = QStringLiteral("2025-03-05T00:00:00+08:00");
-        const QString tomorrow = QStringLiteral("2025-03-06T00:00:00+08:00");
+        const Instant today = Dates::iso(QStringLiteral("2025-03-05T00:00:00+08:00"));
+        const Instant tomorrow = Dates::iso(QStringLiteral("2025-03-06T00:00:00+08:00"));
+        const QString parent = QStringLiteral("P");
         QTest::newRow("nothing") << QList<TaskItem> {} << 0;
-        QTest::newRow("one due today") << QList<TaskItem> { dueOn(makeTask(QStringLiteral("A")), today) } << 1;
-        QTest::newRow("due tomorrow") << QList<TaskItem> { dueOn(makeTask(QStringLiteral("A")), tomorrow) } << 0;
+        QTest::newRow("one due today") << QList<TaskItem> { TaskBuilder(QStringLiteral("A")).dueOn(today) } << 1;
+        QTest::newRow("due tomorrow") << QList<TaskItem> { TaskBuilder(QStringLiteral("A")).dueOn(tomorrow) } << 0;
         QTest::newRow("a parent and two sub-tasks due today")
-            << QList<TaskItem> { dueOn(makeTask(QStringLiteral("P")), today), dueOn(subtaskOf(makeTask(QStringLiteral("S1")), QStringLiteral("P")), today),
-                                 dueOn(subtaskOf(makeTask(QStringLiteral("S2")), QStringLiteral("P")), today) }
+            << QList<TaskItem> { TaskBuilder(parent).dueOn(today), TaskBuilder(QStringLiteral("S1")).subtaskOf(parent).dueOn(today),
+                                 TaskBuilder(QStringLiteral("S2")).subtaskOf(parent).dueOn(today) }
             << 1;
-        QTest::newRow("only the sub-task due today") << QList<TaskItem> { dueOn(makeTask(QStringLiteral("P")), tomorrow),
-                                                                          dueOn(subtaskOf(makeTask(QStringLiteral("S")), QStringLiteral("P")), today) }
+        QTest::newRow("only the sub-task due today") << QList<TaskItem> { TaskBuilder(parent).dueOn(tomorrow),
+                                                                          TaskBuilder(QStringLiteral("S")).subtaskOf(parent).dueOn(today) }
                                                      << 1;
-        TaskItem done = dueOn(makeTask(QStringLiteral("D")), today);
-        done.completedAt = Dates::iso(today);
-        QTest::newRow("completed today") << QList<TaskItem> { done } << 0;
+        QTest::newRow("completed today") << QList<TaskItem> { TaskBuilder(QStringLiteral("D")).dueOn(today).completed(today) } << 0;
     }
 
-    void todayCount()
+    void todayCountLeavesOutSubtasksWhoseParentIsDueToday()
     {
         QFETCH(QList<TaskItem>, tasks);
         QFETCH(int, count);
@@ -128,7 +116,7 @@ private Q_SLOTS:
 
     void todayCountUsesTheCurrentTimeNotTheReferenceDate()
     {
-        setTasks({ dueOn(Builders::makeTask(QStringLiteral("A")), QStringLiteral("2025-03-06T00:00:00+08:00")) });
+        setTasks({ TaskBuilder(QStringLiteral("A")).dueOn(Dates::iso(QStringLiteral("2025-03-06T00:00:00+08:00"))) });
         AppDelegate delegate(*m_store, nullptr);
         QCOMPARE(delegate.todayCountItem()->text(), QStringLiteral("今天 0 项待办"));
         const Instant reference = m_store->dateReference();
@@ -220,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(!delegate.statusMenu()->actions().at(5)->isEnabled());
     }
 
-    void quitting_data()
+    void quittingRetriesAFailedSaveAndAsksBeforeLosingChanges_data()
     {
         QTest::addColumn<bool>("saveFailed");
         QTest::addColumn<bool>("saveFailsAgain");
@@ -234,7 +222,7 @@ private Q_SLOTS:
         QTest::newRow("fails again, user quits") << true << true << true << true << true;
     }
 
-    void quitting()
+    void quittingRetriesAFailedSaveAndAsksBeforeLosingChanges()
     {
         QFETCH(bool, saveFailed);
         QFETCH(bool, saveFailsAgain);
@@ -258,6 +246,9 @@ private Q_SLOTS:
             }
         }
 
+        if (saveFailed && saveFailsAgain) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^save before quitting failed: ")));
+        }
         QCOMPARE(delegate.quit(), quits);
 
         QCOMPARE(questions, asked ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "shell/appearanceportal.h"
 
 #include <QDBusVariant>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,7 +17,7 @@ private:
     }
 
 private Q_SLOTS:
-    void portalValues_data()
+    void portalValuesMapToAColourSchemeOrNone_data()
     {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<int>("expected"); // -1 none
@@ -29,7 +30,7 @@ private Q_SLOTS:
         QTest::newRow("not a number") << QVariant(QStringLiteral("dark")) << -1;
     }
 
-    void portalValues()
+    void portalValuesMapToAColourSchemeOrNone()
     {
         QFETCH(QVariant, value);
         QFETCH(int, expected);
@@ -59,6 +60,7 @@ private Q_SLOTS:
     {
         // No session bus at all: the test's runtime directory holds none either.
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no session bus, the desktop's colour scheme is not followed:")));
         AppearancePortal portal;
         portal.start();
         QCoreApplication::processEvents();

@@ -19,7 +19,7 @@ private Q_SLOTS:
         QCOMPARE(labels, (QStringList { QStringLiteral("跟随系统"), QStringLiteral("浅色"), QStringLiteral("深色") }));
     }
 
-    void storedText_data()
+    void storedThemeTextsReadExactlyOrAsSystem_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("namesCase");
@@ -34,7 +34,7 @@ private Q_SLOTS:
         QTest::newRow("padded") << QStringLiteral(" dark") << false << -1 << QStringLiteral("跟随系统");
     }
 
-    void storedText()
+    void storedThemeTextsReadExactlyOrAsSystem()
     {
         QFETCH(QString, stored);
         QFETCH(bool, namesCase);

@@ -17,7 +17,7 @@ private:
     static double at(const char *zone, QDate date, QTime time) { return Instant::fromDateTime(QDateTime(date, time, QTimeZone(zone))).secondsSinceReference(); }
 
 private Q_SLOTS:
-    void patternsInUse_data()
+    void everyPatternInUseFormatsOnThePlannersClock_data()
     {
         QTest::addColumn<double>("instant");
         QTest::addColumn<QString>("pattern");
@@ -57,7 +57,7 @@ private Q_SLOTS:
         QTest::newRow("quoted text") << morning << QStringLiteral("'at' H'h' ''m''") << QStringLiteral("at 9h '30'");
     }
 
-    void patternsInUse()
+    void everyPatternInUseFormatsOnThePlannersClock()
     {
         QFETCH(double, instant);
         QFETCH(QString, pattern);

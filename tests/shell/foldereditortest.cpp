@@ -184,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(!editor.isVisible());
     }
 
-    void colourNames()
+    void everyPaletteColourHasItsChineseName()
     {
         QCOMPARE(FolderEditor::colorName(QStringLiteral("teal")), QStringLiteral("青色"));
         QCOMPARE(FolderEditor::colorName(QStringLiteral("magenta")), QStringLiteral("magenta"));

@@ -210,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(m_store->createSignal(), 1);
     }
 
-    void moduleShortcuts()
+    void controlOneAndTwoSwitchBetweenTasksAndCalendar()
     {
         makeWindow();
         showActive();

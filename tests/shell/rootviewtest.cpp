@@ -266,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(m_voice->cancelCount, cancels);
     }
 
-    void activityIssue_data()
+    void updatesWaitWhileVoiceOrSyncIsBusy_data()
     {
         QTest::addColumn<VoiceController::Phase>("phase");
         QTest::addColumn<bool>("presented");
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QTest::newRow("voice wins over sync") << VoiceController::Phase::Extracting << false << true << voice;
     }
 
-    void activityIssue()
+    void updatesWaitWhileVoiceOrSyncIsBusy()
     {
         QFETCH(VoiceController::Phase, phase);
         QFETCH(bool, presented);
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QCOMPARE(m_updates->resumeCount, 4);
     }
 
-    void deletionDialog_data()
+    void permanentDeletionRequestOpensItsConfirmationDialog_data()
     {
         QTest::addColumn<bool>("oneTask");
         QTest::addColumn<bool>("sync");
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QTest::newRow("one task, sync on") << true << true << QStringLiteral("彻底删除任务？") << QStringLiteral("彻底删除");
     }
 
-    void deletionDialog()
+    void permanentDeletionRequestOpensItsConfirmationDialog()
     {
         QFETCH(bool, oneTask);
         QFETCH(bool, sync);

@@ -77,7 +77,7 @@ class SidebarTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void rowsAndCounts_data()
+    void rowsCarryTheListCountsWithABadgeFromOneTaskUp_data()
     {
         QTest::addColumn<Workspace>("workspace");
         QTest::addColumn<Counts>("counts");
@@ -104,7 +104,7 @@ private Q_SLOTS:
                                                      << true;
     }
 
-    void rowsAndCounts()
+    void rowsCarryTheListCountsWithABadgeFromOneTaskUp()
     {
         QFETCH(Workspace, workspace);
         QFETCH(Counts, counts);
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(sidebar.listModel()->index(sidebar.listModel()->rowOf(QStringLiteral("folder:F2"))).data(SidebarListModel::SelectedRole).toBool());
     }
 
-    void dropOnFolderRow_data()
+    void droppingATopLevelTaskOnAFolderMovesItAndSubtasksAreRefused_data()
     {
         QTest::addColumn<QString>("taskID");
         QTest::addColumn<QString>("folder");
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QTest::newRow("unknown id changes nothing") << QStringLiteral("NOPE") << QStringLiteral("F2") << QString() << QString();
     }
 
-    void dropOnFolderRow()
+    void droppingATopLevelTaskOnAFolderMovesItAndSubtasksAreRefused()
     {
         QFETCH(QString, taskID);
         QFETCH(QString, folder);
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(edits.count(), 0);
     }
 
-    void folderMenu()
+    void folderMenuEditsOrDeletesTheFolderKeepingItsTasks()
     {
         StoreFixture fixture;
         Store &store = SampleWorkspace::open(fixture);
@@ -258,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(sidebar.listModel()->rowOf(QStringLiteral("folder:F1")), -1);
     }
 
-    void newFolderButtons()
+    void bothNewFolderButtonsOpenTheEditorAndSwitchToTheNewFolder()
     {
         StoreFixture fixture;
         Store &store = SampleWorkspace::open(fixture, makeWorkspace({}, {}));
@@ -490,7 +490,7 @@ private Q_SLOTS:
         QVERIFY(modules.tasksButton()->toolTip().startsWith(QStringLiteral("任务 · ")));
     }
 
-    void footerStates()
+    void footerShowsTheStatusWithItsSymbolAndItsButtonOpensPreferences()
     {
         StoreFixture fixture;
         Store &store = SampleWorkspace::open(fixture);
@@ -514,7 +514,7 @@ private Q_SLOTS:
         QCOMPARE(footer.settingsButton()->accessibleName(), QStringLiteral("设置与备份"));
     }
 
-    void readOnlyFooter()
+    void readOnlyFooterShowsTheFailedLoadWithTheWarningSymbol()
     {
         StoreFixture fixture;
         Store &store = SampleWorkspace::openReadOnly(fixture);

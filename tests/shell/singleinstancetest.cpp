@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +120,8 @@ private Q_SLOTS:
 
         SingleInstance instance(m_home.filePath(QStringLiteral("file/data")));
 
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^data directory not created, running without the instance lock: \".*/file/data\"$")));
         QCOMPARE(instance.start(), SingleInstance::Role::Unguarded);
     }
 
@@ -129,6 +132,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(lock));
         SingleInstance instance(dataDirectory());
 
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("instance lock is not a file, not starting: \"%1\"").arg(lock)));
         QCOMPARE(instance.start(), SingleInstance::Role::Blocked);
         QVERIFY(instance.problem().startsWith(QStringLiteral("数据文件夹中的“tamsel.lock”不是文件")));
         QVERIFY(instance.problem().endsWith(lock));

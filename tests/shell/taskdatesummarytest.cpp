@@ -14,7 +14,7 @@ class TaskDateSummaryTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void summary_data()
+    void summaryNamesEachTimingModeAndSpan_data()
     {
         QTest::addColumn<std::optional<Instant>>("start");
         QTest::addColumn<std::optional<Instant>>("end");
@@ -39,7 +39,7 @@ private Q_SLOTS:
             << at("2025-03-05T23:30:00+08:00") << at("2025-03-06T00:30:00+08:00") << false << QStringLiteral("3月5日 23:30 – 3月6日 00:30");
     }
 
-    void summary()
+    void summaryNamesEachTimingModeAndSpan()
     {
         QFETCH(std::optional<Instant>, start);
         QFETCH(std::optional<Instant>, end);

@@ -46,14 +46,14 @@ private Q_SLOTS:
         m_provider->setAppearance(AppTheme::System);
     }
 
-    void usesFusion()
+    void stylesBuildOnFusion()
     {
         const auto *style = qobject_cast<QProxyStyle *>(QApplication::style());
         QVERIFY(style);
         QCOMPARE(style->baseStyle()->name(), QStringLiteral("fusion"));
     }
 
-    void namedColours_data()
+    void namedColoursFollowTheLightOrDarkScheme_data()
     {
         QTest::addColumn<int>("appearance");
         QTest::addColumn<QColor>("accent");
@@ -65,7 +65,7 @@ private Q_SLOTS:
         QTest::newRow("dark") << int(AppTheme::Dark) << QColor(0x0A84FF) << QColor(0xFF453A) << QColor(0x30D158) << QColor(0x1E1E1E);
     }
 
-    void namedColours()
+    void namedColoursFollowTheLightOrDarkScheme()
     {
         QFETCH(int, appearance);
         QFETCH(QColor, accent);

@@ -1,5 +1,8 @@
 #include "shell/userdefaults.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,6 +99,40 @@ private Q_SLOTS:
         defaults.setValue(QStringLiteral("voiceAIEnabled"), QStringLiteral("yes"));
         QCOMPARE(defaults.boolValue(QStringLiteral("voiceAIEnabled"), false), false);
         QCOMPARE(defaults.boolValue(QStringLiteral("voiceAIEnabled"), true), true);
+    }
+
+    void aSettingsFileThatCannotBeWrittenIsLoggedAndTheValueKeptForTheRun()
+    {
+        // A file where the settings folder belongs.
+        const QString folder = m_config.filePath(QStringLiteral("Tamsel"));
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        UserDefaults defaults;
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^settings not saved: \"%1\" QSettings::AccessError$")
+                                                    .arg(QRegularExpression::escape(folder + QStringLiteral("/Tamsel.conf")))));
+        defaults.setValue(QStringLiteral("voiceAIModel"), QStringLiteral("deepseek-reasoner"));
+        QCOMPARE(defaults.stringValue(QStringLiteral("voiceAIModel")), QStringLiteral("deepseek-reasoner"));
+
+        QVERIFY(QFile::remove(folder));
+    }
+
+    void anUnreadableSettingsFileIsLoggedAndReadsAsDefaults()
+    {
+        // A folder where the settings file belongs.
+        const QString file = m_config.filePath(QStringLiteral("Tamsel/Tamsel.conf"));
+        QVERIFY(QDir().mkpath(file));
+
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^settings not read, defaults used: \"%1\" QSettings::AccessError$").arg(QRegularExpression::escape(file))));
+        UserDefaults defaults;
+        QCOMPARE(defaults.boolValue(QStringLiteral("voiceAIEnabled"), true), true);
+
+        QVERIFY(QDir(file).removeRecursively());
     }
 
 private:

@@ -14,7 +14,7 @@ private:
     static void useScheme(bool dark) { QApplication::setPalette(dark ? ThemeProvider::darkPalette() : ThemeProvider::lightPalette()); }
 
 private Q_SLOTS:
-    void folderColor_data()
+    void folderColoursFollowTheKeyAndTheScheme_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("key");
@@ -40,7 +40,7 @@ private Q_SLOTS:
         QTest::newRow("dark gray") << true << QStringLiteral("gray") << QColor(0x8E8E93);
     }
 
-    void folderColor()
+    void folderColoursFollowTheKeyAndTheScheme()
     {
         QFETCH(bool, dark);
         QFETCH(QString, key);
@@ -52,7 +52,7 @@ private Q_SLOTS:
 
     void defaultFolderColorIsBlue() { QCOMPARE(defaultFolderColor(), QStringLiteral("blue")); }
 
-    void priorityColor_data()
+    void priorityColoursClampOutOfRangeValues_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<qint64>("priority");
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QTest::newRow("dark high") << true << qint64(3) << QColor(0xFF453A);
     }
 
-    void priorityColor()
+    void priorityColoursClampOutOfRangeValues()
     {
         QFETCH(bool, dark);
         QFETCH(qint64, priority);

@@ -31,7 +31,7 @@ private Q_SLOTS:
 
     void init() { UserDefaults().remove(kKey); }
 
-    void seeding_data()
+    void firstLaunchSeedsVoiceInputFromTheKeyAndLaterOnesKeepTheSetting_data()
     {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("key");
@@ -48,7 +48,7 @@ private Q_SLOTS:
         QTest::newRow("stored text") << QVariant(QStringLiteral("maybe")) << QStringLiteral("sk-123") << false << false << false;
     }
 
-    void seeding()
+    void firstLaunchSeedsVoiceInputFromTheKeyAndLaterOnesKeepTheSetting()
     {
         QFETCH(QVariant, stored);
         QFETCH(QString, key);
@@ -60,6 +60,10 @@ private Q_SLOTS:
             defaults.setValue(kKey, stored);
         }
         auto reads = std::make_shared<std::atomic_int>(0);
+        if (keyReadFails) {
+            // Without the reason: a keyring's message could quote its entry.
+            QTest::ignoreMessage(QtWarningMsg, "voice key not read; voice input starts off");
+        }
 
         seedVoiceAIEnabled(
             defaults,
@@ -87,6 +91,7 @@ private Q_SLOTS:
         auto release = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = release->get_future().share();
 
+        QTest::ignoreMessage(QtWarningMsg, "keyring did not answer within 1 ms; voice input starts off");
         seedVoiceAIEnabled(
             defaults,
             [released] {

@@ -50,7 +50,7 @@ class DateValueButtonTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void label_data()
+    void labelShowsTheYearOnlyOutsideThisYearAndDropsTheWeekdayWhenCompact_data()
     {
         QTest::addColumn<QString>("now");
         QTest::addColumn<QString>("selection");
@@ -77,7 +77,7 @@ private Q_SLOTS:
                                                          << false << QStringLiteral("2025年12月31日 23:00");
     }
 
-    void label()
+    void labelShowsTheYearOnlyOutsideThisYearAndDropsTheWeekdayWhenCompact()
     {
         QFETCH(QString, now);
         QFETCH(QString, selection);
@@ -283,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(panel->geometry().top(), anchor.bottom() + 1 + DateValueButton::kPanelGap);
     }
 
-    void panelPosition_data()
+    void panelOpensBelowTheButtonOrAboveAndStaysOnScreen_data()
     {
         QTest::addColumn<QRect>("anchor");
         QTest::addColumn<QPoint>("expected");
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QTest::newRow("no room either way: kept inside") << QRect(400, 380, 100, 30) << QPoint(290, 400);
     }
 
-    void panelPosition()
+    void panelOpensBelowTheButtonOrAboveAndStaysOnScreen()
     {
         QFETCH(QRect, anchor);
         QFETCH(QPoint, expected);

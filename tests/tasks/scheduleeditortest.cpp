@@ -418,6 +418,7 @@ private Q_SLOTS:
         QVERIFY(!fixture.editor->isInvalidRange());
         QSignalSpy finished(fixture.editor.data(), &QDialog::finished);
 
+        QTest::ignoreMessage(QtWarningMsg, "schedule refused: \"结束时间必须晚于开始时间\"");
         QTest::mouseClick(fixture.editor->saveButton(), Qt::LeftButton);
 
         QCOMPARE(fixture.store().error(), QStringLiteral("结束时间必须晚于开始时间"));

@@ -301,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(!fixture.store().canUndo());
     }
 
-    void menuActions()
+    void menuDuplicatesTrashesAndRestoresTheTask()
     {
         Fixture fixture;
         fixture.store().setSelection(QStringLiteral("L"));
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(fixture.store().trashDeletionRequest().has_value());
     }
 
-    void completionButton()
+    void completionButtonTogglesCompletionAndShowsWhenItWasDone()
     {
         Fixture fixture(withCompletedAndTrashed());
         fixture.store().setSelection(QStringLiteral("P"));
@@ -554,7 +554,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet);
     }
 
-    void dateSummary_data()
+    void dateRowListsTheTimingAndMarksItOverdue_data()
     {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
@@ -571,7 +571,7 @@ private Q_SLOTS:
                                                 << QStringList { QStringLiteral("完成 3月4日") } << true;
     }
 
-    void dateSummary()
+    void dateRowListsTheTimingAndMarksItOverdue()
     {
         QFETCH(QString, start);
         QFETCH(QString, end);

@@ -76,7 +76,7 @@ class TaskDragStateTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void allowedIDs_data()
+    void onlySiblingsInTheSameSectionAreDropTargets_data()
     {
         QTest::addColumn<QList<TaskItem>>("peers");
         QTest::addColumn<QString>("source");
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QTest::newRow("alone in its section") << QList<TaskItem> { task(QStringLiteral("A")) } << QStringLiteral("A") << QSet<QString>();
     }
 
-    void allowedIDs()
+    void onlySiblingsInTheSameSectionAreDropTargets()
     {
         QFETCH(QList<TaskItem>, peers);
         QFETCH(QString, source);
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(sourceChanged.count(), 1);
     }
 
-    void target_data()
+    void theRowUnderThePointerDecidesBeforeOrAfter_data()
     {
         QTest::addColumn<QPointF>("location");
         QTest::addColumn<QString>("target");
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QTest::newRow("below every row") << QPointF(50, 400) << QString() << false;
     }
 
-    void target()
+    void theRowUnderThePointerDecidesBeforeOrAfter()
     {
         QFETCH(QPointF, location);
         QFETCH(QString, target);
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(state.after(), after);
     }
 
-    void framesRetarget()
+    void scrollingRetargetsTheDragUnderAStillPointer()
     {
         TaskDragState state;
         state.setFrames(rowFrames());
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(state.targetID(), targeted ? QStringLiteral("B") : QString());
     }
 
-    void autoScrollStep_data()
+    void dragsNearAnEdgeScrollFasterTheCloserTheyGet_data()
     {
         QTest::addColumn<double>("fromTop");
         QTest::addColumn<bool>("fromBottom");
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QTest::newRow("below the list") << 0.0 << true << 0.0 << 100;
     }
 
-    void autoScrollStep()
+    void dragsNearAnEdgeScrollFasterTheCloserTheyGet()
     {
         QFETCH(double, fromTop);
         QFETCH(bool, fromBottom);
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(cancelled.count(), 1);
     }
 
-    void previewCentre_data()
+    void previewFollowsThePointerInsideThePane_data()
     {
         QTest::addColumn<QPointF>("location");
         QTest::addColumn<QPointF>("centre");
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QTest::newRow("near the trailing edge") << QPointF(790, 100) << QPointF(420, 60);
     }
 
-    void previewCentre()
+    void previewFollowsThePointerInsideThePane()
     {
         QFETCH(QPointF, location);
         QFETCH(QPointF, centre);

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(model).size(), 4);
     }
 
-    void secondLine_data()
+    void secondLineShowsTheNotesOnOneLine_data()
     {
         QTest::addColumn<QString>("notes");
         QTest::addColumn<QString>("notesLine");
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QTest::newRow("several lines") << QStringLiteral("第一行\n第二行\n") << QStringLiteral("第一行 第二行 ");
     }
 
-    void secondLine()
+    void secondLineShowsTheNotesOnOneLine()
     {
         QFETCH(QString, notes);
         QFETCH(QString, notesLine);
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(model.visibleTasks().size(), 1);
     }
 
-    void timeColumnRoles()
+    void timeColumnRolesCarryTheDatesAndTheOverdueState()
     {
         TaskItem task = makeTask(QStringLiteral("T"));
         task.start = StoreFixture::defaultNow().addingSeconds(-3600);

@@ -45,8 +45,8 @@ struct Fixture
             tasks.append(subtask);
         }
         SampleWorkspace::open(fixture, makeWorkspace({}, tasks));
-        store().setTaskSort(QStringLiteral("manual"));
-        store().setTaskGrouping(QStringLiteral("none"));
+        store().setTaskSort(TaskList::Sort::Manual);
+        store().setTaskGrouping(TaskList::Grouping::None);
         auto *layout = new QHBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         pane = new TaskPane(store(), defaults, &window);
@@ -80,7 +80,7 @@ struct Fixture
     [[nodiscard]] QStringList order()
     {
         QStringList ids;
-        for (const TaskItem &task : store().queryTasks(QStringLiteral("manual"), std::nullopt, store().dateReference())) {
+        for (const TaskItem &task : store().queryTasks(TaskList::Sort::Manual, std::nullopt, store().dateReference())) {
             ids.append(task.id);
         }
         return ids;
@@ -103,9 +103,9 @@ class TaskListViewTest : public QObject
 private Q_SLOTS:
     void init() { UserDefaults().remove(QStringLiteral("voiceAIEnabled")); }
 
-    void reorderGesture_data()
+    void draggingATopLevelRowReordersItWithinItsSection_data()
     {
-        QTest::addColumn<QString>("grouping");
+        QTest::addColumn<TaskList::Grouping>("grouping");
         QTest::addColumn<bool>("expand");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("over");
@@ -113,25 +113,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QStringList>("order");
 
-        QTest::newRow("after a later row") << QStringLiteral("none") << false << QStringLiteral("A") << QStringLiteral("C") << 0.75 << QStringLiteral("C")
+        QTest::newRow("after a later row") << TaskList::Grouping::None << false << QStringLiteral("A") << QStringLiteral("C") << 0.75 << QStringLiteral("C")
                                            << QStringList { QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("D"),
                                                             QStringLiteral("P") };
-        QTest::newRow("before an earlier row") << QStringLiteral("none") << false << QStringLiteral("D") << QStringLiteral("B") << 0.25 << QStringLiteral("B")
+        QTest::newRow("before an earlier row") << TaskList::Grouping::None << false << QStringLiteral("D") << QStringLiteral("B") << 0.25 << QStringLiteral("B")
                                                << QStringList { QStringLiteral("A"), QStringLiteral("D"), QStringLiteral("B"), QStringLiteral("C"),
                                                                 QStringLiteral("P") };
-        QTest::newRow("over its own row") << QStringLiteral("none") << false << QStringLiteral("B") << QStringLiteral("B") << 0.9 << QString() << kInitialOrder;
+        QTest::newRow("over its own row") << TaskList::Grouping::None << false << QStringLiteral("B") << QStringLiteral("B") << 0.9 << QString()
+                                          << kInitialOrder;
         // "A" is alone in "高优先级"; the others are in "无优先级".
-        QTest::newRow("onto another section") << QStringLiteral("priority") << false << QStringLiteral("B") << QStringLiteral("A") << 0.25 << QString()
+        QTest::newRow("onto another section") << TaskList::Grouping::Priority << false << QStringLiteral("B") << QStringLiteral("A") << 0.25 << QString()
                                               << kInitialOrder;
-        QTest::newRow("sub-task rows are no source") << QStringLiteral("none") << true << QStringLiteral("S1") << QStringLiteral("A") << 0.25 << QString()
+        QTest::newRow("sub-task rows are no source") << TaskList::Grouping::None << true << QStringLiteral("S1") << QStringLiteral("A") << 0.25 << QString()
                                                      << kInitialOrder;
-        QTest::newRow("sub-task rows are no target") << QStringLiteral("none") << true << QStringLiteral("A") << QStringLiteral("S2") << 0.25 << QString()
+        QTest::newRow("sub-task rows are no target") << TaskList::Grouping::None << true << QStringLiteral("A") << QStringLiteral("S2") << 0.25 << QString()
                                                      << kInitialOrder;
     }
 
-    void reorderGesture()
+    void draggingATopLevelRowReordersItWithinItsSection()
     {
-        QFETCH(QString, grouping);
+        QFETCH(TaskList::Grouping, grouping);
         QFETCH(bool, expand);
         QFETCH(QString, source);
         QFETCH(QString, over);
@@ -300,9 +301,9 @@ private Q_SLOTS:
         QCOMPARE(fixture.drag().targetID(), QStringLiteral("D"));
 
         if (change == QLatin1String("grouping")) {
-            fixture.store().setTaskGrouping(QStringLiteral("folder"));
+            fixture.store().setTaskGrouping(TaskList::Grouping::Folder);
         } else if (change == QLatin1String("sort")) {
-            fixture.store().setTaskSort(QStringLiteral("title"));
+            fixture.store().setTaskSort(TaskList::Sort::Title);
         } else if (change == QLatin1String("list")) {
             fixture.store().setView(QStringLiteral("today"));
         } else {

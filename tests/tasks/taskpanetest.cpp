@@ -57,7 +57,7 @@ class TaskPaneTest : public QObject
 private Q_SLOTS:
     void init() { UserDefaults().remove(QStringLiteral("voiceAIEnabled")); }
 
-    void emptyStates_data()
+    void emptyStateNamesTheFilterOrTheList_data()
     {
         QTest::addColumn<QString>("view");
         QTest::addColumn<int>("filter");
@@ -74,7 +74,7 @@ private Q_SLOTS:
         QTest::newRow("today") << QStringLiteral("today") << -1 << QStringLiteral("给重要的事，留出空间") << newTask;
     }
 
-    void emptyStates()
+    void emptyStateNamesTheFilterOrTheList()
     {
         QFETCH(QString, view);
         QFETCH(int, filter);
@@ -94,7 +94,7 @@ private Q_SLOTS:
 
     void shortcutIsThePlatformsOwn() { QCOMPARE(TaskPane::newTaskShortcutText(), QStringLiteral("Ctrl+N")); }
 
-    void headerAndTools()
+    void headerNamesTheListAndTheTrashOffersEmptying()
     {
         StoreFixture fixture;
         Store &store = SampleWorkspace::open(fixture);
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(!pane.findChild<QPushButton *>(QStringLiteral("emptyTrashButton"))->isEnabled());
     }
 
-    void filterChip()
+    void priorityFilterShowsAChipThatStaysAcrossLists()
     {
         StoreFixture fixture;
         Store &store = SampleWorkspace::open(fixture);
@@ -160,23 +160,23 @@ private Q_SLOTS:
         QSignalSpy sorts(&store, &Store::taskSortChanged);
         auto *banner = pane.findChild<QWidget *>(QStringLiteral("manualSortBanner"));
 
-        actionWithData(pane.sortMenu(), QStringLiteral("manual"), 0)->trigger();
-        actionWithData(pane.sortMenu(), QStringLiteral("none"), 1)->trigger();
+        actionWithData(pane.sortMenu(), QVariant::fromValue(TaskList::Sort::Manual), 0)->trigger();
+        actionWithData(pane.sortMenu(), QVariant::fromValue(TaskList::Grouping::None), 1)->trigger();
 
-        QCOMPARE(store.taskSort(), QStringLiteral("manual"));
-        QCOMPARE(store.taskGrouping(), QStringLiteral("none"));
+        QCOMPARE(store.taskSort(), TaskList::Sort::Manual);
+        QCOMPARE(store.taskGrouping(), TaskList::Grouping::None);
         QCOMPARE(sorts.count(), 1);
         QVERIFY(!banner->isHidden());
         QCOMPARE(pane.findChild<SymbolButton *>(QStringLiteral("sortMenuButton"))->text(), QStringLiteral("手动排序"));
 
         // A change from elsewhere only checks the action; nothing is written back.
-        store.setTaskSort(QStringLiteral("title"));
-        QVERIFY(actionWithData(pane.sortMenu(), QStringLiteral("title"), 0)->isChecked());
+        store.setTaskSort(TaskList::Sort::Title);
+        QVERIFY(actionWithData(pane.sortMenu(), QVariant::fromValue(TaskList::Sort::Title), 0)->isChecked());
         QCOMPARE(sorts.count(), 2);
         QVERIFY(banner->isHidden());
     }
 
-    void createSignal_data()
+    void newTaskCommandLeavesTheArchiveListsForAll_data()
     {
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("after");
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QTest::newRow("folder stays") << QStringLiteral("folder:F1") << QStringLiteral("folder:F1");
     }
 
-    void createSignal()
+    void newTaskCommandLeavesTheArchiveListsForAll()
     {
         QFETCH(QString, view);
         QFETCH(QString, after);

@@ -34,7 +34,7 @@ class TaskRowMenuTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void contents_data()
+    void menuOffersWhatTheTasksStateAllows_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QStringList>("texts");
@@ -51,7 +51,7 @@ private Q_SLOTS:
                                       << false;
     }
 
-    void contents()
+    void menuOffersWhatTheTasksStateAllows()
     {
         QFETCH(QString, id);
         QFETCH(QStringList, texts);
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(TaskRowMenu::build(store, QStringLiteral("NOPE"), &parent), nullptr);
     }
 
-    void effects()
+    void menuCommandsActOnTheStore()
     {
         StoreFixture fixture;
         Store &store = SampleWorkspace::open(fixture);

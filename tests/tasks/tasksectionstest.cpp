@@ -74,33 +74,33 @@ class TaskSectionsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void sections_data()
+    void sectionsFollowTheGroupingAndDateSectionsTheirRank_data()
     {
         QTest::addColumn<QString>("view");
-        QTest::addColumn<QString>("grouping");
+        QTest::addColumn<TaskList::Grouping>("grouping");
         QTest::addColumn<QStringList>("titles");
 
         QTest::newRow("date grouping in rank order") << QStringLiteral(
-            "all") << QStringLiteral("date") << QStringList { QStringLiteral("已过期"),       QStringLiteral("今天"),         QStringLiteral("明天"),
-                                                              QStringLiteral("2025年3月8日"), QStringLiteral("2025年3月9日"), QStringLiteral("2025年3月10日"),
-                                                              QStringLiteral("未设置时间") };
-        QTest::newRow("priority in first-seen order") << QStringLiteral("all") << QStringLiteral("priority")
+            "all") << TaskList::Grouping::Date << QStringList { QStringLiteral("已过期"),       QStringLiteral("今天"),         QStringLiteral("明天"),
+                                                                QStringLiteral("2025年3月8日"), QStringLiteral("2025年3月9日"), QStringLiteral("2025年3月10日"),
+                                                                QStringLiteral("未设置时间") };
+        QTest::newRow("priority in first-seen order") << QStringLiteral("all") << TaskList::Grouping::Priority
                                                       << QStringList { QStringLiteral("低优先级"), QStringLiteral("高优先级"), QStringLiteral("无优先级") };
-        QTest::newRow("folder, one named 已过期") << QStringLiteral("all") << QStringLiteral("folder")
+        QTest::newRow("folder, one named 已过期") << QStringLiteral("all") << TaskList::Grouping::Folder
                                                   << QStringList { QStringLiteral("已过期"), QStringLiteral("无文件夹"), QStringLiteral("工作") };
-        QTest::newRow("none") << QStringLiteral("all") << QStringLiteral("none") << QStringList { QStringLiteral("所有任务") };
-        QTest::newRow("today list") << QStringLiteral("today") << QStringLiteral("date") << QStringList { QStringLiteral("已过期"), QStringLiteral("今天") };
+        QTest::newRow("none") << QStringLiteral("all") << TaskList::Grouping::None << QStringList { QStringLiteral("所有任务") };
+        QTest::newRow("today list") << QStringLiteral("today") << TaskList::Grouping::Date << QStringList { QStringLiteral("已过期"), QStringLiteral("今天") };
     }
 
-    void sections()
+    void sectionsFollowTheGroupingAndDateSectionsTheirRank()
     {
         QFETCH(QString, view);
-        QFETCH(QString, grouping);
+        QFETCH(TaskList::Grouping, grouping);
         QFETCH(QStringList, titles);
         StoreFixture fixture;
         Store &store = SampleWorkspace::open(fixture, datedWorkspace());
         store.setView(view);
-        store.setTaskSort(QStringLiteral("date"));
+        store.setTaskSort(TaskList::Sort::Date);
         store.setTaskGrouping(grouping);
 
         const QList<TaskItem> visible = store.queryTasks(store.taskSort(), std::nullopt, store.dateReference());
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(idsOf(sections).size(), visible.size());
     }
 
-    void dateGroupTitles_data()
+    void dateSectionTitlesJudgeAllDayTasksByDayAndTimedOnesByClock_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("title");
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QTest::newRow("unscheduled") << QStringLiteral("U1") << QStringLiteral("未设置时间");
     }
 
-    void dateGroupTitles()
+    void dateSectionTitlesJudgeAllDayTasksByDayAndTimedOnesByClock()
     {
         QFETCH(QString, id);
         QFETCH(QString, title);
@@ -158,18 +158,18 @@ private Q_SLOTS:
     void archiveViewsHaveOneSection_data()
     {
         QTest::addColumn<QString>("view");
-        QTest::addColumn<QString>("grouping");
+        QTest::addColumn<TaskList::Grouping>("grouping");
         QTest::addColumn<QString>("title");
 
-        QTest::newRow("completed, date") << QStringLiteral("completed") << QStringLiteral("date") << QStringLiteral("完成记录");
-        QTest::newRow("completed, folder") << QStringLiteral("completed") << QStringLiteral("folder") << QStringLiteral("完成记录");
-        QTest::newRow("trash, priority") << QStringLiteral("trash") << QStringLiteral("priority") << QStringLiteral("已删除任务 · 可恢复");
+        QTest::newRow("completed, date") << QStringLiteral("completed") << TaskList::Grouping::Date << QStringLiteral("完成记录");
+        QTest::newRow("completed, folder") << QStringLiteral("completed") << TaskList::Grouping::Folder << QStringLiteral("完成记录");
+        QTest::newRow("trash, priority") << QStringLiteral("trash") << TaskList::Grouping::Priority << QStringLiteral("已删除任务 · 可恢复");
     }
 
     void archiveViewsHaveOneSection()
     {
         QFETCH(QString, view);
-        QFETCH(QString, grouping);
+        QFETCH(TaskList::Grouping, grouping);
         QFETCH(QString, title);
         Workspace workspace = datedWorkspace();
         for (TaskItem &item : workspace.tasks) {
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(sections.at(0).tasks.size(), workspace.tasks.size());
     }
 
-    void paneTexts_data()
+    void paneTitleAndSubtitleNameTheListAndItsCount_data()
     {
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("title");
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QTest::newRow("unknown view") << QStringLiteral("inbox") << QStringLiteral("全部任务") << QStringLiteral("0 项待办任务");
     }
 
-    void paneTexts()
+    void paneTitleAndSubtitleNameTheListAndItsCount()
     {
         QFETCH(QString, view);
         QFETCH(QString, title);
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(TaskSections::paneSubtitle(store, store.queryTasks(store.taskSort(), std::nullopt, store.dateReference()).size()), subtitle);
     }
 
-    void priorityTitles_data()
+    void priorityTitlesClampOutOfRangeValues_data()
     {
         QTest::addColumn<qint64>("priority");
         QTest::addColumn<QString>("title");
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QTest::newRow("above range") << qint64(7) << QStringLiteral("高优先级");
     }
 
-    void priorityTitles()
+    void priorityTitlesClampOutOfRangeValues()
     {
         QFETCH(qint64, priority);
         QFETCH(QString, title);

@@ -24,7 +24,7 @@ class TaskTimeColumnTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void overdue_data()
+    void overdueJudgesAllDayTasksByTheReferenceDayAndTimedOnesByTheClock_data()
     {
         QTest::addColumn<TaskItem>("task");
         QTest::addColumn<Instant>("reference");
@@ -58,7 +58,7 @@ private Q_SLOTS:
         QTest::newRow("range after its end") << range << at(5, 12) << at(5, 12) << true;
     }
 
-    void overdue()
+    void overdueJudgesAllDayTasksByTheReferenceDayAndTimedOnesByTheClock()
     {
         QFETCH(TaskItem, task);
         QFETCH(Instant, reference);

@@ -293,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(h.controller->statusText(), expected);
     }
 
-    void endOfCycle_data()
+    void endOfACycleSetsTheStatusByItsErrorCodeAndRereadsTheFlags_data()
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<qint64>("code"); // 0: no error
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QTest::newRow("latest, 1001") << UpdateTexts::onLatestVersion() << UpdateErrorCode::NoUpdate << UpdateTexts::onLatestVersion();
     }
 
-    void endOfCycle()
+    void endOfACycleSetsTheStatusByItsErrorCodeAndRereadsTheFlags()
     {
         QFETCH(QString, before);
         QFETCH(qint64, code);

@@ -211,7 +211,7 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("/updates/appcast.xml"), QStringLiteral("/updates/appcast.xml.sig"), QStringLiteral("/downloads/tamsel-2.tar.gz") }));
     }
 
-    void refusedFailures_data()
+    void badSignaturesAndDamagedDownloadsEndTheCycleAndLeaveTheInstallUntouched_data()
     {
         QTest::addColumn<Serving>("serving");
         QTest::addColumn<qint64>("code");
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QTest::newRow("archive without the program") << s << UpdateErrorCode::InstallationFailed << true;
     }
 
-    void refusedFailures()
+    void badSignaturesAndDamagedDownloadsEndTheCycleAndLeaveTheInstallUntouched()
     {
         QFETCH(Serving, serving);
         QFETCH(qint64, code);
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(updater->canCheckForUpdates());
     }
 
-    void noUpdate_data()
+    void withoutANewerHttpsBuildNothingIsDownloaded_data()
     {
         QTest::addColumn<Serving>("serving");
         QTest::addColumn<QVariant>("reason");
@@ -312,7 +312,7 @@ private Q_SLOTS:
         QTest::newRow("empty feed") << s << QVariant(NoUpdateReason::NothingApplicable);
     }
 
-    void noUpdate()
+    void withoutANewerHttpsBuildNothingIsDownloaded()
     {
         QFETCH(Serving, serving);
         QFETCH(QVariant, reason);

@@ -30,7 +30,7 @@ class UpdateConfigurationTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void validate_data()
+    void settingsAreRefusedForTheFirstUnsafeOrMissingValue_data()
     {
         using namespace UpdateConfiguration;
         QTest::addColumn<Changes>("changes");
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QTest::newRow("installer service as the number 1") << Changes { { key(kUseInstallerService), 1 } } << installation;
     }
 
-    void validate()
+    void settingsAreRefusedForTheFirstUnsafeOrMissingValue()
     {
         QFETCH(Changes, changes);
         QFETCH(QString, expected);
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(UpdateConfiguration::validate(settings, kFeed, shortKey), UpdateConfiguration::signatureIssue());
     }
 
-    void strictBase64_data()
+    void keysMustBeStrictPaddedBase64_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("bytes");
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << -1;
     }
 
-    void strictBase64()
+    void keysMustBeStrictPaddedBase64()
     {
         QFETCH(QString, text);
         QFETCH(int, bytes);

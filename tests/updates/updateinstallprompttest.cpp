@@ -43,7 +43,7 @@ class UpdateInstallPromptTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void answers_data()
+    void promptAnswersByButtonKeyOrScreenReader_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("install");
@@ -54,7 +54,7 @@ private Q_SLOTS:
         QTest::newRow("return") << QStringLiteral("Return") << true;
     }
 
-    void answers()
+    void promptAnswersByButtonKeyOrScreenReader()
     {
         QFETCH(QString, action);
         QFETCH(bool, install);

@@ -15,7 +15,7 @@ class VersionedInstallTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void locate_data()
+    void locatingFindsTheRootAndTheCurrentVersion_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<bool>("found");
@@ -26,7 +26,7 @@ private Q_SLOTS:
         QTest::newRow("a build run in place") << QStringLiteral("build/src/app/tamsel") << false;
     }
 
-    void locate()
+    void locatingFindsTheRootAndTheCurrentVersion()
     {
         QFETCH(QString, program);
         QFETCH(bool, found);

@@ -103,11 +103,11 @@ class VoiceAnswerTasksTest : public QObject
 private Q_SLOTS:
     void repairDraftTiming_data();
     void repairDraftTiming();
-    void makeTaskBuilds_data();
-    void makeTaskBuilds();
-    void makeTaskRefuses_data();
-    void makeTaskRefuses();
-    void newTaskFields();
+    void draftsBecomeTasksWithTheirFolderAndTiming_data();
+    void draftsBecomeTasksWithTheirFolderAndTiming();
+    void draftsOfTheWrongShapeOrSizeAreRefused_data();
+    void draftsOfTheWrongShapeOrSizeAreRefused();
+    void newTasksAreTopLevelOpenAndFreshlyIdentified();
 };
 
 void VoiceAnswerTasksTest::repairDraftTiming_data()
@@ -152,7 +152,7 @@ void VoiceAnswerTasksTest::repairDraftTiming()
     QCOMPARE(repaired.allDay, value.allDay);
 }
 
-void VoiceAnswerTasksTest::makeTaskBuilds_data()
+void VoiceAnswerTasksTest::draftsBecomeTasksWithTheirFolderAndTiming_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("answer");
@@ -210,7 +210,7 @@ void VoiceAnswerTasksTest::makeTaskBuilds_data()
                                            << QStringList { QStringLiteral("买菜||-|-|-|allDay|0") };
 }
 
-void VoiceAnswerTasksTest::makeTaskBuilds()
+void VoiceAnswerTasksTest::draftsBecomeTasksWithTheirFolderAndTiming()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, answer);
@@ -227,7 +227,7 @@ void VoiceAnswerTasksTest::makeTaskBuilds()
     QCOMPARE(described, expected);
 }
 
-void VoiceAnswerTasksTest::makeTaskRefuses_data()
+void VoiceAnswerTasksTest::draftsOfTheWrongShapeOrSizeAreRefused_data()
 {
     QTest::addColumn<QList<TaskFolder>>("folders");
     QTest::addColumn<QString>("defaultFolder");
@@ -280,7 +280,7 @@ void VoiceAnswerTasksTest::makeTaskRefuses_data()
     QTest::newRow("one bad draft refuses all") << folders << QString() << olderFormat({ draft(), draft(R"("priority":9)") }) << contentMessage;
 }
 
-void VoiceAnswerTasksTest::makeTaskRefuses()
+void VoiceAnswerTasksTest::draftsOfTheWrongShapeOrSizeAreRefused()
 {
     QFETCH(QList<TaskFolder>, folders);
     QFETCH(QString, defaultFolder);
@@ -296,7 +296,7 @@ void VoiceAnswerTasksTest::makeTaskRefuses()
     }
 }
 
-void VoiceAnswerTasksTest::newTaskFields()
+void VoiceAnswerTasksTest::newTasksAreTopLevelOpenAndFreshlyIdentified()
 {
     FakeClock clock(VoiceWorkspace::now());
     const QList<TaskItem> tasks

@@ -42,7 +42,7 @@ private Q_SLOTS:
         QCOMPARE(VoiceKeyStore::keyPrefix(), QStringLiteral("sk-"));
     }
 
-    void reading_data()
+    void readingGivesTheStoredTextOrTheKeyringsFailure_data()
     {
         QTest::addColumn<MaybeStatus>("status");
         QTest::addColumn<MaybeItem>("item");
@@ -62,7 +62,7 @@ private Q_SLOTS:
         QTest::newRow("an encoded surrogate") << MaybeStatus() << MaybeItem("sk-\xed\xa0\x80") << false << QString() << kReadFailed;
     }
 
-    void reading()
+    void readingGivesTheStoredTextOrTheKeyringsFailure()
     {
         QFETCH(MaybeStatus, status);
         QFETCH(MaybeItem, item);
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(backend->queries.first(), VoiceKeyStore::keychainQuery());
     }
 
-    void saving_data()
+    void savingTrimsTheKeyAndRefusesLongOrSpacedKeys_data()
     {
         QTest::addColumn<MaybeItem>("before");
         QTest::addColumn<QString>("typed");
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QTest::newRow("clear refused") << old << QString() << real << real << MaybeStatus(Status::Failed) << kClearFailed << old << remove;
     }
 
-    void saving()
+    void savingTrimsTheKeyAndRefusesLongOrSpacedKeys()
     {
         QFETCH(MaybeItem, before);
         QFETCH(QString, typed);

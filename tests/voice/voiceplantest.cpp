@@ -57,23 +57,23 @@ class VoicePlanTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void plan_data();
-    void plan();
-    void planRefuses_data();
-    void planRefuses();
+    void planAppliesCreatesUpdatesAndDeletesToTheChosenTasks_data();
+    void planAppliesCreatesUpdatesAndDeletesToTheChosenTasks();
+    void planRefusesMissingAmbiguousOrConflictingTargets_data();
+    void planRefusesMissingAmbiguousOrConflictingTargets();
     void deleteCascadesToOpenSubtasks();
     void completionCascades();
     void folderChangeCascades();
     void changeTimesNeverGoBack();
     void changesFailOnTheChosenTask();
     void appliesThroughTheStore();
-    void changeLines_data();
-    void changeLines();
-    void formatDate_data();
-    void formatDate();
+    void changeLinesDescribeEachAskedChange_data();
+    void changeLinesDescribeEachAskedChange();
+    void datesShowInTheCapturesZone_data();
+    void datesShowInTheCapturesZone();
 };
 
-void VoicePlanTest::plan_data()
+void VoicePlanTest::planAppliesCreatesUpdatesAndDeletesToTheChosenTasks_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("selections");
@@ -116,7 +116,7 @@ void VoicePlanTest::plan_data()
                                                     << QStringLiteral("修改 2 项");
 }
 
-void VoicePlanTest::plan()
+void VoicePlanTest::planAppliesCreatesUpdatesAndDeletesToTheChosenTasks()
 {
     QFETCH(QString, answer);
     QFETCH(QStringList, selections);
@@ -158,7 +158,7 @@ void VoicePlanTest::plan()
     }
 }
 
-void VoicePlanTest::planRefuses_data()
+void VoicePlanTest::planRefusesMissingAmbiguousOrConflictingTargets_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("selections");
@@ -194,7 +194,7 @@ void VoicePlanTest::planRefuses_data()
         << QStringLiteral("子任务关联无效");
 }
 
-void VoicePlanTest::planRefuses()
+void VoicePlanTest::planRefusesMissingAmbiguousOrConflictingTargets()
 {
     QFETCH(QString, answer);
     QFETCH(QStringList, selections);
@@ -307,7 +307,7 @@ void VoicePlanTest::appliesThroughTheStore()
     QVERIFY(!store.data().task(QStringLiteral("N"))->deletedAt);
 }
 
-void VoicePlanTest::changeLines_data()
+void VoicePlanTest::changeLinesDescribeEachAskedChange_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("changes");
@@ -346,7 +346,7 @@ void VoicePlanTest::changeLines_data()
         << QStringLiteral("时间 → 2026-03-29T02:30（保留原时长）");
 }
 
-void VoicePlanTest::changeLines()
+void VoicePlanTest::changeLinesDescribeEachAskedChange()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, changes);
@@ -355,7 +355,7 @@ void VoicePlanTest::changeLines()
     QCOMPARE(VoiceTaskRules::changeLines(changesValue(changes), QTimeZone(zone)), expected);
 }
 
-void VoicePlanTest::formatDate_data()
+void VoicePlanTest::datesShowInTheCapturesZone_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("allDay");
@@ -367,7 +367,7 @@ void VoicePlanTest::formatDate_data()
     QTest::newRow("no date") << QStringLiteral("明天") << true << QStringLiteral("明天");
 }
 
-void VoicePlanTest::formatDate()
+void VoicePlanTest::datesShowInTheCapturesZone()
 {
     QFETCH(QString, text);
     QFETCH(bool, allDay);

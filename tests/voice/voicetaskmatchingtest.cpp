@@ -44,17 +44,17 @@ class VoiceTaskMatchingTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void normalizeTitle_data();
-    void normalizeTitle();
-    void candidates_data();
-    void candidates();
-    void noTarget();
+    void titlesCompareWithoutCasePunctuationAndEmoji_data();
+    void titlesCompareWithoutCasePunctuationAndEmoji();
+    void candidatesAreAnEqualTitleElseEveryTitleContainingTheTargetAfterTheFilters_data();
+    void candidatesAreAnEqualTitleElseEveryTitleContainingTheTargetAfterTheFilters();
+    void noTargetHasNoCandidates();
     void dayInTheCaptureZone_data();
     void dayInTheCaptureZone();
-    void latinTitles();
+    void latinTitlesMatchIgnoringCaseAndPunctuation();
 };
 
-void VoiceTaskMatchingTest::normalizeTitle_data()
+void VoiceTaskMatchingTest::titlesCompareWithoutCasePunctuationAndEmoji_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -71,7 +71,7 @@ void VoiceTaskMatchingTest::normalizeTitle_data()
     QTest::newRow("empty") << QString() << QString();
 }
 
-void VoiceTaskMatchingTest::normalizeTitle()
+void VoiceTaskMatchingTest::titlesCompareWithoutCasePunctuationAndEmoji()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
@@ -79,7 +79,7 @@ void VoiceTaskMatchingTest::normalizeTitle()
     QCOMPARE(VoiceTaskRules::normalizeTitle(text), expected);
 }
 
-void VoiceTaskMatchingTest::candidates_data()
+void VoiceTaskMatchingTest::candidatesAreAnEqualTitleElseEveryTitleContainingTheTargetAfterTheFilters_data()
 {
     QTest::addColumn<VoiceTaskRules::Target>("target");
     QTest::addColumn<QStringList>("expected");
@@ -110,7 +110,7 @@ void VoiceTaskMatchingTest::candidates_data()
                                                    << QStringList { QStringLiteral("M1") };
 }
 
-void VoiceTaskMatchingTest::candidates()
+void VoiceTaskMatchingTest::candidatesAreAnEqualTitleElseEveryTitleContainingTheTargetAfterTheFilters()
 {
     QFETCH(VoiceTaskRules::Target, target);
     QFETCH(QStringList, expected);
@@ -119,7 +119,7 @@ void VoiceTaskMatchingTest::candidates()
     QCOMPARE(ids(VoiceTaskRules::candidates(target, workspace.folders, workspace.tasks, QTimeZone(shanghai))), expected);
 }
 
-void VoiceTaskMatchingTest::noTarget()
+void VoiceTaskMatchingTest::noTargetHasNoCandidates()
 {
     const Workspace workspace = VoiceWorkspace::make();
     QVERIFY(VoiceTaskRules::candidates(std::nullopt, workspace.folders, workspace.tasks, QTimeZone(shanghai)).isEmpty());
@@ -151,7 +151,7 @@ void VoiceTaskMatchingTest::dayInTheCaptureZone()
     QCOMPARE(found.size(), matches ? 1 : 0);
 }
 
-void VoiceTaskMatchingTest::latinTitles()
+void VoiceTaskMatchingTest::latinTitlesMatchIgnoringCaseAndPunctuation()
 {
     const QList<TaskItem> tasks { Builders::makeTask(QStringLiteral("A"), QStringLiteral("Weekly Sync (team)")),
                                   Builders::makeTask(QStringLiteral("B"), QStringLiteral("weekly-sync")) };

@@ -1,7 +1,7 @@
 #include "data/model/tasksorter.h"
 
-#include "data/model/tasktiming.h"
 #include "data/core/text.h"
+#include "data/model/tasktiming.h"
 
 #include <QCollatorSortKey>
 #include <QLocale>
@@ -42,27 +42,21 @@ QCollator makeCollator(Qt::CaseSensitivity sensitivity)
 }
 } // namespace
 
-TaskSorter::TaskSorter(const QString &sortMode, const PlannerCalendar &calendar)
-    : m_calendar(calendar)
+TaskSorter::TaskSorter(TaskList::Sort sortMode, const PlannerCalendar &calendar)
+    : m_mode(sortMode)
+    , m_calendar(calendar)
     , m_caseless(makeCollator(Qt::CaseInsensitive))
     , m_cased(makeCollator(Qt::CaseSensitive))
 {
-    if (sortMode == QLatin1String("date")) {
-        m_mode = Mode::Date;
-    } else if (sortMode == QLatin1String("priority")) {
-        m_mode = Mode::Priority;
-    } else if (sortMode == QLatin1String("title")) {
-        m_mode = Mode::Title;
-    }
 }
 
 TaskSorter::Entry TaskSorter::entry(const TaskItem &task) const
 {
     Entry entry;
     entry.task = &task;
-    if (m_mode == Mode::Date) {
+    if (m_mode == TaskList::Sort::Date) {
         entry.due = dueSortKey(task, m_calendar).secondsSinceReference();
-    } else if (m_mode == Mode::Title) {
+    } else if (m_mode == TaskList::Sort::Title) {
         entry.caselessTitle = m_caseless.sortKey(task.title);
         entry.casedTitle = m_cased.sortKey(task.title);
         entry.titleKey = Text::key(task.title);
@@ -75,12 +69,12 @@ bool TaskSorter::entryLess(const Entry &a, const Entry &b) const
     const TaskItem &x = *a.task;
     const TaskItem &y = *b.task;
     switch (m_mode) {
-    case Mode::Priority:
+    case TaskList::Sort::Priority:
         if (x.priority != y.priority) {
             return x.priority > y.priority;
         }
         break;
-    case Mode::Title:
+    case TaskList::Sort::Title:
         if (a.titleKey != b.titleKey) {
             if (const int c = a.caselessTitle->compare(*b.caselessTitle)) {
                 return c < 0;
@@ -91,12 +85,12 @@ bool TaskSorter::entryLess(const Entry &a, const Entry &b) const
             return Text::compareScalar(a.titleKey, b.titleKey) < 0;
         }
         break;
-    case Mode::Date:
+    case TaskList::Sort::Date:
         if (const int c = compareNumbers(a.due, b.due)) {
             return c < 0;
         }
         break;
-    case Mode::Manual:
+    case TaskList::Sort::Manual:
         break;
     }
     if (const int c = compareNumbers(x.order, y.order)) {

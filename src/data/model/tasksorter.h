@@ -2,19 +2,20 @@
 
 #include "data/model/plannercalendar.h"
 #include "data/model/taskitem.h"
+#include "data/model/tasklist.h"
 
 #include <QCollator>
 #include <QList>
 #include <QString>
 
-// The task list's order under a sort mode ("date", "priority", "title"; anything else is manual):
-// the mode's own rule, then `order` (NaN last), then id by scalar value. Titles go through the
-// zh_CN collator (numeric, case-insensitive), then case-sensitive, then code points, so two
-// different titles never compare equal and the order is a strict weak ordering.
+// The task list's order under a sort mode: the mode's own rule (none for manual), then `order`
+// (NaN last), then id by scalar value. Titles go through the zh_CN collator (numeric,
+// case-insensitive), then case-sensitive, then code points, so two different titles never
+// compare equal and the order is a strict weak ordering.
 class TaskSorter
 {
 public:
-    TaskSorter(const QString &sortMode, const PlannerCalendar &calendar);
+    TaskSorter(TaskList::Sort sortMode, const PlannerCalendar &calendar);
 
     // Sorts in place; each task's keys are computed once.
     void sort(QList<TaskItem> &tasks) const;
@@ -22,18 +23,12 @@ public:
     [[nodiscard]] bool lessThan(const TaskItem &a, const TaskItem &b) const;
 
 private:
-    enum class Mode {
-        Date,
-        Priority,
-        Title,
-        Manual,
-    };
     struct Entry;
 
     [[nodiscard]] Entry entry(const TaskItem &task) const;
     [[nodiscard]] bool entryLess(const Entry &a, const Entry &b) const;
 
-    Mode m_mode = Mode::Manual;
+    TaskList::Sort m_mode;
     PlannerCalendar m_calendar;
     QCollator m_caseless;
     QCollator m_cased;

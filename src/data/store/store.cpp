@@ -11,6 +11,7 @@
 #include "data/store/continuoustimer.h"
 #include "data/store/datadirectory.h"
 #include "data/store/filestore.h"
+#include "data/store/listpreferences.h"
 #include "data/sync/syncissue.h"
 
 #include <QCoreApplication>
@@ -36,9 +37,6 @@ const QString kLaunchCopyFailedPrefix = QStringLiteral("无法写入本次启动
 const QString kReadOnlyEdit = QStringLiteral("数据读取失败时不能编辑。请先在设置中恢复备份。");
 const QString kExportFailedPrefix = QStringLiteral("备份导出失败：");
 const QString kRestoreFailedPrefix = QStringLiteral("恢复失败，当前数据未替换：");
-
-const QStringList kSorts = { QStringLiteral("date"), QStringLiteral("priority"), QStringLiteral("title"), QStringLiteral("manual") };
-const QStringList kGroupings = { QStringLiteral("date"), QStringLiteral("priority"), QStringLiteral("folder"), QStringLiteral("none") };
 
 // The content of workspace.json: the workspace's keys plus the replica.
 struct StoredWorkspace
@@ -233,12 +231,9 @@ void Store::failLoad(const QString &cause)
 
 void Store::readListPreferences()
 {
-    QString sort;
-    QString grouping;
+    ListPreferences preferences;
     try {
-        const QJsonObject object = Json::parseObject(FileStore::read(filePath(kListPreferencesFile)));
-        sort = Json::requiredString(object, QLatin1StringView("sort"));
-        grouping = Json::requiredString(object, QLatin1StringView("grouping"));
+        preferences = ListPreferences::decode(FileStore::read(filePath(kListPreferencesFile)));
     } catch (const std::exception &error) {
         // A missing or bad file keeps the defaults without telling the user.
         if (QFileInfo::exists(filePath(kListPreferencesFile))) {
@@ -246,21 +241,14 @@ void Store::readListPreferences()
         }
         return;
     }
-    setTaskSort(kSorts.contains(sort) ? sort : QStringLiteral("date"));
-    setTaskGrouping(kGroupings.contains(grouping) ? grouping : QStringLiteral("date"));
+    setTaskSort(preferences.sort);
+    setTaskGrouping(preferences.grouping);
 }
 
 void Store::saveListPreferences()
 {
     try {
-        JsonWriter writer(JsonWriter::Format::Compact);
-        writer.beginObject();
-        writer.key(u"grouping");
-        writer.value(QStringView(m_taskGrouping));
-        writer.key(u"sort");
-        writer.value(QStringView(m_taskSort));
-        writer.endObject();
-        FileStore::writeAtomically(filePath(kListPreferencesFile), writer.take());
+        FileStore::writeAtomically(filePath(kListPreferencesFile), ListPreferences { m_taskSort, m_taskGrouping }.encode());
     } catch (const std::exception &error) {
         qCWarning(lcData) << "list preferences not saved:" << filePath(kListPreferencesFile) << describe(error);
         setError(QStringLiteral("排序设置保存失败：") + describe(error));
@@ -293,7 +281,7 @@ void Store::setView(const QString &view)
     }
 }
 
-void Store::setTaskSort(const QString &sort)
+void Store::setTaskSort(TaskList::Sort sort)
 {
     if (m_taskSort != sort) {
         m_taskSort = sort;
@@ -302,7 +290,7 @@ void Store::setTaskSort(const QString &sort)
     }
 }
 
-void Store::setTaskGrouping(const QString &grouping)
+void Store::setTaskGrouping(TaskList::Grouping grouping)
 {
     if (m_taskGrouping != grouping) {
         m_taskGrouping = grouping;

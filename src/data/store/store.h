@@ -1,13 +1,14 @@
 #pragma once
 
 #include "data/core/clock.h"
-#include "data/store/listcounts.h"
-#include "data/sync/localsyncreplica.h"
 #include "data/model/plannercalendar.h"
-#include "data/sync/syncrecordjsoncache.h"
 #include "data/model/taskjsoncache.h"
-#include "data/store/trashdeletionrequest.h"
+#include "data/model/tasklist.h"
 #include "data/model/workspace.h"
+#include "data/store/listcounts.h"
+#include "data/store/trashdeletionrequest.h"
+#include "data/sync/localsyncreplica.h"
+#include "data/sync/syncrecordjsoncache.h"
 
 #include <QList>
 #include <QObject>
@@ -35,8 +36,8 @@ class Store : public QObject
     Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(QString module READ module WRITE setModule NOTIFY moduleChanged)
     Q_PROPERTY(QString view READ view WRITE setView NOTIFY viewChanged)
-    Q_PROPERTY(QString taskSort READ taskSort WRITE setTaskSort NOTIFY taskSortChanged)
-    Q_PROPERTY(QString taskGrouping READ taskGrouping WRITE setTaskGrouping NOTIFY taskGroupingChanged)
+    Q_PROPERTY(TaskList::Sort taskSort READ taskSort WRITE setTaskSort NOTIFY taskSortChanged)
+    Q_PROPERTY(TaskList::Grouping taskGrouping READ taskGrouping WRITE setTaskGrouping NOTIFY taskGroupingChanged)
     Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool showPreferences READ showPreferences WRITE setShowPreferences NOTIFY showPreferencesChanged)
@@ -68,10 +69,10 @@ public:
     void setModule(const QString &module);
     [[nodiscard]] const QString &view() const { return m_view; }
     void setView(const QString &view);
-    [[nodiscard]] const QString &taskSort() const { return m_taskSort; }
-    void setTaskSort(const QString &sort);
-    [[nodiscard]] const QString &taskGrouping() const { return m_taskGrouping; }
-    void setTaskGrouping(const QString &grouping);
+    [[nodiscard]] TaskList::Sort taskSort() const { return m_taskSort; }
+    void setTaskSort(TaskList::Sort sort);
+    [[nodiscard]] TaskList::Grouping taskGrouping() const { return m_taskGrouping; }
+    void setTaskGrouping(TaskList::Grouping grouping);
     [[nodiscard]] const QString &error() const { return m_error; }
     void setError(const QString &error);
     [[nodiscard]] const QString &status() const { return m_status; }
@@ -180,9 +181,9 @@ public:
     // Every sidebar row's tasksMatching at the date, from one pass over the tasks.
     [[nodiscard]] ListCounts listCounts(Instant date) const;
     // The current list's top-level tasks at the date, filtered by exact priority, sorted.
-    [[nodiscard]] QList<TaskItem> queryTasks(const QString &sortMode, std::optional<qint64> priority, Instant date) const;
+    [[nodiscard]] QList<TaskItem> queryTasks(TaskList::Sort sortMode, std::optional<qint64> priority, Instant date) const;
     // The list order of two tasks; queryTasks sorts without rebuilding the collators per pair.
-    [[nodiscard]] bool compareTasks(const TaskItem &a, const TaskItem &b, const QString &sortMode) const;
+    [[nodiscard]] bool compareTasks(const TaskItem &a, const TaskItem &b, TaskList::Sort sortMode) const;
     [[nodiscard]] std::optional<TaskItem> selectedTask() const;
     [[nodiscard]] std::optional<TaskFolder> folder(const QString &id) const;
     // The sub-tasks outside the trash by `order`, stored order among equal values.
@@ -242,8 +243,8 @@ private:
     QString m_selection;
     QString m_module = QStringLiteral("tasks");
     QString m_view = QStringLiteral("all");
-    QString m_taskSort = QStringLiteral("date");
-    QString m_taskGrouping = QStringLiteral("date");
+    TaskList::Sort m_taskSort = TaskList::Sort::Date;
+    TaskList::Grouping m_taskGrouping = TaskList::Grouping::Date;
     QString m_error;
     QString m_status;
     bool m_showPreferences = false;

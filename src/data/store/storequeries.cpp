@@ -13,12 +13,12 @@ ListCounts Store::listCounts(Instant date) const
     return TaskQueries::listCounts(m_data, date, calendar());
 }
 
-QList<TaskItem> Store::queryTasks(const QString &sortMode, std::optional<qint64> priority, Instant date) const
+QList<TaskItem> Store::queryTasks(TaskList::Sort sortMode, std::optional<qint64> priority, Instant date) const
 {
     return TaskQueries::queryTasks(m_data, m_view, sortMode, priority, date, calendar());
 }
 
-bool Store::compareTasks(const TaskItem &a, const TaskItem &b, const QString &sortMode) const
+bool Store::compareTasks(const TaskItem &a, const TaskItem &b, TaskList::Sort sortMode) const
 {
     return TaskQueries::compareTasks(a, b, sortMode, calendar());
 }

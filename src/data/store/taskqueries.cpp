@@ -142,7 +142,7 @@ ListCounts listCounts(const Workspace &workspace, Instant date, const PlannerCal
     return counts;
 }
 
-QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, const QString &sortMode, std::optional<qint64> priority, Instant date,
+QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, TaskList::Sort sortMode, std::optional<qint64> priority, Instant date,
                            const PlannerCalendar &calendar)
 {
     const TaskListMatcher matcher(view, date, calendar);
@@ -151,7 +151,7 @@ QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, cons
     return tasks;
 }
 
-bool compareTasks(const TaskItem &a, const TaskItem &b, const QString &sortMode, const PlannerCalendar &calendar)
+bool compareTasks(const TaskItem &a, const TaskItem &b, TaskList::Sort sortMode, const PlannerCalendar &calendar)
 {
     return TaskSorter(sortMode, calendar).lessThan(a, b);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/model/plannercalendar.h"
+#include "data/model/tasklist.h"
 #include "data/model/workspace.h"
 #include "data/store/listcounts.h"
 
@@ -18,10 +19,10 @@ namespace TaskQueries {
 // Every sidebar row's tasksMatching at the date, from one pass over the tasks.
 [[nodiscard]] ListCounts listCounts(const Workspace &workspace, Instant date, const PlannerCalendar &calendar);
 // The top-level tasks of the list `view` at the date, filtered by exact priority, sorted.
-[[nodiscard]] QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, const QString &sortMode, std::optional<qint64> priority, Instant date,
+[[nodiscard]] QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, TaskList::Sort sortMode, std::optional<qint64> priority, Instant date,
                                          const PlannerCalendar &calendar);
 // The list order of two tasks.
-[[nodiscard]] bool compareTasks(const TaskItem &a, const TaskItem &b, const QString &sortMode, const PlannerCalendar &calendar);
+[[nodiscard]] bool compareTasks(const TaskItem &a, const TaskItem &b, TaskList::Sort sortMode, const PlannerCalendar &calendar);
 // The sub-tasks outside the trash by `order`, stored order among equal values.
 [[nodiscard]] QList<TaskItem> subtasks(const Workspace &workspace, const QString &id);
 [[nodiscard]] qsizetype trashCount(const Workspace &workspace);

@@ -12,19 +12,19 @@ class TextTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void equivalent_data();
-    void equivalent();
-    void compareScalar_data();
-    void compareScalar();
-    void graphemes_data();
-    void graphemes();
-    void parseUuid_data();
-    void parseUuid();
+    void textsAreEquivalentWhenCanonicallyEqual_data();
+    void textsAreEquivalentWhenCanonicallyEqual();
+    void scalarComparisonOrdersByCodePointNotCodeUnit_data();
+    void scalarComparisonOrdersByCodePointNotCodeUnit();
+    void graphemeCountsAndCutsKeepUserPerceivedCharactersWhole_data();
+    void graphemeCountsAndCutsKeepUserPerceivedCharactersWhole();
+    void uuidTextsParseOnlyAsDashedHexInEitherCase_data();
+    void uuidTextsParseOnlyAsDashedHexInEitherCase();
     void instantToDateTimeIsTotal_data();
     void instantToDateTimeIsTotal();
 };
 
-void TextTest::equivalent_data()
+void TextTest::textsAreEquivalentWhenCanonicallyEqual_data()
 {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
@@ -37,7 +37,7 @@ void TextTest::equivalent_data()
     QTest::newRow("chinese") << QStringLiteral("工作") << QStringLiteral("工作") << true;
 }
 
-void TextTest::equivalent()
+void TextTest::textsAreEquivalentWhenCanonicallyEqual()
 {
     QFETCH(QString, a);
     QFETCH(QString, b);
@@ -46,7 +46,7 @@ void TextTest::equivalent()
     QCOMPARE(Text::key(a) == Text::key(b), equal);
 }
 
-void TextTest::compareScalar_data()
+void TextTest::scalarComparisonOrdersByCodePointNotCodeUnit_data()
 {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
@@ -59,7 +59,7 @@ void TextTest::compareScalar_data()
     QTest::newRow("BMP below surrogates stays") << QStringLiteral("\u4E00") << QStringLiteral("\U0001F600") << -1;
 }
 
-void TextTest::compareScalar()
+void TextTest::scalarComparisonOrdersByCodePointNotCodeUnit()
 {
     QFETCH(QString, a);
     QFETCH(QString, b);
@@ -68,7 +68,7 @@ void TextTest::compareScalar()
     QCOMPARE(Text::compareScalar(b, a), -sign);
 }
 
-void TextTest::graphemes_data()
+void TextTest::graphemeCountsAndCutsKeepUserPerceivedCharactersWhole_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("count");
@@ -80,7 +80,7 @@ void TextTest::graphemes_data()
     QTest::newRow("empty") << QString() << 0 << QString();
 }
 
-void TextTest::graphemes()
+void TextTest::graphemeCountsAndCutsKeepUserPerceivedCharactersWhole()
 {
     QFETCH(QString, text);
     QFETCH(int, count);
@@ -89,7 +89,7 @@ void TextTest::graphemes()
     QCOMPARE(Text::firstGraphemes(text, 2), firstTwo);
 }
 
-void TextTest::parseUuid_data()
+void TextTest::uuidTextsParseOnlyAsDashedHexInEitherCase_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -104,7 +104,7 @@ void TextTest::parseUuid_data()
     QTest::newRow("trailing space") << QStringLiteral("0A1B2C3D-4E5F-6789-ABCD-EF0123456789 ") << false;
 }
 
-void TextTest::parseUuid()
+void TextTest::uuidTextsParseOnlyAsDashedHexInEitherCase()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);

@@ -15,23 +15,23 @@ class PlannerCalendarTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void dateAt_data();
-    void dateAt();
-    void startOfDay_data();
-    void startOfDay();
+    void dateAtResolvesGapsForwardAndRepeatsToTheFirstPass_data();
+    void dateAtResolvesGapsForwardAndRepeatsToTheFirstPass();
+    void startOfDayCountsCalendarDaysNotSpansOf24Hours_data();
+    void startOfDayCountsCalendarDaysNotSpansOf24Hours();
     void damagedInstantsGiveNothing_data();
     void damagedInstantsGiveNothing();
-    void startOfWeek_data();
-    void startOfWeek();
-    void startOfMonth_data();
-    void startOfMonth();
-    void monthGridDays_data();
-    void monthGridDays();
-    void parseTimeOfDay_data();
-    void parseTimeOfDay();
+    void weeksStartOnMondayInThePlannersZone_data();
+    void weeksStartOnMondayInThePlannersZone();
+    void monthsStartOnTheFirstInThePlannersZone_data();
+    void monthsStartOnTheFirstInThePlannersZone();
+    void monthGridCellsAreCalendarDayStartsAcrossClockChanges_data();
+    void monthGridCellsAreCalendarDayStartsAcrossClockChanges();
+    void timeOfDayTextAcceptsFullWidthColonsAndRefusesOutOfRangeValues_data();
+    void timeOfDayTextAcceptsFullWidthColonsAndRefusesOutOfRangeValues();
 };
 
-void PlannerCalendarTest::dateAt_data()
+void PlannerCalendarTest::dateAtResolvesGapsForwardAndRepeatsToTheFirstPass_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QDate>("day");
@@ -51,7 +51,7 @@ void PlannerCalendarTest::dateAt_data()
     QTest::newRow("invalid day") << QByteArray("Asia/Shanghai") << QDate() << QTime(0, 0) << "";
 }
 
-void PlannerCalendarTest::dateAt()
+void PlannerCalendarTest::dateAtResolvesGapsForwardAndRepeatsToTheFirstPass()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QDate, day);
@@ -61,7 +61,7 @@ void PlannerCalendarTest::dateAt()
     QCOMPARE(Dates::calendar(zone).dateAt(day, time), isoOrNone(expected));
 }
 
-void PlannerCalendarTest::startOfDay_data()
+void PlannerCalendarTest::startOfDayCountsCalendarDaysNotSpansOf24Hours_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("instant");
@@ -79,7 +79,7 @@ void PlannerCalendarTest::startOfDay_data()
     QTest::newRow("midnight skipped") << QByteArray("America/Sao_Paulo") << "2018-11-04T12:00:00-02:00" << 0 << "2018-11-04T01:00:00-02:00";
 }
 
-void PlannerCalendarTest::startOfDay()
+void PlannerCalendarTest::startOfDayCountsCalendarDaysNotSpansOf24Hours()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, instant);
@@ -115,7 +115,7 @@ void PlannerCalendarTest::damagedInstantsGiveNothing()
     QCOMPARE(::parseTimeOfDay(QStringLiteral("9:00"), instant, calendar), std::nullopt);
 }
 
-void PlannerCalendarTest::startOfWeek_data()
+void PlannerCalendarTest::weeksStartOnMondayInThePlannersZone_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("date");
@@ -138,7 +138,7 @@ void PlannerCalendarTest::startOfWeek_data()
                                    << "2025-12-29T00:00:00+08:00";
 }
 
-void PlannerCalendarTest::startOfWeek()
+void PlannerCalendarTest::weeksStartOnMondayInThePlannersZone()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, date);
@@ -147,7 +147,7 @@ void PlannerCalendarTest::startOfWeek()
     QCOMPARE(::startOfWeek(iso(date), Dates::calendar(zone)), std::optional(iso(expected)));
 }
 
-void PlannerCalendarTest::startOfMonth_data()
+void PlannerCalendarTest::monthsStartOnTheFirstInThePlannersZone_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("date");
@@ -164,7 +164,7 @@ void PlannerCalendarTest::startOfMonth_data()
                                              << "2025-03-01T00:00:00+01:00";
 }
 
-void PlannerCalendarTest::startOfMonth()
+void PlannerCalendarTest::monthsStartOnTheFirstInThePlannersZone()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, date);
@@ -173,7 +173,7 @@ void PlannerCalendarTest::startOfMonth()
     QCOMPARE(::startOfMonth(iso(date), Dates::calendar(zone)), std::optional(iso(expected)));
 }
 
-void PlannerCalendarTest::monthGridDays_data()
+void PlannerCalendarTest::monthGridCellsAreCalendarDayStartsAcrossClockChanges_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("date");
@@ -185,7 +185,7 @@ void PlannerCalendarTest::monthGridDays_data()
     QTest::newRow("October across the autumn change") << QByteArray("Europe/Berlin") << "2025-10-01T00:00:00+02:00" << QDate(2025, 9, 29);
 }
 
-void PlannerCalendarTest::monthGridDays()
+void PlannerCalendarTest::monthGridCellsAreCalendarDayStartsAcrossClockChanges()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, date);
@@ -202,7 +202,7 @@ void PlannerCalendarTest::monthGridDays()
     }
 }
 
-void PlannerCalendarTest::parseTimeOfDay_data()
+void PlannerCalendarTest::timeOfDayTextAcceptsFullWidthColonsAndRefusesOutOfRangeValues_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("text");
@@ -239,7 +239,7 @@ void PlannerCalendarTest::parseTimeOfDay_data()
                                    << "2025-10-26T02:30:00+02:00";
 }
 
-void PlannerCalendarTest::parseTimeOfDay()
+void PlannerCalendarTest::timeOfDayTextAcceptsFullWidthColonsAndRefusesOutOfRangeValues()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, text);

@@ -37,16 +37,16 @@ class TaskOccurrenceTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void id_data();
-    void id();
-    void expandOccurrences_data();
-    void expandOccurrences();
+    void occurrenceIdWritesTheStartAsTheShortestRoundTripDecimal_data();
+    void occurrenceIdWritesTheStartAsTheShortestRoundTripDecimal();
+    void tasksExpandToTheOccurrencesOverlappingTheRange_data();
+    void tasksExpandToTheOccurrencesOverlappingTheRange();
     void expandOccurrencesSortsByStartThenOrder();
-    void compareOccurrences_data();
-    void compareOccurrences();
+    void occurrencesOrderByStartThenIdentifier_data();
+    void occurrencesOrderByStartThenIdentifier();
 };
 
-void TaskOccurrenceTest::id_data()
+void TaskOccurrenceTest::occurrenceIdWritesTheStartAsTheShortestRoundTripDecimal_data()
 {
     QTest::addColumn<double>("secondsSince1970");
     QTest::addColumn<QString>("expected");
@@ -62,7 +62,7 @@ void TaskOccurrenceTest::id_data()
     QTest::newRow("far future") << 1e17 << "T@100000000000000000.0";
 }
 
-void TaskOccurrenceTest::id()
+void TaskOccurrenceTest::occurrenceIdWritesTheStartAsTheShortestRoundTripDecimal()
 {
     QFETCH(double, secondsSince1970);
     QFETCH(QString, expected);
@@ -71,7 +71,7 @@ void TaskOccurrenceTest::id()
     QCOMPARE(occurrence.id(), expected);
 }
 
-void TaskOccurrenceTest::expandOccurrences_data()
+void TaskOccurrenceTest::tasksExpandToTheOccurrencesOverlappingTheRange_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("start");
@@ -126,7 +126,7 @@ void TaskOccurrenceTest::expandOccurrences_data()
                                                   << "2025-10-28T00:00:00+01:00";
 }
 
-void TaskOccurrenceTest::expandOccurrences()
+void TaskOccurrenceTest::tasksExpandToTheOccurrencesOverlappingTheRange()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, start);
@@ -183,7 +183,7 @@ void TaskOccurrenceTest::expandOccurrencesSortsByStartThenOrder()
              QStringList({ QStringLiteral("light"), QStringLiteral("tied-b"), QStringLiteral("tied-a"), QStringLiteral("heavy"), QStringLiteral("late") }));
 }
 
-void TaskOccurrenceTest::compareOccurrences_data()
+void TaskOccurrenceTest::occurrencesOrderByStartThenIdentifier_data()
 {
     QTest::addColumn<QString>("firstId");
     QTest::addColumn<QString>("firstStart");
@@ -200,7 +200,7 @@ void TaskOccurrenceTest::compareOccurrences_data()
     QTest::newRow("the same occurrence") << "A" << nine << "A" << nine << false;
 }
 
-void TaskOccurrenceTest::compareOccurrences()
+void TaskOccurrenceTest::occurrencesOrderByStartThenIdentifier()
 {
     QFETCH(QString, firstId);
     QFETCH(QString, firstStart);

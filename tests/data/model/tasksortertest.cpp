@@ -39,34 +39,34 @@ private Q_SLOTS:
 
 void TaskSorterTest::order_data()
 {
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<TaskList::Sort>("mode");
     QTest::addColumn<QList<TaskItem>>("tasks");
     QTest::addColumn<QString>("expected");
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("NaN order last, then by id") << QStringLiteral("manual")
+    QTest::newRow("NaN order last, then by id") << TaskList::Sort::Manual
                                                 << QList<TaskItem> { titled(QStringLiteral("d"), {}, nan), titled(QStringLiteral("c"), {}, 1),
                                                                      titled(QStringLiteral("b"), {}, nan), titled(QStringLiteral("a"), {}, 0) }
                                                 << QStringLiteral("a c b d");
     // Canonically equal titles are equal: order decides, not the code points.
     QTest::newRow("equivalent titles fall through to order")
-        << QStringLiteral("title")
+        << TaskList::Sort::Title
         << QList<TaskItem> { titled(QStringLiteral("a"), QStringLiteral("caf\u00e9"), 2), titled(QStringLiteral("b"), QStringLiteral("cafe\u0301"), 1) }
         << QStringLiteral("b a");
-    QTest::newRow("numbers by value") << QStringLiteral("title")
+    QTest::newRow("numbers by value") << TaskList::Sort::Title
                                       << QList<TaskItem> { titled(QStringLiteral("a"), QStringLiteral("第10章"), 0),
                                                            titled(QStringLiteral("b"), QStringLiteral("第9章"), 1),
                                                            titled(QStringLiteral("c"), QStringLiteral("第9章"), 0) }
                                       << QStringLiteral("c b a");
     QTest::newRow("width-only difference still decides")
-        << QStringLiteral("title")
+        << TaskList::Sort::Title
         << QList<TaskItem> { titled(QStringLiteral("a"), QStringLiteral("Ａ"), 0), titled(QStringLiteral("b"), QStringLiteral("A"), 1) }
         << QStringLiteral("b a");
 }
 
 void TaskSorterTest::order()
 {
-    QFETCH(QString, mode);
+    QFETCH(TaskList::Sort, mode);
     QFETCH(QList<TaskItem>, tasks);
     QFETCH(QString, expected);
     const TaskSorter sorter(mode, Dates::calendar("Asia/Shanghai"));
@@ -96,7 +96,7 @@ void TaskSorterTest::caseOnlyDuplicatesSortConsistently()
         }
         tasks.append(titled(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), title, double(random.bounded(3))));
     }
-    const TaskSorter sorter(QStringLiteral("title"), Dates::calendar("Asia/Shanghai"));
+    const TaskSorter sorter(TaskList::Sort::Title, Dates::calendar("Asia/Shanghai"));
     QList<TaskItem> first = tasks;
     sorter.sort(first);
     std::reverse(tasks.begin(), tasks.end());

@@ -5,6 +5,7 @@
 
 #include "builders.h"
 #include "dates.h"
+#include "taskbuilder.h"
 
 #include <QtTest>
 
@@ -41,27 +42,27 @@ class TaskTimingTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void timingEquality();
-    void setTiming_data();
-    void setTiming();
-    void dueSortKey_data();
-    void dueSortKey();
-    void matchesView_data();
-    void matchesView();
-    void toggleCompletion_data();
-    void toggleCompletion();
-    void rescheduled_data();
-    void rescheduled();
-    void isOverdue_data();
-    void isOverdue();
-    void timeLines_data();
-    void timeLines();
-    void formatTaskDate_data();
-    void formatTaskDate();
+    void timingsAreEqualExactlyWhenModeDatesAndAllDayAgree();
+    void settingATimingNormalisesItsDatesOrRefusesABackwardRange_data();
+    void settingATimingNormalisesItsDatesOrRefusesABackwardRange();
+    void dueSortKeyIsTheEndOfTheDueDayForAllDayTasks_data();
+    void dueSortKeyIsTheEndOfTheDueDayForAllDayTasks();
+    void listMembershipFollowsTheReferenceDateCompletionAndTrash_data();
+    void listMembershipFollowsTheReferenceDateCompletionAndTrash();
+    void completionCascadesToSubtasksOnlyWhenCompletingAParent_data();
+    void completionCascadesToSubtasksOnlyWhenCompletingAParent();
+    void reschedulingKeepsTheTimeOfDayOrTakesTheDropsMode_data();
+    void reschedulingKeepsTheTimeOfDayOrTakesTheDropsMode();
+    void overdueJudgesAllDayTasksByDayAndTimedTasksByInstant_data();
+    void overdueJudgesAllDayTasksByDayAndTimedTasksByInstant();
+    void detailTimeLinesDescribeEachTimingMode_data();
+    void detailTimeLinesDescribeEachTimingMode();
+    void taskDatesShowTheYearOnlyOutsideTheCurrentOneOnTheCalendarsClock_data();
+    void taskDatesShowTheYearOnlyOutsideTheCurrentOneOnTheCalendarsClock();
     void damagedDatesStayDefined();
 };
 
-void TaskTimingTest::timingEquality()
+void TaskTimingTest::timingsAreEqualExactlyWhenModeDatesAndAllDayAgree()
 {
     const Instant a = iso(QStringLiteral("2025-03-05T10:00:00+08:00"));
     const Instant b = iso(QStringLiteral("2025-03-05T11:00:00+08:00"));
@@ -75,7 +76,7 @@ void TaskTimingTest::timingEquality()
     QVERIFY(TaskTiming::unscheduled() == TaskTiming::unscheduled());
 }
 
-void TaskTimingTest::setTiming_data()
+void TaskTimingTest::settingATimingNormalisesItsDatesOrRefusesABackwardRange_data()
 {
     QTest::addColumn<QByteArray>("zone");
     // The task's dates before: start, end (empty for none), all-day.
@@ -128,7 +129,7 @@ void TaskTimingTest::setTiming_data()
         << "2025-03-31T12:00:00+02:00" << true << texts({ "2025-03-29T00:00:00+01:00", "2025-03-31T00:00:00+02:00", "true" }) << noError;
 }
 
-void TaskTimingTest::setTiming()
+void TaskTimingTest::settingATimingNormalisesItsDatesOrRefusesABackwardRange()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QStringList, before);
@@ -165,7 +166,7 @@ void TaskTimingTest::setTiming()
     }
 }
 
-void TaskTimingTest::dueSortKey_data()
+void TaskTimingTest::dueSortKeyIsTheEndOfTheDueDayForAllDayTasks_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("start");
@@ -194,7 +195,7 @@ void TaskTimingTest::dueSortKey_data()
                                                   << "" << true << "2025-10-27T00:00:00+01:00" << 0.001;
 }
 
-void TaskTimingTest::dueSortKey()
+void TaskTimingTest::dueSortKeyIsTheEndOfTheDueDayForAllDayTasks()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, start);
@@ -206,7 +207,7 @@ void TaskTimingTest::dueSortKey()
     QCOMPARE(::dueSortKey(scheduledTask(start, end, allDay), Dates::calendar(zone)), iso(expected).addingSeconds(-minus));
 }
 
-void TaskTimingTest::matchesView_data()
+void TaskTimingTest::listMembershipFollowsTheReferenceDateCompletionAndTrash_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("view");
@@ -281,7 +282,7 @@ void TaskTimingTest::matchesView_data()
                                                                 << "" << false << false << false;
 }
 
-void TaskTimingTest::matchesView()
+void TaskTimingTest::listMembershipFollowsTheReferenceDateCompletionAndTrash()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, view);
@@ -305,7 +306,7 @@ void TaskTimingTest::matchesView()
     QCOMPARE(task.matchesView(view, reference, Dates::calendar(zone)), expected);
 }
 
-void TaskTimingTest::toggleCompletion_data()
+void TaskTimingTest::completionCascadesToSubtasksOnlyWhenCompletingAParent_data()
 {
     // The workspace: parent P with sub-tasks C1 (open), C2 (completed earlier), C3 (in the trash),
     // and an unrelated task O. Each state list follows that order.
@@ -333,7 +334,7 @@ void TaskTimingTest::toggleCompletion_data()
                                 << texts({ "earlier", "earlier", "earlier", "earlier", "earlier" });
 }
 
-void TaskTimingTest::toggleCompletion()
+void TaskTimingTest::completionCascadesToSubtasksOnlyWhenCompletingAParent()
 {
     QFETCH(QString, toggle);
     QFETCH(bool, parentCompleted);
@@ -343,13 +344,10 @@ void TaskTimingTest::toggleCompletion()
     const Instant earlier = Instant::fromSecondsSinceReference(1000);
     const Instant now = Instant::fromSecondsSinceReference(5000);
     TaskItem parent = Builders::makeTask(QStringLiteral("P"));
-    TaskItem open = Builders::makeTask(QStringLiteral("C1"));
-    TaskItem done = Builders::makeTask(QStringLiteral("C2"));
-    TaskItem trashed = Builders::makeTask(QStringLiteral("C3"));
+    const TaskItem open = TaskBuilder(QStringLiteral("C1")).subtaskOf(QStringLiteral("P"));
+    const TaskItem done = TaskBuilder(QStringLiteral("C2")).subtaskOf(QStringLiteral("P")).completed(earlier);
+    const TaskItem trashed = TaskBuilder(QStringLiteral("C3")).subtaskOf(QStringLiteral("P")).trashed(earlier);
     const TaskItem other = Builders::makeTask(QStringLiteral("O"));
-    open.parentID = done.parentID = trashed.parentID = QStringLiteral("P");
-    done.completedAt = earlier;
-    trashed.deletedAt = earlier;
     if (parentCompleted) {
         parent.completedAt = earlier;
     }
@@ -376,7 +374,7 @@ void TaskTimingTest::toggleCompletion()
     }
 }
 
-void TaskTimingTest::rescheduled_data()
+void TaskTimingTest::reschedulingKeepsTheTimeOfDayOrTakesTheDropsMode_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("start");
@@ -445,7 +443,7 @@ void TaskTimingTest::rescheduled_data()
         << "2025-04-06T03:00:00+02:00" << false;
 }
 
-void TaskTimingTest::rescheduled()
+void TaskTimingTest::reschedulingKeepsTheTimeOfDayOrTakesTheDropsMode()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, start);
@@ -474,7 +472,7 @@ void TaskTimingTest::rescheduled()
     QCOMPARE(moved, expected);
 }
 
-void TaskTimingTest::isOverdue_data()
+void TaskTimingTest::overdueJudgesAllDayTasksByDayAndTimedTasksByInstant_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("start");
@@ -508,7 +506,7 @@ void TaskTimingTest::isOverdue_data()
                                                                     << "" << true << false << "2025-03-31T00:10:00+02:00" << true;
 }
 
-void TaskTimingTest::isOverdue()
+void TaskTimingTest::overdueJudgesAllDayTasksByDayAndTimedTasksByInstant()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, start);
@@ -525,7 +523,7 @@ void TaskTimingTest::isOverdue()
     QCOMPARE(task.isOverdue(iso(now), Dates::calendar(zone)), expected);
 }
 
-void TaskTimingTest::timeLines_data()
+void TaskTimingTest::detailTimeLinesDescribeEachTimingMode_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
@@ -546,7 +544,7 @@ void TaskTimingTest::timeLines_data()
                                    << "2025-03-07T00:00:00+08:00" << true << texts({ "开始", "结束" }) << texts({ "3月5日", "3月7日" });
 }
 
-void TaskTimingTest::timeLines()
+void TaskTimingTest::detailTimeLinesDescribeEachTimingMode()
 {
     QFETCH(QString, start);
     QFETCH(QString, end);
@@ -568,7 +566,7 @@ void TaskTimingTest::timeLines()
     }
 }
 
-void TaskTimingTest::formatTaskDate_data()
+void TaskTimingTest::taskDatesShowTheYearOnlyOutsideTheCurrentOneOnTheCalendarsClock_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("date");
@@ -593,7 +591,7 @@ void TaskTimingTest::formatTaskDate_data()
                                                       << "2025-10-01T00:00:00+02:00" << false << "10月26日 02:30";
 }
 
-void TaskTimingTest::formatTaskDate()
+void TaskTimingTest::taskDatesShowTheYearOnlyOutsideTheCurrentOneOnTheCalendarsClock()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, date);

@@ -53,14 +53,14 @@ class TimelinePlacementTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void minutesOfDay_data();
-    void minutesOfDay();
-    void layoutDay_data();
-    void layoutDay();
+    void minutesOfDayReadTheWallClock_data();
+    void minutesOfDayReadTheWallClock();
+    void overlappingBlocksShareAClusterAndTakeTheFirstFreeLane_data();
+    void overlappingBlocksShareAClusterAndTakeTheFirstFreeLane();
     void placementKeepsItsOccurrence();
 };
 
-void TimelinePlacementTest::minutesOfDay_data()
+void TimelinePlacementTest::minutesOfDayReadTheWallClock_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<double>("seconds");
@@ -74,7 +74,7 @@ void TimelinePlacementTest::minutesOfDay_data()
     QTest::newRow("damaged date") << shanghai << 1e300 << 0;
 }
 
-void TimelinePlacementTest::minutesOfDay()
+void TimelinePlacementTest::minutesOfDayReadTheWallClock()
 {
     QFETCH(QByteArray, zone);
     QFETCH(double, seconds);
@@ -83,7 +83,7 @@ void TimelinePlacementTest::minutesOfDay()
     QCOMPARE(::minutesOfDay(Instant::fromSecondsSinceReference(seconds), Dates::calendar(zone)), expected);
 }
 
-void TimelinePlacementTest::layoutDay_data()
+void TimelinePlacementTest::overlappingBlocksShareAClusterAndTakeTheFirstFreeLane_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("dayStart");
@@ -134,7 +134,7 @@ void TimelinePlacementTest::layoutDay_data()
         << berlin << "2025-10-26T00:00:00+02:00" << texts({ "A 2025-10-26T02:30:00+01:00 2025-10-26T03:00:00+01:00" }) << texts({ "A 150 30 0 1" });
 }
 
-void TimelinePlacementTest::layoutDay()
+void TimelinePlacementTest::overlappingBlocksShareAClusterAndTakeTheFirstFreeLane()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, dayStart);

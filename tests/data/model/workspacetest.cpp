@@ -1,9 +1,10 @@
 #include "data/model/workspace.h"
 #include "builders.h"
-#include "data/model/dataissue.h"
 #include "data/core/decodingerror.h"
 #include "data/core/encodingerror.h"
 #include "data/core/uuidtext.h"
+#include "data/model/dataissue.h"
+#include "taskbuilder.h"
 
 #include <QJsonArray>
 
@@ -12,7 +13,6 @@
 
 #include <cmath>
 #include <limits>
-
 
 using Builders::makeFolder;
 using Builders::makeTask;
@@ -65,16 +65,16 @@ class WorkspaceTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void decode_data();
-    void decode();
-    void readingDefaults();
-    void validate_data();
-    void validate();
+    void decodingMigratesVersionOneAndRefusesWrongShapes_data();
+    void decodingMigratesVersionOneAndRefusesWrongShapes();
+    void missingTaskFieldsReadAsDefaultsWithFreshDistinctIds();
+    void validationNamesTheFirstBrokenRule_data();
+    void validationNamesTheFirstBrokenRule();
     void exactRoundTrip();
     void encodeRefusesNonFiniteNumbers();
 };
 
-void WorkspaceTest::decode_data()
+void WorkspaceTest::decodingMigratesVersionOneAndRefusesWrongShapes_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("expected"); // a JSON document, a message or the decoding-failure marker
@@ -139,14 +139,14 @@ void WorkspaceTest::decode_data()
         << canonical(R"({"version":2,"folders":[],"tasks":[{"id":"t","title":"a","start":1e300,)" + written + "}]}");
 }
 
-void WorkspaceTest::decode()
+void WorkspaceTest::decodingMigratesVersionOneAndRefusesWrongShapes()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, expected);
     QCOMPARE(outcome(json), expected);
 }
 
-void WorkspaceTest::readingDefaults()
+void WorkspaceTest::missingTaskFieldsReadAsDefaultsWithFreshDistinctIds()
 {
     const Workspace workspace = Workspace::decode(parseObject(R"({"version":2,"folders":[],"tasks":[{"title":"只有标题"}]})"), kNow);
     QCOMPARE(workspace.tasks.size(), 1);
@@ -167,7 +167,7 @@ void WorkspaceTest::readingDefaults()
     QVERIFY(two.tasks.at(0).id != two.tasks.at(1).id);
 }
 
-void WorkspaceTest::validate_data()
+void WorkspaceTest::validationNamesTheFirstBrokenRule_data()
 {
     QTest::addColumn<Workspace>("workspace");
     QTest::addColumn<QString>("message"); // empty: valid
@@ -244,9 +244,8 @@ void WorkspaceTest::validate_data()
     elsewhere.folderID = QStringLiteral("f");
     QTest::newRow("sub-task in another folder") << makeWorkspace({ makeFolder(QStringLiteral("f")) }, { makeTask(QStringLiteral("p")), elsewhere })
                                                 << subtaskBroken;
-    TaskItem parentInTrash = makeTask(QStringLiteral("p"));
-    parentInTrash.deletedAt = Instant::fromSecondsSinceReference(5);
-    parentInTrash.completedAt = Instant::fromSecondsSinceReference(4);
+    const TaskItem parentInTrash
+        = TaskBuilder(QStringLiteral("p")).trashed(Instant::fromSecondsSinceReference(5)).completed(Instant::fromSecondsSinceReference(4));
     QTest::newRow("sub-task of a trashed, completed parent")
         << makeWorkspace({}, { subtask(QStringLiteral("c"), QStringLiteral("p")), parentInTrash }) << QString();
 
@@ -261,7 +260,7 @@ void WorkspaceTest::validate_data()
         << makeWorkspace({ makeFolder(QStringLiteral("f"), QStringLiteral("\t")) }, { makeTask(QString()) }) << folderBroken;
 }
 
-void WorkspaceTest::validate()
+void WorkspaceTest::validationNamesTheFirstBrokenRule()
 {
     QFETCH(Workspace, workspace);
     QFETCH(QString, message);

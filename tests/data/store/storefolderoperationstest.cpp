@@ -13,16 +13,16 @@ class StoreFolderOperationsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void createFolder_data();
-    void createFolder();
+    void creatingAFolderTrimsItsNameAndIgnoresBlankOnes_data();
+    void creatingAFolderTrimsItsNameAndIgnoresBlankOnes();
     void createWhileReadOnlyStillSwitchesView();
-    void updateFolder_data();
-    void updateFolder();
-    void deleteFolder_data();
-    void deleteFolder();
+    void updatingAFolderSavesOnlyRealChangesToKnownFolders_data();
+    void updatingAFolderSavesOnlyRealChangesToKnownFolders();
+    void deletingAFolderKeepsItsTasksWithoutAFolderAndLeavesItsList_data();
+    void deletingAFolderKeepsItsTasksWithoutAFolderAndLeavesItsList();
 };
 
-void StoreFolderOperationsTest::createFolder_data()
+void StoreFolderOperationsTest::creatingAFolderTrimsItsNameAndIgnoresBlankOnes_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("stored"); // "" when nothing is created
@@ -31,7 +31,7 @@ void StoreFolderOperationsTest::createFolder_data()
     QTest::newRow("blank is ignored") << QStringLiteral(" \n ") << QString();
 }
 
-void StoreFolderOperationsTest::createFolder()
+void StoreFolderOperationsTest::creatingAFolderTrimsItsNameAndIgnoresBlankOnes()
 {
     QFETCH(QString, name);
     QFETCH(QString, stored);
@@ -70,7 +70,7 @@ void StoreFolderOperationsTest::createWhileReadOnlyStillSwitchesView()
     QCOMPARE(store.view().size(), 7 + 36);
 }
 
-void StoreFolderOperationsTest::updateFolder_data()
+void StoreFolderOperationsTest::updatingAFolderSavesOnlyRealChangesToKnownFolders_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("name");
@@ -84,7 +84,7 @@ void StoreFolderOperationsTest::updateFolder_data()
     QTest::newRow("blank name") << QStringLiteral("F2") << QStringLiteral("  ") << QStringLiteral("pink") << false;
 }
 
-void StoreFolderOperationsTest::updateFolder()
+void StoreFolderOperationsTest::updatingAFolderSavesOnlyRealChangesToKnownFolders()
 {
     QFETCH(QString, id);
     QFETCH(QString, name);
@@ -105,7 +105,7 @@ void StoreFolderOperationsTest::updateFolder()
     QCOMPARE(store.data().folders.first(), before.folders.first());
 }
 
-void StoreFolderOperationsTest::deleteFolder_data()
+void StoreFolderOperationsTest::deletingAFolderKeepsItsTasksWithoutAFolderAndLeavesItsList_data()
 {
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("viewAfter");
@@ -114,7 +114,7 @@ void StoreFolderOperationsTest::deleteFolder_data()
     QTest::newRow("other folder keeps the view") << QStringLiteral("folder:F2") << QStringLiteral("folder:F2");
 }
 
-void StoreFolderOperationsTest::deleteFolder()
+void StoreFolderOperationsTest::deletingAFolderKeepsItsTasksWithoutAFolderAndLeavesItsList()
 {
     QFETCH(QString, view);
     QFETCH(QString, viewAfter);

@@ -2,6 +2,7 @@
 #include "data/model/tasktiming.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
+#include "taskbuilder.h"
 
 #include <QTest>
 
@@ -28,15 +29,15 @@ class StoreManualOrderTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void reorder_data();
-    void reorder();
+    void reorderPlacesTheTaskBetweenItsNeighboursAndRenumbersWhenNoRoomIsLeft_data();
+    void reorderPlacesTheTaskBetweenItsNeighboursAndRenumbersWhenNoRoomIsLeft();
     void otherParentsAreLeftAlone_data();
     void otherParentsAreLeftAlone();
     void wholeGroupTakesPart();
     void newTaskComesAfterRenumbered();
 };
 
-void StoreManualOrderTest::reorder_data()
+void StoreManualOrderTest::reorderPlacesTheTaskBetweenItsNeighboursAndRenumbersWhenNoRoomIsLeft_data()
 {
     QTest::addColumn<QList<double>>("orders");
     QTest::addColumn<QString>("moving");
@@ -72,7 +73,7 @@ void StoreManualOrderTest::reorder_data()
                                         << QStringLiteral("ABC");
 }
 
-void StoreManualOrderTest::reorder()
+void StoreManualOrderTest::reorderPlacesTheTaskBetweenItsNeighboursAndRenumbersWhenNoRoomIsLeft()
 {
     QFETCH(QList<double>, orders);
     QFETCH(QString, moving);
@@ -115,9 +116,7 @@ void StoreManualOrderTest::otherParentsAreLeftAlone()
     QFETCH(QString, target);
     StoreFixture fixture;
     Workspace workspace = SampleWorkspace::make();
-    TaskItem child = Builders::makeTask(QStringLiteral("Q1"));
-    child.parentID = QStringLiteral("N");
-    workspace.tasks.append(child);
+    workspace.tasks.append(TaskBuilder(QStringLiteral("Q1")).subtaskOf(QStringLiteral("N")));
     Store &store = SampleWorkspace::open(fixture, workspace);
 
     store.reorderTask(moving, target, false);
@@ -154,7 +153,7 @@ void StoreManualOrderTest::newTaskComesAfterRenumbered()
     QCOMPARE(store.data().tasks.at(0).order, 1.0);
 
     const std::optional<QString> id = store.addTask(QStringLiteral("新任务"), TaskTiming::unscheduled());
-    const QList<TaskItem> listed = store.queryTasks(QStringLiteral("manual"), std::nullopt, fixture.clock.now());
+    const QList<TaskItem> listed = store.queryTasks(TaskList::Sort::Manual, std::nullopt, fixture.clock.now());
     QCOMPARE(listed.last().id, *id);
 }
 

@@ -33,12 +33,12 @@ class StorePermanentDeletionTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void message_data();
-    void message();
-    void request_data();
-    void request();
+    void confirmationMessageCountsSubtasksAndCutsLongTitlesByCharacter_data();
+    void confirmationMessageCountsSubtasksAndCutsLongTitlesByCharacter();
+    void requestNamesTheTaskWithItsTrashedSubtasksOrTheWholeTrash_data();
+    void requestNamesTheTaskWithItsTrashedSubtasksOrTheWholeTrash();
     void emptyTrashClearsEarlierRequest();
-    void confirm();
+    void confirmingDeletesForGoodOrphansOpenSubtasksAndClearsTheUndoHistory();
     void confirmSkipsRestoredTasks();
     void confirmKeepsOtherSelection();
     void writeFailureChangesNothing();
@@ -46,7 +46,7 @@ private Q_SLOTS:
     void nothingLeftToDelete();
 };
 
-void StorePermanentDeletionTest::message_data()
+void StorePermanentDeletionTest::confirmationMessageCountsSubtasksAndCutsLongTitlesByCharacter_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("title"); // "-" for none
@@ -62,7 +62,7 @@ void StorePermanentDeletionTest::message_data()
     QTest::newRow("whole trash") << 5 << QStringLiteral("-") << QStringLiteral("将彻底删除垃圾桶中的全部 5 项任务（含子任务）。") + kFinal;
 }
 
-void StorePermanentDeletionTest::message()
+void StorePermanentDeletionTest::confirmationMessageCountsSubtasksAndCutsLongTitlesByCharacter()
 {
     QFETCH(int, count);
     QFETCH(QString, title);
@@ -77,7 +77,7 @@ void StorePermanentDeletionTest::message()
     QCOMPARE(request.message(), expected);
 }
 
-void StorePermanentDeletionTest::request_data()
+void StorePermanentDeletionTest::requestNamesTheTaskWithItsTrashedSubtasksOrTheWholeTrash_data()
 {
     QTest::addColumn<QString>("id"); // "-" for the whole trash
     QTest::addColumn<QString>("title"); // "-" for none
@@ -93,7 +93,7 @@ void StorePermanentDeletionTest::request_data()
                                  << QStringList { QStringLiteral("P"), QStringLiteral("S2"), QStringLiteral("S3"), QStringLiteral("L") };
 }
 
-void StorePermanentDeletionTest::request()
+void StorePermanentDeletionTest::requestNamesTheTaskWithItsTrashedSubtasksOrTheWholeTrash()
 {
     QFETCH(QString, id);
     QFETCH(QString, title);
@@ -136,7 +136,7 @@ void StorePermanentDeletionTest::emptyTrashClearsEarlierRequest()
     QVERIFY(!store.trashDeletionRequest());
 }
 
-void StorePermanentDeletionTest::confirm()
+void StorePermanentDeletionTest::confirmingDeletesForGoodOrphansOpenSubtasksAndClearsTheUndoHistory()
 {
     StoreFixture fixture;
     Store &store = SampleWorkspace::open(fixture, trashedSample());

@@ -74,20 +74,20 @@ class StoreQueriesTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void counts_data();
-    void counts();
+    void listCountsLeaveOutSubtasksWhoseParentIsListed_data();
+    void listCountsLeaveOutSubtasksWhoseParentIsListed();
     void countsFollowTheDateGiven();
-    void queryTasks_data();
-    void queryTasks();
+    void queryTasksFiltersByPriorityAndSortsByMode_data();
+    void queryTasksFiltersByPriorityAndSortsByMode();
     void compareTasksAgreesWithQuery();
-    void selectedTask();
-    void subtasks();
-    void isToday_data();
-    void isToday();
+    void selectedTaskResolvesTrashedTasksAndNothingForUnknownIds();
+    void subtasksComeByOrderThenStoredOrderWithoutTheTrash();
+    void isTodayFollowsThePlannerCalendarsDay_data();
+    void isTodayFollowsThePlannerCalendarsDay();
     void queriesAnswerFromTheWorkspaceAlone();
 };
 
-void StoreQueriesTest::counts_data()
+void StoreQueriesTest::listCountsLeaveOutSubtasksWhoseParentIsListed_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("count");
@@ -102,7 +102,7 @@ void StoreQueriesTest::counts_data()
     QTest::newRow("unknown list") << QStringLiteral("later") << 0;
 }
 
-void StoreQueriesTest::counts()
+void StoreQueriesTest::listCountsLeaveOutSubtasksWhoseParentIsListed()
 {
     QFETCH(QString, list);
     QFETCH(int, count);
@@ -127,30 +127,30 @@ void StoreQueriesTest::countsFollowTheDateGiven()
     QCOMPARE(store.listCounts(store.dateReference()).today, 2);
 }
 
-void StoreQueriesTest::queryTasks_data()
+void StoreQueriesTest::queryTasksFiltersByPriorityAndSortsByMode_data()
 {
     QTest::addColumn<QString>("view");
-    QTest::addColumn<QString>("sort");
+    QTest::addColumn<TaskList::Sort>("sort");
     QTest::addColumn<int>("priority"); // -1 for no filter
     QTest::addColumn<QString>("expected");
 
     // Timed before all-day on a day; undated last, then by order and id.
-    QTest::newRow("date") << QStringLiteral("all") << QStringLiteral("date") << -1 << QStringLiteral("fbeagdc");
-    QTest::newRow("priority") << QStringLiteral("all") << QStringLiteral("priority") << -1 << QStringLiteral("dbegacf");
+    QTest::newRow("date") << QStringLiteral("all") << TaskList::Sort::Date << -1 << QStringLiteral("fbeagdc");
+    QTest::newRow("priority") << QStringLiteral("all") << TaskList::Sort::Priority << -1 << QStringLiteral("dbegacf");
     // zh_CN puts Han first, by pinyin (bei, ren, shang), then Latin; numbers by value, lower case
     // before upper, equal titles by order then id.
-    QTest::newRow("title") << QStringLiteral("all") << QStringLiteral("title") << -1 << QStringLiteral("bdcaegf");
-    QTest::newRow("manual") << QStringLiteral("all") << QStringLiteral("manual") << -1 << QStringLiteral("egdcbaf");
-    QTest::newRow("unknown mode sorts by hand") << QStringLiteral("all") << QStringLiteral("due") << -1 << QStringLiteral("egdcbaf");
-    QTest::newRow("filter 0 lists a sub-task alone") << QStringLiteral("all") << QStringLiteral("manual") << 0 << QStringLiteral("hcf");
-    QTest::newRow("filter 3") << QStringLiteral("all") << QStringLiteral("date") << 3 << QStringLiteral("bd");
-    QTest::newRow("today: sub-task without its parent") << QStringLiteral("today") << QStringLiteral("date") << -1 << QStringLiteral("h");
+    QTest::newRow("title") << QStringLiteral("all") << TaskList::Sort::Title << -1 << QStringLiteral("bdcaegf");
+    QTest::newRow("manual") << QStringLiteral("all") << TaskList::Sort::Manual << -1 << QStringLiteral("egdcbaf");
+    QTest::newRow("a value outside the modes sorts by hand") << QStringLiteral("all") << static_cast<TaskList::Sort>(99) << -1 << QStringLiteral("egdcbaf");
+    QTest::newRow("filter 0 lists a sub-task alone") << QStringLiteral("all") << TaskList::Sort::Manual << 0 << QStringLiteral("hcf");
+    QTest::newRow("filter 3") << QStringLiteral("all") << TaskList::Sort::Date << 3 << QStringLiteral("bd");
+    QTest::newRow("today: sub-task without its parent") << QStringLiteral("today") << TaskList::Sort::Date << -1 << QStringLiteral("h");
 }
 
-void StoreQueriesTest::queryTasks()
+void StoreQueriesTest::queryTasksFiltersByPriorityAndSortsByMode()
 {
     QFETCH(QString, view);
-    QFETCH(QString, sort);
+    QFETCH(TaskList::Sort, sort);
     QFETCH(int, priority);
     QFETCH(QString, expected);
     StoreFixture fixture;
@@ -166,17 +166,17 @@ void StoreQueriesTest::compareTasksAgreesWithQuery()
 {
     StoreFixture fixture;
     Store &store = SampleWorkspace::open(fixture, sortingWorkspace());
-    for (const QString &sort : { QStringLiteral("date"), QStringLiteral("priority"), QStringLiteral("title"), QStringLiteral("manual") }) {
+    for (const TaskList::Sort sort : { TaskList::Sort::Date, TaskList::Sort::Priority, TaskList::Sort::Title, TaskList::Sort::Manual }) {
         const QList<TaskItem> listed = store.queryTasks(sort, std::nullopt, store.dateReference());
         for (qsizetype i = 1; i < listed.size(); ++i) {
-            QVERIFY2(store.compareTasks(listed.at(i - 1), listed.at(i), sort), qPrintable(sort));
-            QVERIFY2(!store.compareTasks(listed.at(i), listed.at(i - 1), sort), qPrintable(sort));
+            QVERIFY2(store.compareTasks(listed.at(i - 1), listed.at(i), sort), QMetaEnum::fromType<TaskList::Sort>().valueToKey(int(sort)));
+            QVERIFY2(!store.compareTasks(listed.at(i), listed.at(i - 1), sort), QMetaEnum::fromType<TaskList::Sort>().valueToKey(int(sort)));
         }
         QVERIFY(!store.compareTasks(listed.first(), listed.first(), sort));
     }
 }
 
-void StoreQueriesTest::selectedTask()
+void StoreQueriesTest::selectedTaskResolvesTrashedTasksAndNothingForUnknownIds()
 {
     StoreFixture fixture;
     Store &store = SampleWorkspace::open(fixture);
@@ -191,15 +191,12 @@ void StoreQueriesTest::selectedTask()
     QVERIFY(!store.selectedTask());
 }
 
-void StoreQueriesTest::subtasks()
+void StoreQueriesTest::subtasksComeByOrderThenStoredOrderWithoutTheTrash()
 {
     StoreFixture fixture;
     Workspace workspace = SampleWorkspace::make();
-    TaskItem extra = Builders::makeTask(QStringLiteral("S0"));
-    extra.parentID = QStringLiteral("P");
-    extra.folderID = QStringLiteral("F1");
-    extra.order = 1; // equal to S1: stored order decides
-    workspace.tasks.append(extra);
+    // Order equal to S1's: the stored order decides.
+    workspace.tasks.append(TaskBuilder(QStringLiteral("S0")).subtaskOf(QStringLiteral("P")).inFolder(QStringLiteral("F1")).ordered(1));
     workspace.tasks[workspace.taskIndex(QStringLiteral("S2"))].order = 0.5;
     Store &store = SampleWorkspace::open(fixture, workspace);
 
@@ -207,7 +204,7 @@ void StoreQueriesTest::subtasks()
     QVERIFY(store.subtasks(QStringLiteral("L")).isEmpty());
 }
 
-void StoreQueriesTest::isToday_data()
+void StoreQueriesTest::isTodayFollowsThePlannerCalendarsDay_data()
 {
     QTest::addColumn<QString>("date");
     QTest::addColumn<bool>("today");
@@ -218,7 +215,7 @@ void StoreQueriesTest::isToday_data()
     QTest::newRow("same UTC day, earlier local day") << QStringLiteral("2025-03-04T23:00:00+08:00") << false;
 }
 
-void StoreQueriesTest::isToday()
+void StoreQueriesTest::isTodayFollowsThePlannerCalendarsDay()
 {
     QFETCH(QString, date);
     QFETCH(bool, today);
@@ -237,8 +234,8 @@ void StoreQueriesTest::queriesAnswerFromTheWorkspaceAlone()
     const Instant date = StoreFixture::defaultNow();
     QVERIFY(TaskQueries::listCounts(workspace, date, calendar) == store.listCounts(date));
     QCOMPARE(TaskQueries::tasksMatching(workspace, QStringLiteral("today"), date, calendar), store.tasksMatching(QStringLiteral("today"), date));
-    QCOMPARE(ids(TaskQueries::queryTasks(workspace, QStringLiteral("all"), QStringLiteral("title"), std::nullopt, date, calendar)),
-             ids(store.queryTasks(QStringLiteral("title"), std::nullopt, date)));
+    QCOMPARE(ids(TaskQueries::queryTasks(workspace, QStringLiteral("all"), TaskList::Sort::Title, std::nullopt, date, calendar)),
+             ids(store.queryTasks(TaskList::Sort::Title, std::nullopt, date)));
     QCOMPARE(ids(TaskQueries::subtasks(workspace, QStringLiteral("P"))), ids(store.subtasks(QStringLiteral("P"))));
     QCOMPARE(TaskQueries::trashCount(workspace), store.trashCount());
     QCOMPARE(ids(TaskQueries::subtasks(workspace, QStringLiteral("P"))), QStringLiteral("S1S2"));

@@ -28,25 +28,25 @@ class StoreTaskOperationsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void createTask_data();
-    void createTask();
+    void creatingATaskTrimsItsTitleAndRefusesMissingFoldersAndBadRanges_data();
+    void creatingATaskTrimsItsTitleAndRefusesMissingFoldersAndBadRanges();
     void addTaskTakesFolderFromView_data();
     void addTaskTakesFolderFromView();
     void createRefusedWhileReadOnly();
-    void toggleCompletion();
-    void rescheduleTask_data();
-    void rescheduleTask();
-    void duplicateTask_data();
-    void duplicateTask();
-    void moveTaskToFolder_data();
-    void moveTaskToFolder();
-    void moveToTrash_data();
-    void moveToTrash();
-    void restoreFromTrash_data();
-    void restoreFromTrash();
+    void completingAParentCompletesItsSubtasksButReopeningLeavesThemDone();
+    void reschedulingMovesOpenAndTrashedTasksOnly_data();
+    void reschedulingMovesOpenAndTrashedTasksOnly();
+    void duplicatingCopiesTheTaskWithItsSubtasksOutsideTheTrashAndSelectsTheCopy_data();
+    void duplicatingCopiesTheTaskWithItsSubtasksOutsideTheTrashAndSelectsTheCopy();
+    void movingToAFolderCarriesTheSubtasksAndRefusesSubtasksAndUnknownFolders_data();
+    void movingToAFolderCarriesTheSubtasksAndRefusesSubtasksAndUnknownFolders();
+    void trashingTakesTheSubtasksAlongAndKeepsASelectedSubtask_data();
+    void trashingTakesTheSubtasksAlongAndKeepsASelectedSubtask();
+    void restoringBringsBackWhatWentIntoTheTrashTogether_data();
+    void restoringBringsBackWhatWentIntoTheTrashTogether();
 };
 
-void StoreTaskOperationsTest::createTask_data()
+void StoreTaskOperationsTest::creatingATaskTrimsItsTitleAndRefusesMissingFoldersAndBadRanges_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("folder"); // "" for none
@@ -61,7 +61,7 @@ void StoreTaskOperationsTest::createTask_data()
     QTest::newRow("range ends too early") << QStringLiteral("写报告") << QString() << true << QString() << QStringLiteral("结束时间必须晚于开始时间");
 }
 
-void StoreTaskOperationsTest::createTask()
+void StoreTaskOperationsTest::creatingATaskTrimsItsTitleAndRefusesMissingFoldersAndBadRanges()
 {
     QFETCH(QString, title);
     QFETCH(QString, folder);
@@ -152,7 +152,7 @@ void StoreTaskOperationsTest::createRefusedWhileReadOnly()
     QVERIFY(store.data().tasks.isEmpty());
 }
 
-void StoreTaskOperationsTest::toggleCompletion()
+void StoreTaskOperationsTest::completingAParentCompletesItsSubtasksButReopeningLeavesThemDone()
 {
     StoreFixture fixture;
     Store &store = SampleWorkspace::open(fixture);
@@ -171,7 +171,7 @@ void StoreTaskOperationsTest::toggleCompletion()
     QCOMPARE(store.history().size(), 2);
 }
 
-void StoreTaskOperationsTest::rescheduleTask_data()
+void StoreTaskOperationsTest::reschedulingMovesOpenAndTrashedTasksOnly_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("moved");
@@ -182,7 +182,7 @@ void StoreTaskOperationsTest::rescheduleTask_data()
     QTest::newRow("unknown id") << QStringLiteral("X") << false;
 }
 
-void StoreTaskOperationsTest::rescheduleTask()
+void StoreTaskOperationsTest::reschedulingMovesOpenAndTrashedTasksOnly()
 {
     QFETCH(QString, id);
     QFETCH(bool, moved);
@@ -203,7 +203,7 @@ void StoreTaskOperationsTest::rescheduleTask()
     QCOMPARE(taskOf(store, id).updatedAt, fixture.clock.now());
 }
 
-void StoreTaskOperationsTest::duplicateTask_data()
+void StoreTaskOperationsTest::duplicatingCopiesTheTaskWithItsSubtasksOutsideTheTrashAndSelectsTheCopy_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QStringList>("subtaskTitles"); // of the copies, in order
@@ -214,7 +214,7 @@ void StoreTaskOperationsTest::duplicateTask_data()
     QTest::newRow("completed sub-task in the trash comes back open") << QStringLiteral("S3") << QStringList();
 }
 
-void StoreTaskOperationsTest::duplicateTask()
+void StoreTaskOperationsTest::duplicatingCopiesTheTaskWithItsSubtasksOutsideTheTrashAndSelectsTheCopy()
 {
     QFETCH(QString, id);
     QFETCH(QStringList, subtaskTitles);
@@ -253,7 +253,7 @@ void StoreTaskOperationsTest::duplicateTask()
     }
 }
 
-void StoreTaskOperationsTest::moveTaskToFolder_data()
+void StoreTaskOperationsTest::movingToAFolderCarriesTheSubtasksAndRefusesSubtasksAndUnknownFolders_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("folder"); // "" for none
@@ -268,7 +268,7 @@ void StoreTaskOperationsTest::moveTaskToFolder_data()
     QTest::newRow("unknown task") << QStringLiteral("X") << QStringLiteral("F2") << false << QString();
 }
 
-void StoreTaskOperationsTest::moveTaskToFolder()
+void StoreTaskOperationsTest::movingToAFolderCarriesTheSubtasksAndRefusesSubtasksAndUnknownFolders()
 {
     QFETCH(QString, id);
     QFETCH(QString, folder);
@@ -294,7 +294,7 @@ void StoreTaskOperationsTest::moveTaskToFolder()
     }
 }
 
-void StoreTaskOperationsTest::moveToTrash_data()
+void StoreTaskOperationsTest::trashingTakesTheSubtasksAlongAndKeepsASelectedSubtask_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("selection");
@@ -309,7 +309,7 @@ void StoreTaskOperationsTest::moveToTrash_data()
     QTest::newRow("unknown id") << QStringLiteral("X") << QStringLiteral("P") << QStringList() << QStringLiteral("P");
 }
 
-void StoreTaskOperationsTest::moveToTrash()
+void StoreTaskOperationsTest::trashingTakesTheSubtasksAlongAndKeepsASelectedSubtask()
 {
     QFETCH(QString, id);
     QFETCH(QString, selection);
@@ -331,7 +331,7 @@ void StoreTaskOperationsTest::moveToTrash()
     }
 }
 
-void StoreTaskOperationsTest::restoreFromTrash_data()
+void StoreTaskOperationsTest::restoringBringsBackWhatWentIntoTheTrashTogether_data()
 {
     QTest::addColumn<QString>("trashFirst"); // trashed a minute after S3, "" for nothing
     QTest::addColumn<QString>("id");
@@ -344,7 +344,7 @@ void StoreTaskOperationsTest::restoreFromTrash_data()
     QTest::newRow("not in the trash: no change") << QString() << QStringLiteral("L") << QStringList { QStringLiteral("S3") };
 }
 
-void StoreTaskOperationsTest::restoreFromTrash()
+void StoreTaskOperationsTest::restoringBringsBackWhatWentIntoTheTrashTogether()
 {
     QFETCH(QString, trashFirst);
     QFETCH(QString, id);

@@ -66,8 +66,8 @@ class StoreTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void launch_data();
-    void launch();
+    void launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes_data();
+    void launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes();
     void firstLaunchWritesNothing();
     void legacyFileIsBackedUpAndUpgraded_data();
     void legacyFileIsBackedUpAndUpgraded();
@@ -76,29 +76,29 @@ private Q_SLOTS:
     void failedLaunchCopyStillLoadsTheFile();
     void loneSurrogatesSurviveTwoLaunches();
     void fifosInPlaceOfFilesDoNotHangTheLaunch();
-    void replicaCatchUp();
+    void launchStampsEditsMadeOutsideTheReplicaIntoIt();
     void missingDirectoryIsCreated();
-    void listPreferences_data();
-    void listPreferences();
+    void listPreferencesReadAtLaunchFallBackToDateAndRewriteOnlyOnChange_data();
+    void listPreferencesReadAtLaunchFallBackToDateAndRewriteOnlyOnChange();
     void sameSortWritesNothing();
 
     void editSavesAndStamps();
     void noOpEditChangesNothing();
     void validationFailureChangesNothing();
-    void historyLimit();
+    void undoHistoryKeepsTheLastForty();
     void restoreThenEditKeepsLength();
     void saveFailureAndRecovery();
-    void readOnlyRefusals();
-    void undoSemantics();
+    void readOnlyRefusesEditsAndSavesButKeepsInterfaceState();
+    void undoRestoresTheWorkspaceClearsAStaleSelectionAndDoesNothingOnEmptyHistory();
     void undoKeepsPanelEdits();
     void undoStampsReplica();
-    void saveRewritesFile();
+    void saveWritesTheFileEvenWithoutChanges();
 
     void backupTimestampIsAsciiGregorian();
-    void exportBackup();
+    void exportWritesTheWorkspaceWithoutTheReplicaUnderATimestampedName();
     void exportRefusedWhileReadOnly();
-    void restoreRefusals_data();
-    void restoreRefusals();
+    void restoreRefusesOversizedInvalidAndIncompatibleBackups_data();
+    void restoreRefusesOversizedInvalidAndIncompatibleBackups();
     void restoreSucceeds_data();
     void restoreSucceeds();
     void restoreWhileReadOnly();
@@ -108,7 +108,7 @@ private Q_SLOTS:
     void everyWriteKeepsItsFileOnAFullDisk();
     void failuresAreLoggedWithPathAndReasonButNoTaskText();
 
-    void dayTracking();
+    void dayTrackingMovesTheDateReferenceAtEachMidnight();
 
     void bridgeFirstAndSecondCall();
     void bridgeRetriesFailedSave();
@@ -121,7 +121,7 @@ private Q_SLOTS:
 
 // --- Launch ---
 
-void StoreTest::launch_data()
+void StoreTest::launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("readOnly");
@@ -163,7 +163,7 @@ void StoreTest::launch_data()
                                    << true;
 }
 
-void StoreTest::launch()
+void StoreTest::launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readOnly);
@@ -328,11 +328,11 @@ void StoreTest::fifosInPlaceOfFilesDoNotHangTheLaunch()
     Store &store = fixture.open();
     QVERIFY(store.isReadOnly());
     QCOMPARE(store.error(), kLoadFailed + QStringLiteral("不是普通文件"));
-    QCOMPARE(store.taskSort(), QStringLiteral("date")); // the preferences' FIFO reads as a bad file: silently
+    QCOMPARE(store.taskSort(), TaskList::Sort::Date); // the preferences' FIFO reads as a bad file: silently
     QVERIFY(!fixture.exists(QStringLiteral("last-launch-backup.json")));
 }
 
-void StoreTest::replicaCatchUp()
+void StoreTest::launchStampsEditsMadeOutsideTheReplicaIntoIt()
 {
     // A replica seeded from an older workspace; the file's workspace has a changed title since.
     const QUuid device = *UuidText::parse(QStringLiteral("0A1B2C3D-4E5F-6789-ABCD-EF0123456789"));
@@ -376,39 +376,36 @@ void StoreTest::missingDirectoryIsCreated()
     QVERIFY(blocked.error().startsWith(kLoadFailed));
 }
 
-void StoreTest::listPreferences_data()
+void StoreTest::listPreferencesReadAtLaunchFallBackToDateAndRewriteOnlyOnChange_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("sort");
-    QTest::addColumn<QString>("grouping");
-    QTest::addColumn<bool>("rewritten");
-    QTest::newRow("manual and folder") << QByteArray(R"({"sort":"manual","grouping":"folder"})") << QStringLiteral("manual") << QStringLiteral("folder")
-                                       << true;
-    QTest::newRow("unknown sort") << QByteArray(R"({"sort":"size","grouping":"none"})") << QStringLiteral("date") << QStringLiteral("none") << true;
-    QTest::newRow("unknown sort alone") << QByteArray(R"({"sort":"size","grouping":"date"})") << QStringLiteral("date") << QStringLiteral("date") << false;
-    QTest::newRow("missing grouping") << QByteArray(R"({"sort":"title"})") << QStringLiteral("date") << QStringLiteral("date") << false;
-    QTest::newRow("wrong type") << QByteArray(R"({"sort":1,"grouping":"none"})") << QStringLiteral("date") << QStringLiteral("date") << false;
-    QTest::newRow("not JSON") << QByteArray("sort=title") << QStringLiteral("date") << QStringLiteral("date") << false;
+    QTest::addColumn<TaskList::Sort>("sort");
+    QTest::addColumn<TaskList::Grouping>("grouping");
+    QTest::addColumn<QByteArray>("rewritten"); // empty: the file stays as it was
+
+    QTest::newRow("manual and folder") << QByteArray(R"({"sort":"manual","grouping":"folder"})") << TaskList::Sort::Manual << TaskList::Grouping::Folder
+                                       << QByteArray(R"({"grouping":"folder","sort":"manual"})");
+    QTest::newRow("unknown sort") << QByteArray(R"({"sort":"size","grouping":"none"})") << TaskList::Sort::Date << TaskList::Grouping::None
+                                  << QByteArray(R"({"grouping":"none","sort":"date"})");
+    QTest::newRow("unknown sort alone") << QByteArray(R"({"sort":"size","grouping":"date"})") << TaskList::Sort::Date << TaskList::Grouping::Date
+                                        << QByteArray();
+    QTest::newRow("missing grouping") << QByteArray(R"({"sort":"title"})") << TaskList::Sort::Date << TaskList::Grouping::Date << QByteArray();
+    QTest::newRow("wrong type") << QByteArray(R"({"sort":1,"grouping":"none"})") << TaskList::Sort::Date << TaskList::Grouping::Date << QByteArray();
+    QTest::newRow("not JSON") << QByteArray("sort=title") << TaskList::Sort::Date << TaskList::Grouping::Date << QByteArray();
 }
 
-void StoreTest::listPreferences()
+void StoreTest::listPreferencesReadAtLaunchFallBackToDateAndRewriteOnlyOnChange()
 {
     QFETCH(QByteArray, file);
-    QFETCH(QString, sort);
-    QFETCH(QString, grouping);
-    QFETCH(bool, rewritten);
+    QFETCH(TaskList::Sort, sort);
+    QFETCH(TaskList::Grouping, grouping);
+    QFETCH(QByteArray, rewritten);
     StoreFixture fixture;
     fixture.writeFile(QStringLiteral("list-preferences.json"), file);
     Store &store = fixture.open();
     QCOMPARE(store.taskSort(), sort);
     QCOMPARE(store.taskGrouping(), grouping);
-    if (rewritten) {
-        const QJsonObject written = readObject(fixture, QStringLiteral("list-preferences.json"));
-        QCOMPARE(written.value(QStringLiteral("sort")).toString(), sort);
-        QCOMPARE(written.value(QStringLiteral("grouping")).toString(), grouping);
-    } else {
-        QCOMPARE(fixture.readFile(QStringLiteral("list-preferences.json")), file);
-    }
+    QCOMPARE(fixture.readFile(QStringLiteral("list-preferences.json")), rewritten.isEmpty() ? file : rewritten);
 }
 
 void StoreTest::sameSortWritesNothing()
@@ -416,18 +413,18 @@ void StoreTest::sameSortWritesNothing()
     StoreFixture fixture;
     Store &store = fixture.open();
     QSignalSpy spy(&store, &Store::taskSortChanged);
-    store.setTaskSort(QStringLiteral("date"));
+    store.setTaskSort(TaskList::Sort::Date);
     QVERIFY(!fixture.exists(QStringLiteral("list-preferences.json")));
     QCOMPARE(spy.count(), 0);
-    store.setTaskSort(QStringLiteral("title"));
+    store.setTaskSort(TaskList::Sort::Title);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(readObject(fixture, QStringLiteral("list-preferences.json")).value(QStringLiteral("sort")).toString(), QStringLiteral("title"));
 
     // A failed write reports and keeps the value in memory.
     QFile::remove(fixture.path(QStringLiteral("list-preferences.json")));
     QDir().mkpath(fixture.path(QStringLiteral("list-preferences.json")));
-    store.setTaskGrouping(QStringLiteral("none"));
-    QCOMPARE(store.taskGrouping(), QStringLiteral("none"));
+    store.setTaskGrouping(TaskList::Grouping::None);
+    QCOMPARE(store.taskGrouping(), TaskList::Grouping::None);
     QVERIFY(store.error().startsWith(QStringLiteral("排序设置保存失败：")));
 }
 
@@ -486,7 +483,7 @@ void StoreTest::validationFailureChangesNothing()
     QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), before);
 }
 
-void StoreTest::historyLimit()
+void StoreTest::undoHistoryKeepsTheLastForty()
 {
     StoreFixture fixture;
     fixture.writeFile(QStringLiteral("workspace.json"), workspaceJson(twoTasks()));
@@ -555,7 +552,7 @@ void StoreTest::saveFailureAndRecovery()
              QStringLiteral("已保存"));
 }
 
-void StoreTest::readOnlyRefusals()
+void StoreTest::readOnlyRefusesEditsAndSavesButKeepsInterfaceState()
 {
     StoreFixture fixture;
     fixture.writeFile(QStringLiteral("workspace.json"), "garbage");
@@ -572,11 +569,11 @@ void StoreTest::readOnlyRefusals()
     }
     QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), QByteArray("garbage"));
     // Interface state keeps working, list preferences included.
-    store.setTaskSort(QStringLiteral("title"));
+    store.setTaskSort(TaskList::Sort::Title);
     QVERIFY(fixture.exists(QStringLiteral("list-preferences.json")));
 }
 
-void StoreTest::undoSemantics()
+void StoreTest::undoRestoresTheWorkspaceClearsAStaleSelectionAndDoesNothingOnEmptyHistory()
 {
     StoreFixture fixture;
     fixture.writeFile(QStringLiteral("workspace.json"), workspaceJson(twoTasks()));
@@ -638,7 +635,7 @@ void StoreTest::undoStampsReplica()
     QVERIFY(record->edits.value(QStringLiteral("title")).tick > clockAfterEdit);
 }
 
-void StoreTest::saveRewritesFile()
+void StoreTest::saveWritesTheFileEvenWithoutChanges()
 {
     StoreFixture fixture;
     Store &store = fixture.open();
@@ -657,7 +654,7 @@ void StoreTest::backupTimestampIsAsciiGregorian()
     QCOMPARE(Store::backupTimestamp(at, QTimeZone::utc()), QStringLiteral("20250305-010703-045"));
 }
 
-void StoreTest::exportBackup()
+void StoreTest::exportWritesTheWorkspaceWithoutTheReplicaUnderATimestampedName()
 {
     StoreFixture fixture;
     fixture.writeFile(QStringLiteral("workspace.json"), workspaceJson(twoTasks()));
@@ -693,7 +690,7 @@ void StoreTest::exportRefusedWhileReadOnly()
     QCOMPARE(store.status(), QStringLiteral("数据读取失败"));
 }
 
-void StoreTest::restoreRefusals_data()
+void StoreTest::restoreRefusesOversizedInvalidAndIncompatibleBackups_data()
 {
     QTest::addColumn<QByteArray>("backup");
     QTest::addColumn<qint64>("padding"); // bytes of white space appended
@@ -707,7 +704,7 @@ void StoreTest::restoreRefusals_data()
     QTest::newRow("version 3") << QByteArray(R"({"version":3,"folders":[],"tasks":[]})") << qint64(0) << prefix + QStringLiteral("备份版本不兼容");
 }
 
-void StoreTest::restoreRefusals()
+void StoreTest::restoreRefusesOversizedInvalidAndIncompatibleBackups()
 {
     QFETCH(QByteArray, backup);
     QFETCH(qint64, padding);
@@ -898,7 +895,7 @@ void StoreTest::everyWriteKeepsItsFileOnAFullDisk()
         QCOMPARE(store.status(), kSaved);
         break;
     case FullDiskWrite::ListPreferences:
-        store.setTaskSort(QStringLiteral("title"));
+        store.setTaskSort(TaskList::Sort::Title);
         break;
     case FullDiskWrite::SafetyBackup:
         store.restoreBackup(dialogs);
@@ -947,7 +944,7 @@ void StoreTest::failuresAreLoggedWithPathAndReasonButNoTaskText()
 
 // --- Day tracking ---
 
-void StoreTest::dayTracking()
+void StoreTest::dayTrackingMovesTheDateReferenceAtEachMidnight()
 {
     const QTimeZone shanghai("Asia/Shanghai");
     const Instant beforeMidnight = Instant::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(23, 59, 59, 950), shanghai));

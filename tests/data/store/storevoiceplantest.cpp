@@ -46,10 +46,10 @@ class StoreVoicePlanTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void refusals_data();
-    void refusals();
+    void planRefusedWhenTheWorkspaceOrFoldersChangedOrTheTargetIsInvalid_data();
+    void planRefusedWhenTheWorkspaceOrFoldersChangedOrTheTargetIsInvalid();
     void readOnlyComesFirst();
-    void applyAndTakeBack();
+    void applyingAPlanAddsOneUndoStepAndTakingItBackRestoresTheHistory();
     void updatedAtNeverGoesBack();
     void unchangedTargetDoesNothing();
     void historyKeepsForty();
@@ -57,7 +57,7 @@ private Q_SLOTS:
     void writeFailureChangesNothing();
 };
 
-void StoreVoicePlanTest::refusals_data()
+void StoreVoicePlanTest::planRefusedWhenTheWorkspaceOrFoldersChangedOrTheTargetIsInvalid_data()
 {
     QTest::addColumn<int>("refusal");
     QTest::addColumn<QString>("message");
@@ -68,7 +68,7 @@ void StoreVoicePlanTest::refusals_data()
     QTest::newRow("invalid target") << 3 << QStringLiteral("任务字段或文件夹关联无效");
 }
 
-void StoreVoicePlanTest::refusals()
+void StoreVoicePlanTest::planRefusedWhenTheWorkspaceOrFoldersChangedOrTheTargetIsInvalid()
 {
     QFETCH(int, refusal);
     QFETCH(QString, message);
@@ -116,7 +116,7 @@ void StoreVoicePlanTest::readOnlyComesFirst()
     QCOMPARE(store.error().isEmpty(), false); // the load failure's own message, untouched
 }
 
-void StoreVoicePlanTest::applyAndTakeBack()
+void StoreVoicePlanTest::applyingAPlanAddsOneUndoStepAndTakingItBackRestoresTheHistory()
 {
     StoreFixture fixture;
     Store &store = SampleWorkspace::open(fixture);

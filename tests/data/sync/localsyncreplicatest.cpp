@@ -14,12 +14,12 @@ class LocalSyncReplicaTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void roundTrip();
-    void decode_data();
-    void decode();
+    void replicaReadsBackAsWritten();
+    void decodingRefusesMissingDevicesAndSnapshots_data();
+    void decodingRefusesMissingDevicesAndSnapshots();
 };
 
-void LocalSyncReplicaTest::roundTrip()
+void LocalSyncReplicaTest::replicaReadsBackAsWritten()
 {
     LocalSyncReplica replica;
     replica.device = deviceY();
@@ -35,7 +35,7 @@ void LocalSyncReplicaTest::roundTrip()
     QVERIFY(!(other == replica));
 }
 
-void LocalSyncReplicaTest::decode_data()
+void LocalSyncReplicaTest::decodingRefusesMissingDevicesAndSnapshots_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("valid");
@@ -48,7 +48,7 @@ void LocalSyncReplicaTest::decode_data()
     QTest::newRow("snapshot null") << QByteArray(R"({"device": "BBBBBBBB-0000-4000-8000-000000000002", "snapshot": null})") << false;
 }
 
-void LocalSyncReplicaTest::decode()
+void LocalSyncReplicaTest::decodingRefusesMissingDevicesAndSnapshots()
 {
     QFETCH(QByteArray, json);
     QFETCH(bool, valid);

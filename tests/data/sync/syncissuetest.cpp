@@ -8,12 +8,12 @@ class SyncIssueTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void message_data();
-    void message();
-    void equalByCase();
+    void eachIssueCaseHasItsChineseMessage_data();
+    void eachIssueCaseHasItsChineseMessage();
+    void issuesAreEqualExactlyWhenTheirCasesAre();
 };
 
-void SyncIssueTest::message_data()
+void SyncIssueTest::eachIssueCaseHasItsChineseMessage_data()
 {
     QTest::addColumn<SyncIssue::Case>("issueCase");
     QTest::addColumn<QString>("expected");
@@ -25,7 +25,7 @@ void SyncIssueTest::message_data()
     QTest::newRow("message too large") << SyncIssue::Case::messageTooLarge << QStringLiteral("同步数据超过大小限制。");
 }
 
-void SyncIssueTest::message()
+void SyncIssueTest::eachIssueCaseHasItsChineseMessage()
 {
     QFETCH(SyncIssue::Case, issueCase);
     QFETCH(QString, expected);
@@ -36,7 +36,7 @@ void SyncIssueTest::message()
     QCOMPARE(issue.issueCase(), issueCase);
 }
 
-void SyncIssueTest::equalByCase()
+void SyncIssueTest::issuesAreEqualExactlyWhenTheirCasesAre()
 {
     const QSet<SyncIssue> issues { SyncIssue(SyncIssue::Case::invalidData), SyncIssue(SyncIssue::Case::invalidData), SyncIssue(SyncIssue::Case::readOnly) };
     QCOMPARE(issues.size(), 2);

@@ -18,12 +18,12 @@ class SyncMaterializeTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void folderOrder();
-    void taskOrder_data();
-    void taskOrder();
+    void foldersKeepThePreviousOrderThenFollowTheirPresence();
+    void tasksKeepThePreviousOrderThenFollowTheirPresence_data();
+    void tasksKeepThePreviousOrderThenFollowTheirPresence();
     void snapshotContentWins();
-    void repairs_data();
-    void repairs();
+    void materializingRepairsBrokenParentAndFolderLinks_data();
+    void materializingRepairsBrokenParentAndFolderLinks();
     void tooManyLiveFolders();
 };
 
@@ -72,7 +72,7 @@ QString describeTask(const TaskItem &task)
 }
 } // namespace
 
-void SyncMaterializeTest::folderOrder()
+void SyncMaterializeTest::foldersKeepThePreviousOrderThenFollowTheirPresence()
 {
     SyncSnapshot snapshot;
     snapshot.clock = 10;
@@ -91,7 +91,7 @@ void SyncMaterializeTest::folderOrder()
     QVERIFY(!SyncSnapshot::compareFolderIDsByPresence(snapshot.folders, QStringLiteral("D"), QStringLiteral("D")));
 }
 
-void SyncMaterializeTest::taskOrder_data()
+void SyncMaterializeTest::tasksKeepThePreviousOrderThenFollowTheirPresence_data()
 {
     QTest::addColumn<SyncSnapshot>("snapshot");
     QTest::addColumn<QStringList>("previous");
@@ -121,7 +121,7 @@ void SyncMaterializeTest::taskOrder_data()
                                           << QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("\uFF41"), QStringLiteral("\U0001F600") };
 }
 
-void SyncMaterializeTest::taskOrder()
+void SyncMaterializeTest::tasksKeepThePreviousOrderThenFollowTheirPresence()
 {
     QFETCH(SyncSnapshot, snapshot);
     QFETCH(QStringList, previous);
@@ -145,7 +145,7 @@ void SyncMaterializeTest::snapshotContentWins()
     QCOMPARE(result.version, 2);
 }
 
-void SyncMaterializeTest::repairs_data()
+void SyncMaterializeTest::materializingRepairsBrokenParentAndFolderLinks_data()
 {
     QTest::addColumn<SyncSnapshot>("snapshot");
     QTest::addColumn<QStringList>("expected"); // id/folder/parent per task, "-" for none
@@ -174,7 +174,7 @@ void SyncMaterializeTest::repairs_data()
     QTest::newRow("parent deleted for good") << trashedParent << QStringList { QStringLiteral("B/-/-") };
 }
 
-void SyncMaterializeTest::repairs()
+void SyncMaterializeTest::materializingRepairsBrokenParentAndFolderLinks()
 {
     QFETCH(SyncSnapshot, snapshot);
     QFETCH(QStringList, expected);

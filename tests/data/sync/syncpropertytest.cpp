@@ -16,8 +16,8 @@ class SyncPropertyTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void simulation_data();
-    void simulation();
+    void randomEditsAndMergesOnSeveralDevicesConverge_data();
+    void randomEditsAndMergesOnSeveralDevicesConverge();
 };
 
 namespace {
@@ -423,7 +423,7 @@ private:
 };
 } // namespace
 
-void SyncPropertyTest::simulation_data()
+void SyncPropertyTest::randomEditsAndMergesOnSeveralDevicesConverge_data()
 {
     QTest::addColumn<quint64>("seed");
     for (quint64 seed = 1; seed <= 60; ++seed) {
@@ -431,7 +431,7 @@ void SyncPropertyTest::simulation_data()
     }
 }
 
-void SyncPropertyTest::simulation()
+void SyncPropertyTest::randomEditsAndMergesOnSeveralDevicesConverge()
 {
     QFETCH(quint64, seed);
     const QString failure = Simulation(seed).run();

@@ -14,17 +14,17 @@ class SyncRecordTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void decodeFolder_data();
-    void decodeFolder();
-    void decodeTask_data();
-    void decodeTask();
+    void folderRecordsReadMissingValuesAsTombstonesAndRefuseWrongShapes_data();
+    void folderRecordsReadMissingValuesAsTombstonesAndRefuseWrongShapes();
+    void taskRecordsNoteMissingDeterministicKeysAndRefuseWrongTypes_data();
+    void taskRecordsNoteMissingDeterministicKeysAndRefuseWrongTypes();
     void tombstoneIsWrittenWithoutValue();
     void liveRecordRoundTrip();
     void equivalentEditNamesAreInvalid();
-    void stamp_data();
-    void stamp();
-    void merging_data();
-    void merging();
+    void stampingGivesEveryChangedFieldTheNewRevision_data();
+    void stampingGivesEveryChangedFieldTheNewRevision();
+    void mergingTakesTheLaterPresenceThenMergesFieldByField_data();
+    void mergingTakesTheLaterPresenceThenMergesFieldByField();
 };
 
 namespace {
@@ -43,7 +43,7 @@ TaskItem task(const QString &title = QStringLiteral("任务"))
 }
 } // namespace
 
-void SyncRecordTest::decodeFolder_data()
+void SyncRecordTest::folderRecordsReadMissingValuesAsTombstonesAndRefuseWrongShapes_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("valid");
@@ -65,7 +65,7 @@ void SyncRecordTest::decodeFolder_data()
                                                 << false;
 }
 
-void SyncRecordTest::decodeFolder()
+void SyncRecordTest::folderRecordsReadMissingValuesAsTombstonesAndRefuseWrongShapes()
 {
     QFETCH(QByteArray, json);
     QFETCH(bool, valid);
@@ -85,7 +85,7 @@ void SyncRecordTest::decodeFolder()
 enum class Reading { Read, Flawed, Refused };
 Q_DECLARE_METATYPE(Reading)
 
-void SyncRecordTest::decodeTask_data()
+void SyncRecordTest::taskRecordsNoteMissingDeterministicKeysAndRefuseWrongTypes_data()
 {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<Reading>("reading");
@@ -111,7 +111,7 @@ void SyncRecordTest::decodeTask_data()
         << QByteArray(R"({"id": "T", "title": "a", "priority": "1", "createdAt": 1, "updatedAt": 2})") << Reading::Refused;
 }
 
-void SyncRecordTest::decodeTask()
+void SyncRecordTest::taskRecordsNoteMissingDeterministicKeysAndRefuseWrongTypes()
 {
     QFETCH(QByteArray, value);
     QFETCH(Reading, reading);
@@ -190,7 +190,7 @@ void SyncRecordTest::equivalentEditNamesAreInvalid()
 Q_DECLARE_METATYPE(SyncTaskRecord)
 Q_DECLARE_METATYPE(std::optional<TaskItem>)
 
-void SyncRecordTest::stamp_data()
+void SyncRecordTest::stampingGivesEveryChangedFieldTheNewRevision_data()
 {
     QTest::addColumn<SyncTaskRecord>("record");
     QTest::addColumn<std::optional<TaskItem>>("before");
@@ -256,7 +256,7 @@ void SyncRecordTest::stamp_data()
     QTest::newRow("both absent does nothing") << live << std::optional<TaskItem>() << std::optional<TaskItem>() << live;
 }
 
-void SyncRecordTest::stamp()
+void SyncRecordTest::stampingGivesEveryChangedFieldTheNewRevision()
 {
     QFETCH(SyncTaskRecord, record);
     QFETCH(std::optional<TaskItem>, before);
@@ -267,7 +267,7 @@ void SyncRecordTest::stamp()
     QCOMPARE(record, expected);
 }
 
-void SyncRecordTest::merging_data()
+void SyncRecordTest::mergingTakesTheLaterPresenceThenMergesFieldByField_data()
 {
     QTest::addColumn<SyncTaskRecord>("mine");
     QTest::addColumn<SyncTaskRecord>("theirs");
@@ -318,7 +318,7 @@ void SyncRecordTest::merging_data()
         << taskRecord(base, revision(4, x)) << taskRecord(later, revision(4, x)) << taskRecord(base, revision(4, x));
 }
 
-void SyncRecordTest::merging()
+void SyncRecordTest::mergingTakesTheLaterPresenceThenMergesFieldByField()
 {
     QFETCH(SyncTaskRecord, mine);
     QFETCH(SyncTaskRecord, theirs);

@@ -18,17 +18,17 @@ class SyncRevisionTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void order_data();
-    void order();
+    void revisionsOrderByTickThenByDeviceText_data();
+    void revisionsOrderByTickThenByDeviceText();
     void deviceOrderFollowsText();
-    void syncTick_data();
-    void syncTick();
-    void decode_data();
-    void decode();
+    void syncTicksAreMillisecondsSince1970ClampedAndNaNSafe_data();
+    void syncTicksAreMillisecondsSince1970ClampedAndNaNSafe();
+    void revisionDecodingReadsAnyCaseDeviceAndRefusesNonIntegerTicks_data();
+    void revisionDecodingReadsAnyCaseDeviceAndRefusesNonIntegerTicks();
     void largeTickSurvivesTextRoundTrip();
 };
 
-void SyncRevisionTest::order_data()
+void SyncRevisionTest::revisionsOrderByTickThenByDeviceText_data()
 {
     QTest::addColumn<qint64>("tickA");
     QTest::addColumn<QString>("deviceA");
@@ -54,7 +54,7 @@ void SyncRevisionTest::order_data()
                                         << QStringLiteral("AAAAAAAA-0000-4000-8001-000000000000") << -1;
 }
 
-void SyncRevisionTest::order()
+void SyncRevisionTest::revisionsOrderByTickThenByDeviceText()
 {
     QFETCH(qint64, tickA);
     QFETCH(QString, deviceA);
@@ -91,7 +91,7 @@ void SyncRevisionTest::deviceOrderFollowsText()
     }
 }
 
-void SyncRevisionTest::syncTick_data()
+void SyncRevisionTest::syncTicksAreMillisecondsSince1970ClampedAndNaNSafe_data()
 {
     QTest::addColumn<double>("secondsSince1970");
     QTest::addColumn<qint64>("expected");
@@ -109,14 +109,14 @@ void SyncRevisionTest::syncTick_data()
     QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << qint64(0);
 }
 
-void SyncRevisionTest::syncTick()
+void SyncRevisionTest::syncTicksAreMillisecondsSince1970ClampedAndNaNSafe()
 {
     QFETCH(double, secondsSince1970);
     QFETCH(qint64, expected);
     QCOMPARE(::syncTick(Instant::fromSecondsSince1970(secondsSince1970)), expected);
 }
 
-void SyncRevisionTest::decode_data()
+void SyncRevisionTest::revisionDecodingReadsAnyCaseDeviceAndRefusesNonIntegerTicks_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("valid");
@@ -142,7 +142,7 @@ void SyncRevisionTest::decode_data()
     QTest::newRow("device as number") << QByteArray(R"({"tick": 1, "device": 7})") << false << qint64(0) << QString();
 }
 
-void SyncRevisionTest::decode()
+void SyncRevisionTest::revisionDecodingReadsAnyCaseDeviceAndRefusesNonIntegerTicks()
 {
     QFETCH(QByteArray, json);
     QFETCH(bool, valid);

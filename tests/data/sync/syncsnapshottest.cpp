@@ -23,7 +23,7 @@ class SyncSnapshotTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void roundTrip();
+    void snapshotReadsBackAsWrittenWithTombstonesWithoutValues();
     void mapsBuiltInAnyOrderAreEqual();
     void decodeRejects_data();
     void decodeRejects();
@@ -32,15 +32,15 @@ private Q_SLOTS:
     void readingFlawsAreJudgedAfterTheVersion_data();
     void readingFlawsAreJudgedAfterTheVersion();
     void compactFileRoundTrip();
-    void nextRevision_data();
-    void nextRevision();
-    void recordLocalEdits_data();
-    void recordLocalEdits();
+    void nextRevisionIsAfterTheClockAndTheWallClockWithoutOverflow_data();
+    void nextRevisionIsAfterTheClockAndTheWallClockWithoutOverflow();
+    void localEditsStampTheChangedFieldsWithTheNewRevision_data();
+    void localEditsStampTheChangedFieldsWithTheNewRevision();
     void updatedAtOnlyMovesForward();
     void refusedEditChangesNothing_data();
     void refusedEditChangesNothing();
-    void seed_data();
-    void seed();
+    void seedingStampsEachTaskAtItsLatestChangeAndFoldersAtZero_data();
+    void seedingStampsEachTaskAtItsLatestChangeAndFoldersAtZero();
     void mergingRefusesOtherVersion();
     void mergingKeepsRecordsOfOneSide();
     void mergingTakesLaterUpdatedAt();
@@ -81,7 +81,7 @@ QByteArray replaceOnce(QByteArray text, const QByteArray &from, const QByteArray
 }
 } // namespace
 
-void SyncSnapshotTest::roundTrip()
+void SyncSnapshotTest::snapshotReadsBackAsWrittenWithTombstonesWithoutValues()
 {
     const SyncSnapshot snapshot = sample();
     const QJsonObject object = snapshot.encode();
@@ -235,7 +235,7 @@ void SyncSnapshotTest::compactFileRoundTrip()
     QVERIFY_THROWS_EXCEPTION(DecodingError, (void)SyncSnapshot::fromJson("[1]"));
 }
 
-void SyncSnapshotTest::nextRevision_data()
+void SyncSnapshotTest::nextRevisionIsAfterTheClockAndTheWallClockWithoutOverflow_data()
 {
     QTest::addColumn<qint64>("clock");
     QTest::addColumn<double>("now");
@@ -248,7 +248,7 @@ void SyncSnapshotTest::nextRevision_data()
     QTest::newRow("largest clock does not overflow") << std::numeric_limits<qint64>::max() << kNow2024 << std::numeric_limits<qint64>::max();
 }
 
-void SyncSnapshotTest::nextRevision()
+void SyncSnapshotTest::nextRevisionIsAfterTheClockAndTheWallClockWithoutOverflow()
 {
     QFETCH(qint64, clock);
     QFETCH(double, now);
@@ -260,7 +260,7 @@ void SyncSnapshotTest::nextRevision()
     QCOMPARE(snapshot.clock, clock);
 }
 
-void SyncSnapshotTest::recordLocalEdits_data()
+void SyncSnapshotTest::localEditsStampTheChangedFieldsWithTheNewRevision_data()
 {
     QTest::addColumn<Workspace>("before");
     QTest::addColumn<Workspace>("after");
@@ -313,7 +313,7 @@ void SyncSnapshotTest::recordLocalEdits_data()
     QTest::newRow("folder deleted") << base << folderGone << QString() << QStringLiteral("F1") << QStringList() << true << true;
 }
 
-void SyncSnapshotTest::recordLocalEdits()
+void SyncSnapshotTest::localEditsStampTheChangedFieldsWithTheNewRevision()
 {
     QFETCH(Workspace, before);
     QFETCH(Workspace, after);
@@ -428,7 +428,7 @@ void SyncSnapshotTest::refusedEditChangesNothing()
     QCOMPARE(snapshot, original);
 }
 
-void SyncSnapshotTest::seed_data()
+void SyncSnapshotTest::seedingStampsEachTaskAtItsLatestChangeAndFoldersAtZero_data()
 {
     QTest::addColumn<Workspace>("workspace");
     QTest::addColumn<qint64>("clock");
@@ -452,7 +452,7 @@ void SyncSnapshotTest::seed_data()
     QTest::newRow("folders alone keep the clock at 0") << makeWorkspace({ makeFolder(QStringLiteral("F")) }, {}) << qint64(0) << QList<qint64>();
 }
 
-void SyncSnapshotTest::seed()
+void SyncSnapshotTest::seedingStampsEachTaskAtItsLatestChangeAndFoldersAtZero()
 {
     QFETCH(Workspace, workspace);
     QFETCH(qint64, clock);

@@ -22,8 +22,8 @@ class SyncValidationTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void validate_data();
-    void validate();
+    void validationNamesTheFirstBrokenSnapshotRule_data();
+    void validationNamesTheFirstBrokenSnapshotRule();
 };
 
 namespace {
@@ -68,7 +68,7 @@ SyncSnapshot withRecords(qsizetype folders, qsizetype tasks)
 }
 } // namespace
 
-void SyncValidationTest::validate_data()
+void SyncValidationTest::validationNamesTheFirstBrokenSnapshotRule_data()
 {
     QTest::addColumn<SyncSnapshot>("snapshot");
     QTest::addColumn<int>("outcome");
@@ -166,7 +166,7 @@ void SyncValidationTest::validate_data()
     }) << int(Valid);
 }
 
-void SyncValidationTest::validate()
+void SyncValidationTest::validationNamesTheFirstBrokenSnapshotRule()
 {
     QFETCH(SyncSnapshot, snapshot);
     QFETCH(int, outcome);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The preferences' failures: the path and the system's reason for maintainers, while the user
+// reads the Chinese message. Never a task's text, a key or a transcript.
+Q_DECLARE_LOGGING_CATEGORY(lcPreferences)

@@ -1,0 +1,3 @@
+#include "tasks/logging.h"
+
+Q_LOGGING_CATEGORY(lcTasks, "tamsel.tasks")
