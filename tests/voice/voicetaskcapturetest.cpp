@@ -78,7 +78,7 @@ struct Rig
     void record()
     {
         capture->toggle(store);
-        QCOMPARE(capture->phase(), Phase::Authorizing);
+        QTRY_COMPARE(capture->phase(), Phase::Authorizing);
         permissions.answer(true);
         QCOMPARE(capture->phase(), Phase::Recording);
     }
@@ -88,8 +88,10 @@ struct Rig
     {
         record();
         sessions.last().deliver(VoiceCaptureWords { transcript, true });
+        const std::size_t sent = extractions.requests.size();
         capture->toggle(store);
         QCOMPARE(capture->phase(), Phase::Extracting);
+        QTRY_COMPARE(extractions.requests.size(), sent + 1);
     }
 
     static void flushDeletions() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -182,6 +184,7 @@ void VoiceTaskCaptureTest::startFailures()
         rig.sessions.nextStartFailure = sessionFailure;
     }
     rig.capture->toggle(rig.store);
+    QTRY_VERIFY(rig.capture->failed() || rig.capture->phase() != Phase::Idle);
     QCOMPARE(int(rig.permissions.asked.size()), permissionRequests);
     if (permissionRequests > 0) {
         rig.permissions.answer(grant);
@@ -207,7 +210,7 @@ void VoiceTaskCaptureTest::toggleIgnoredWhileBusy()
     Rig rig;
     rig.capture->toggle(rig.store);
     rig.capture->toggle(rig.store);
-    QCOMPARE(rig.capture->phase(), Phase::Authorizing);
+    QTRY_COMPARE(rig.capture->phase(), Phase::Authorizing);
     QCOMPARE(int(rig.permissions.asked.size()), 1);
 
     rig.permissions.answer(true);
@@ -309,6 +312,7 @@ void VoiceTaskCaptureTest::recordingLimitFinishes()
 
     session.deliver(VoiceCaptureWords { QStringLiteral("明天下午三点开会。"), true });
     QCOMPARE(rig.capture->phase(), Phase::Extracting);
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(1));
     QCOMPARE(rig.extractions.requests.back().transcript, QStringLiteral("明天下午三点开会。"));
     QVERIFY(!session.running);
 }
@@ -507,6 +511,7 @@ void VoiceTaskCaptureTest::correctionRequest()
     if (!secondAnswer.isEmpty()) {
         QCOMPARE(rig.capture->phase(), Phase::Extracting);
         QCOMPARE(rig.capture->message(), QStringLiteral("正在校正任务格式"));
+        QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(2));
         const auto &second = rig.extractions.requests.back();
         QCOMPARE(second.transcript, QStringLiteral("买菜"));
         QVERIFY(second.contextLine.startsWith(firstContext + QStringLiteral("\n上次JSON未通过本机格式校验：") + invalidAnswer
@@ -534,7 +539,7 @@ void VoiceTaskCaptureTest::correctionKeepsAtMostTwelveThousandCharacters()
     // 12,001 characters, each two UTF-16 units: the excerpt counts characters, not units.
     const QString answer = QString(12001, QChar(u'x')).replace(u'x', QStringLiteral("𠀀"));
     rig.extractions.answer(QStringLiteral("不是JSON") + answer);
-    QCOMPARE(rig.extractions.requests.size(), std::size_t(2));
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(2));
     const QString contextLine = rig.extractions.requests.back().contextLine;
     const QString marker = QStringLiteral("上次JSON仅作为待修正数据：");
     const QString excerpt = contextLine.mid(contextLine.lastIndexOf(marker) + marker.size());
@@ -563,6 +568,7 @@ void VoiceTaskCaptureTest::extractionFailures()
         rig.keyFailure = keyringBroken;
     }
     rig.capture->toggle(rig.store);
+    QTRY_VERIFY(rig.capture->failed() || rig.extractions.requests.size() == 1);
     if (kind == 0) {
         rig.extractions.reply(VoiceExtractionResult::unreachable());
     } else if (kind == 1) {
@@ -742,6 +748,7 @@ void VoiceTaskCaptureTest::staleBeforeReviewRefused()
     // Retry matches against the data of the moment of the retry.
     rig.capture->retry();
     QCOMPARE(rig.capture->phase(), Phase::Extracting);
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(2));
     rig.extractions.answer(actions({ remove(target(R"("title":"纪要")")) }));
     QCOMPARE(rig.capture->phase(), Phase::Reviewing);
 }
@@ -805,7 +812,7 @@ void VoiceTaskCaptureTest::cancelDuringCorrectionDropsTheLateAnswer()
     const Workspace before = rig.store.data();
     rig.extractFrom(QStringLiteral("买菜"));
     rig.extractions.answer(QStringLiteral("好的"));
-    QCOMPARE(rig.extractions.requests.size(), std::size_t(2));
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(2));
     rig.capture->cancel();
     rig.extractions.answer(actions({ create(draft()) }));
     QVERIFY(rig.store.data() == before);
@@ -817,6 +824,7 @@ void VoiceTaskCaptureTest::latePermissionAfterCancelIgnored()
 {
     Rig rig;
     rig.capture->toggle(rig.store);
+    QTRY_COMPARE(rig.capture->phase(), Phase::Authorizing);
     rig.capture->cancel();
     rig.permissions.answer(true);
     QCOMPARE(rig.capture->phase(), Phase::Idle);
@@ -824,6 +832,7 @@ void VoiceTaskCaptureTest::latePermissionAfterCancelIgnored()
 
     // An answer to the first request after a second has started is ignored too.
     rig.capture->toggle(rig.store);
+    QTRY_COMPARE(rig.capture->phase(), Phase::Authorizing);
     rig.permissions.asked.front().done(false);
     QCOMPARE(rig.capture->phase(), Phase::Authorizing);
     rig.permissions.answer(true);
@@ -845,6 +854,7 @@ void VoiceTaskCaptureTest::retryUsesTheKeptTranscript()
     rig.capture->retry();
     QCOMPARE(rig.capture->phase(), Phase::Extracting);
     QVERIFY(!rig.capture->failed());
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(1));
     QCOMPARE(rig.extractions.requests.back().transcript, QStringLiteral("买菜"));
     QCOMPARE(rig.extractions.requests.back().contextLine, context);
 
@@ -892,9 +902,11 @@ void VoiceTaskCaptureTest::storeGoneWhenTheAnswerArrives()
     // A second store the controller is started with, and which then closes.
     Store &store = fixture->open();
     rig.capture->toggle(store);
+    QTRY_COMPARE(rig.capture->phase(), Phase::Authorizing);
     rig.permissions.answer(true);
     rig.sessions.last().deliver(VoiceCaptureWords { QStringLiteral("买菜"), true });
     rig.capture->toggle(store);
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(1));
     fixture.reset();
     rig.extractions.answer(actions({ create(draft()) }));
     QCOMPARE(rig.capture->message(), QStringLiteral("未执行操作。任务列表已关闭，请重新录入。"));
@@ -928,6 +940,7 @@ void VoiceTaskCaptureTest::rootViewSeesTheRequest()
     QCOMPARE(view.currentActivityIssue(), std::nullopt);
     capture->toggle(rig.store);
     QCOMPARE(view.currentActivityIssue(), busy);
+    QTRY_COMPARE(capture->phase(), Phase::Authorizing);
     rig.permissions.answer(true);
     rig.sessions.last().deliver(VoiceCaptureWords { QStringLiteral("买菜"), false });
     rig.sessions.last().deliver(VoiceCaptureFailure { QStringLiteral("kLSRErrorDomain"), 300, recognitionBroken });
