@@ -6,6 +6,7 @@
 #include "shell/themecolors.h"
 #include "voice/voicecaptureview.h"
 #include "voice/voicecardeffect.h"
+#include "voice/voicedecoration.h"
 #include "voice/voicerim.h"
 
 #include <QDateTime>
@@ -257,21 +258,26 @@ VoiceCapturePanel::VoiceCapturePanel(VoiceCaptureView *view, QWidget *parent)
 {
     Q_ASSERT(view);
     setObjectName(QStringLiteral("voiceCapturePanel"));
+    VoiceDecoration::makeCard(this);
     setAccessibleName(QStringLiteral("AI语音输入"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(0);
+    // The visual repeats what the title says (listening, speaking, analysing, failed).
     m_motion = new VoiceCaptureMotion(this);
+    VoiceDecoration::mark(m_motion);
     layout->addWidget(m_motion);
     // The failure badge, centred in the visual's area.
     m_badge = new QWidget(this);
+    VoiceDecoration::mark(m_badge);
     m_badge->setFixedHeight(100);
     auto *badgeLayout = new QVBoxLayout(m_badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
     m_core = new VoiceAICore(QStringLiteral("exclamationmark"), m_badge);
     m_core->setFailed(true);
+    VoiceDecoration::mark(m_core);
     badgeLayout->addWidget(m_core, 0, Qt::AlignCenter);
     layout->addWidget(m_badge);
     layout->addSpacing(20);

@@ -1,5 +1,7 @@
 #include "voicecaptureseams.h"
 
+#include "data/model/dataissue.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -7,6 +9,14 @@ VoiceCaptureSession::~VoiceCaptureSession() = default;
 VoiceCaptureMeter::~VoiceCaptureMeter() = default;
 VoiceCaptureTimer::~VoiceCaptureTimer() = default;
 VoiceCaptureScheduler::~VoiceCaptureScheduler() = default;
+
+QString VoiceCaptureSpeechKey::value() const
+{
+    if (failure) {
+        throw DataIssue(*failure);
+    }
+    return key;
+}
 
 namespace {
 class PreciseTimer final : public VoiceCaptureTimer

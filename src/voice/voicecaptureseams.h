@@ -68,8 +68,19 @@ public:
     virtual void stop() = 0;
 };
 
-// A fresh, unstarted session for each recording attempt.
-using VoiceCaptureSessionFactory = std::function<std::unique_ptr<VoiceCaptureSession>()>;
+// The speech service's key as the keyring gave it when the request started: the key ("" when
+// none is stored), or the keyring's failure, which stops a session that needs the key.
+struct VoiceCaptureSpeechKey
+{
+    QString key;
+    std::optional<QString> failure;
+
+    // The key; throws Error (DataIssue) with the failure's message.
+    [[nodiscard]] QString value() const;
+};
+
+// A fresh, unstarted session for each recording attempt, with the speech key of the request.
+using VoiceCaptureSessionFactory = std::function<std::unique_ptr<VoiceCaptureSession>(const VoiceCaptureSpeechKey &speechKey)>;
 
 // --- Measurements of one recording ---
 
@@ -158,8 +169,10 @@ struct VoiceExtractionResult
 using VoiceCaptureExtractor = std::function<void(QObject *context, const QString &transcript, const QString &key, const QString &contextLine,
                                                  std::function<void(VoiceExtractionResult)> done)>;
 
-// The stored chat key, "" when none is stored. Throws Error (DataIssue) with the message to show
-// when the keyring cannot be read.
+// A stored key, "" when none is stored. Throws Error (DataIssue) with the message to show when
+// the keyring cannot be read. Called on the keyring thread (VoiceKeyringTask), never on the main
+// thread, since the keyring may take seconds to answer; it may run on after the controller is
+// gone, so it owns what it uses.
 using VoiceCaptureKeyProvider = std::function<QString()>;
 
 // --- Time ---
@@ -198,7 +211,10 @@ public:
 // Everything the controller is given at construction.
 struct VoiceCaptureEffects
 {
+    // The chat key, read at the start of a request and before each chat request.
     VoiceCaptureKeyProvider keyProvider;
+    // The speech service's key, read once at the start of a request; none reads as "".
+    VoiceCaptureKeyProvider speechKeyProvider;
     VoiceCaptureAuthorize authorize;
     VoiceCaptureSessionFactory sessionFactory;
     VoiceCaptureMeterFactory meterFactory;

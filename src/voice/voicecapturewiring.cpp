@@ -70,9 +70,13 @@ VoiceCaptureEffects makeVoiceCaptureEffects(const VoiceCaptureWiring &wiring)
     VoiceCaptureEffects effects;
     effects.clock = wiring.clock;
     effects.keyProvider = [keys = wiring.chatKeys] { return keys->readKey(); };
+    effects.speechKeyProvider = wiring.speechKey;
     effects.authorize = [](QObject *context, std::function<void(bool)> done) { authorizeVoiceCapture(context, std::move(done)); };
-    const VoiceAudioSessionFactory sessions = makeSystemVoiceAudioSessionFactory(makeConfiguredSpeechRecognizer(*wiring.defaults, wiring.speechKey));
-    effects.sessionFactory = [sessions]() -> std::unique_ptr<VoiceCaptureSession> { return std::make_unique<SpeechCaptureSession>(sessions()); };
+    // The recogniser takes the key that was read off the interface thread at the request's start.
+    effects.sessionFactory = [defaults = wiring.defaults](const VoiceCaptureSpeechKey &speechKey) -> std::unique_ptr<VoiceCaptureSession> {
+        const auto recognizer = makeConfiguredSpeechRecognizer(*defaults, [speechKey] { return speechKey.value(); });
+        return std::make_unique<SpeechCaptureSession>(makeSystemVoiceAudioSessionFactory(recognizer)());
+    };
     effects.meterFactory
         = [](double startedAt) -> std::unique_ptr<VoiceCaptureMeter> { return std::make_unique<VoiceCapturePolicyMeter<VoiceRecordingPolicy>>(startedAt); };
     effects.extractor = [defaults = wiring.defaults, network = wiring.network](QObject *context, const QString &transcript, const QString &key,

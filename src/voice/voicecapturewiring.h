@@ -13,8 +13,9 @@ class VoiceKeyStore;
 // the configured speech service, the recording policy, and the chat-completions service.
 struct VoiceCaptureWiring
 {
+    // Both keys are read on the keyring thread; they must be thread-safe.
     std::shared_ptr<VoiceKeyStore> chatKeys;
-    // The speech service's optional key; "" when none.
+    // The speech service's optional key; "" when none. Throws DataIssue when unreadable.
     std::function<QString()> speechKey;
     UserDefaults *defaults = nullptr;
     // Shared by every chat request; must outlive the controller.

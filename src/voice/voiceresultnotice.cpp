@@ -4,6 +4,7 @@
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
 #include "voice/voicecardeffect.h"
+#include "voice/voicedecoration.h"
 #include "voice/voicelook.h"
 
 #include <QEvent>
@@ -21,13 +22,15 @@ VoiceResultNotice::VoiceResultNotice(const QString &message, std::function<void(
     , m_close(std::move(close))
 {
     setObjectName(QStringLiteral("voiceResultNotice"));
+    VoiceDecoration::makeCard(this);
     setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 4, 8);
     layout->setSpacing(12);
     m_icon = new QLabel(this);
     m_icon->setFixedSize(22, 22);
-    m_icon->setAccessibleName(QString());
+    // The message says what the icon shows.
+    VoiceDecoration::mark(m_icon);
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("voiceToast"));

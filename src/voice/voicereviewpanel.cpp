@@ -6,6 +6,7 @@
 #include "shell/themecolors.h"
 #include "voice/voicecaptureview.h"
 #include "voice/voicecardeffect.h"
+#include "voice/voicedecoration.h"
 #include "voice/voicelook.h"
 #include "voice/voiceplan.h"
 #include "voice/voicerim.h"
@@ -20,6 +21,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace VoiceReview {
@@ -111,6 +113,7 @@ QFrame *divider(QWidget *parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setForegroundRole(QPalette::Mid);
+    VoiceDecoration::mark(line);
     return line;
 }
 
@@ -122,6 +125,7 @@ VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
 {
     Q_ASSERT(view);
     setObjectName(QStringLiteral("voiceReviewPanel"));
+    VoiceDecoration::makeCard(this);
     setAccessibleName(QStringLiteral("确认任务操作"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -164,7 +168,15 @@ VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setAccessibleName(QStringLiteral("待核对的操作"));
+    scroll->viewport()->setAccessibleName(QStringLiteral("待核对的操作"));
+    scroll->verticalScrollBar()->setAccessibleName(QStringLiteral("滚动待核对的操作"));
+    if (QWidget *bar = scroll->findChild<QWidget *>(QStringLiteral("qt_scrollarea_vcontainer"))) {
+        bar->setAccessibleName(QStringLiteral("滚动待核对的操作"));
+    }
     m_list = new QWidget(scroll);
+    VoiceDecoration::makeCard(m_list);
+    m_list->setAccessibleName(QStringLiteral("操作列表"));
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(20, 20, 20, 20);
     m_listLayout->setSpacing(18);
@@ -208,6 +220,7 @@ VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
 QWidget *VoiceReviewPanel::taskSummary(const TaskItem &task, QWidget *parent)
 {
     auto *box = new QWidget(parent);
+    box->setAccessibleName(task.title);
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -226,6 +239,7 @@ QWidget *VoiceReviewPanel::proposalRow(int index, const VoiceTaskRules::Proposal
 {
     const ThemeColors colors = ThemeColors::forPalette(palette());
     auto *row = new QWidget(parent);
+    row->setAccessibleName(QStringLiteral("第%1项：%2").arg(index + 1).arg(VoiceReview::kindText(proposal.kind)));
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);

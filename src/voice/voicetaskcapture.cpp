@@ -5,6 +5,8 @@
 #include "data/core/text.h"
 #include "data/model/dataissue.h"
 #include "data/store/store.h"
+#include "voice/voicekeyringtask.h"
+#include "voice/voicekeytexts.h"
 
 #include <QTimer>
 
@@ -48,11 +50,35 @@ QString describe(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+// One keyring read on the keyring thread. Nothing may leave that thread as an exception, so a
+// failure becomes its message.
+QString readKeyring(const VoiceCaptureKeyProvider &provider, std::optional<QString> &failure)
+{
+    if (!provider) {
+        return {};
+    }
+    try {
+        return provider();
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    } catch (...) {
+        failure = VoiceKeyTexts::keyReadFailed();
+    }
+    return {};
+}
+
 bool triggersCorrection(const QString &description)
 {
     return description.contains(QStringView(VoiceTaskRules::kDateWording)) || description.contains(QStringView(VoiceTaskRules::kActionWording));
 }
 } // namespace
+
+struct VoiceTaskCapture::KeyRead
+{
+    QString chatKey;
+    std::optional<QString> chatFailure;
+    VoiceCaptureSpeechKey speechKey;
+};
 
 VoiceTaskCapture::VoiceTaskCapture(VoiceCaptureEffects effects, QObject *parent)
     : VoiceController(parent)
@@ -162,11 +188,6 @@ void VoiceTaskCapture::toggle(Store &store)
     start(store);
 }
 
-QString VoiceTaskCapture::readKey() const
-{
-    return m_effects.keyProvider ? m_effects.keyProvider() : QString();
-}
-
 void VoiceTaskCapture::start(Store &store)
 {
     if (m_phase != Phase::Idle) {
@@ -190,36 +211,51 @@ void VoiceTaskCapture::start(Store &store)
     setPresented(true);
     setMessage(QString());
 
-    QString key;
-    try {
-        key = readKey();
-    } catch (const std::exception &error) {
-        fail(describe(error));
+    // The keyring may wait for its unlock prompt: the panel shows meanwhile, and a cancel drops
+    // the read with the request.
+    QObject *operation = beginOperation();
+    const QUuid generation = m_generation;
+    readKeys(operation, true, [self = QPointer<VoiceTaskCapture>(this), operation = QPointer<QObject>(operation), generation](const KeyRead &read) {
+        if (self && self->isCurrent(operation, generation, Phase::Idle) && self->m_isPresented && !self->m_failed) {
+            self->cancelOperation();
+            self->keysRead(read);
+        }
+    });
+}
+
+void VoiceTaskCapture::keysRead(const KeyRead &read)
+{
+    if (read.chatFailure) {
+        fail(*read.chatFailure);
         return;
     }
-    if (key.isEmpty()) {
+    if (read.chatKey.isEmpty()) {
         fail(noKeyMessage);
         return;
     }
+    m_speechKey = read.speechKey;
+    Store *store = m_store.data();
+    if (!store) {
+        fail(listClosedAtApply);
+        return;
+    }
 
-    const QString &view = store.view();
+    const QString &view = store->view();
     m_folderID = view.startsWith(folderListPrefix) ? std::optional<QString>(view.mid(folderListPrefix.size())) : std::nullopt;
-    m_folders = store.data().folders;
+    m_folders = store->data().folders;
     m_reference = m_effects.clock->now();
     m_timeZone = m_effects.timeZone ? m_effects.timeZone() : QTimeZone::systemTimeZone();
 
     setPhase(Phase::Authorizing);
     setMessage(authorizingMessage);
 
-    auto *operation = new QObject(this);
-    m_operation = operation;
+    QObject *operation = beginOperation();
     const QUuid generation = m_generation;
     m_effects.authorize(operation, [self = QPointer<VoiceTaskCapture>(this), operation = QPointer<QObject>(operation), generation](bool granted) {
-        if (!self || !operation || self->m_operation != operation || self->m_generation != generation || self->m_phase != Phase::Authorizing) {
+        if (!self || !self->isCurrent(operation, generation, Phase::Authorizing)) {
             return;
         }
-        self->m_operation.clear();
-        operation->deleteLater();
+        self->cancelOperation();
         if (granted) {
             self->beginRecording();
         } else {
@@ -249,7 +285,7 @@ void VoiceTaskCapture::startSession()
 {
     dropSession();
     m_audioGeneration = QUuid::createUuid();
-    m_session = m_effects.sessionFactory();
+    m_session = m_effects.sessionFactory(m_speechKey);
     const QUuid generation = m_generation;
     const QUuid audioGeneration = m_audioGeneration;
     m_session->start([self = QPointer<VoiceTaskCapture>(this), generation, audioGeneration](const VoiceCaptureEvent &event) {
@@ -407,18 +443,23 @@ void VoiceTaskCapture::extract()
 
 void VoiceTaskCapture::request(const QUuid &generation, const QString &contextLine, bool correction)
 {
-    cancelOperation();
-    QString key;
-    try {
-        key = readKey();
-    } catch (const std::exception &error) {
-        fail(notDone + describe(error));
-        return;
-    }
-    auto *operation = new QObject(this);
-    m_operation = operation;
-    const QString transcript = m_transcript;
-    m_effects.extractor(operation, transcript, key, contextLine,
+    QObject *operation = beginOperation();
+    readKeys(operation, false,
+             [self = QPointer<VoiceTaskCapture>(this), operation = QPointer<QObject>(operation), generation, contextLine, correction](const KeyRead &read) {
+                 if (!self || !self->isCurrent(operation, generation, Phase::Extracting)) {
+                     return;
+                 }
+                 if (read.chatFailure) {
+                     self->fail(notDone + *read.chatFailure);
+                     return;
+                 }
+                 self->send(operation, generation, contextLine, correction, read.chatKey);
+             });
+}
+
+void VoiceTaskCapture::send(QObject *operation, const QUuid &generation, const QString &contextLine, bool correction, const QString &key)
+{
+    m_effects.extractor(operation, m_transcript, key, contextLine,
                         [self = QPointer<VoiceTaskCapture>(this), operation = QPointer<QObject>(operation), generation, contextLine,
                          correction](const VoiceExtractionResult &result) {
                             if (!self || !operation || self->m_operation != operation) {
@@ -620,6 +661,35 @@ void VoiceTaskCapture::resetAudio()
     dropSession();
     setSpeaking(false);
     setWaveform({});
+}
+
+QObject *VoiceTaskCapture::beginOperation()
+{
+    cancelOperation();
+    auto *operation = new QObject(this);
+    m_operation = operation;
+    return operation;
+}
+
+bool VoiceTaskCapture::isCurrent(const QObject *operation, const QUuid &generation, Phase phase) const
+{
+    return operation && m_operation == operation && m_generation == generation && m_phase == phase;
+}
+
+void VoiceTaskCapture::readKeys(QObject *operation, bool withSpeechKey, std::function<void(const KeyRead &)> done)
+{
+    VoiceKeyringTask::run<KeyRead>(
+        operation,
+        [chat = m_effects.keyProvider, speech = withSpeechKey ? m_effects.speechKeyProvider : VoiceCaptureKeyProvider()] {
+            KeyRead read;
+            read.chatKey = readKeyring(chat, read.chatFailure);
+            // The speech key only matters once there is a chat key to go with it.
+            if (!read.chatFailure && !read.chatKey.isEmpty()) {
+                read.speechKey.key = readKeyring(speech, read.speechKey.failure);
+            }
+            return read;
+        },
+        [done = std::move(done)](KeyRead read) { done(read); });
 }
 
 void VoiceTaskCapture::cancelOperation()

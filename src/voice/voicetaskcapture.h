@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,8 +95,12 @@ Q_SIGNALS:
     void undoPlanChanged();
 
 private:
+    // The keys of a request as the keyring thread read them.
+    struct KeyRead;
+
     // Recording flow.
     void start(Store &store);
+    void keysRead(const KeyRead &read);
     void beginRecording();
     void startSession();
     void scheduleHeartbeat(const QUuid &generation);
@@ -108,6 +113,7 @@ private:
     // Extraction, review and apply.
     void extract();
     void request(const QUuid &generation, const QString &contextLine, bool correction);
+    void send(QObject *operation, const QUuid &generation, const QString &contextLine, bool correction, const QString &key);
     void answered(const QUuid &generation, const QString &contextLine, bool correction, const VoiceExtractionResult &result);
     void accept(const QList<VoiceTaskRules::Proposal> &proposals, Store *store);
     void apply(const VoiceTaskRules::Plan &plan);
@@ -119,7 +125,13 @@ private:
     void cancelOperation();
     // Stops the session now; it is deleted later, since it may be calling us right now.
     void dropSession();
-    [[nodiscard]] QString readKey() const;
+    // A new operation in place of the current one.
+    QObject *beginOperation();
+    // Whether a late answer of `operation` still belongs to the current request.
+    [[nodiscard]] bool isCurrent(const QObject *operation, const QUuid &generation, Phase phase) const;
+    // Reads the chat key (and the speech key when asked and a chat key is stored) on the keyring
+    // thread; `done` runs on the main thread, never once `operation` is gone.
+    void readKeys(QObject *operation, bool withSpeechKey, std::function<void(const KeyRead &)> done);
 
     void setPhase(Phase phase);
     void setPresented(bool presented);
@@ -164,6 +176,8 @@ private:
     bool m_finalReceived = false;
     QUuid m_generation = QUuid::createUuid();
     QUuid m_audioGeneration = QUuid::createUuid();
+    // Read with the chat key at the start; every session of the request takes it.
+    VoiceCaptureSpeechKey m_speechKey;
     std::optional<QString> m_folderID;
     Instant m_reference;
     QTimeZone m_timeZone;

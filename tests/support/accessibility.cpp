@@ -72,4 +72,22 @@ QStringList namesOf(QObject *root, QAccessible::Role role)
     return names;
 }
 
+QStringList unnamed(QObject *root)
+{
+    QStringList found;
+    QAccessibleInterface *top = QAccessible::queryAccessibleInterface(root);
+    collect(
+        top,
+        [&](QAccessibleInterface *interface) {
+            if (interface != top && interface->text(QAccessible::Name).trimmed().isEmpty()) {
+                QObject *object = interface->object();
+                found.append(QStringLiteral("%1 %2 %3")
+                                 .arg(int(interface->role()))
+                                 .arg(object ? QString::fromLatin1(object->metaObject()->className()) : QString(), object ? object->objectName() : QString()));
+            }
+        },
+        0);
+    return found;
+}
+
 } // namespace Accessibility

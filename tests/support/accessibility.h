@@ -21,5 +21,8 @@ namespace Accessibility {
 bool doAction(QAccessibleInterface *interface, const QString &action);
 // The names of the shown interfaces below `root`, depth first, that have this role.
 [[nodiscard]] QStringList namesOf(QObject *root, QAccessible::Role role);
+// The shown interfaces below `root` (not itself) that have no name, each as its role number,
+// class and object name: what a screen reader would announce as an unlabelled element.
+[[nodiscard]] QStringList unnamed(QObject *root);
 
 } // namespace Accessibility

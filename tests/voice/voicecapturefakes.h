@@ -165,10 +165,13 @@ struct Sessions
 {
     std::vector<std::shared_ptr<FakeSession>> made;
     std::optional<QString> nextStartFailure;
+    // The speech key each session was made with.
+    std::vector<VoiceCaptureSpeechKey> speechKeys;
 
     VoiceCaptureSessionFactory factory()
     {
-        return [this] {
+        return [this](const VoiceCaptureSpeechKey &speechKey) {
+            speechKeys.push_back(speechKey);
             auto session = std::make_shared<FakeSession>();
             session->startFailure = nextStartFailure;
             made.push_back(session);

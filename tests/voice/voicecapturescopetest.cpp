@@ -101,6 +101,46 @@ private Q_SLOTS:
         VoiceCaptureMotion::setReduceMotion(false);
     }
 
+    // The capture panel and the notice in each of their looks: every element a screen reader
+    // meets has a Chinese name, and the painted motion, badge and icon are not met at all.
+    void noUnnamedElements_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("failed");
+        QTest::addRow("recording") << int(Phase::Recording) << false;
+        QTest::addRow("authorizing") << int(Phase::Authorizing) << false;
+        QTest::addRow("extracting") << int(Phase::Extracting) << false;
+        QTest::addRow("failed") << int(Phase::Idle) << true;
+    }
+
+    void noUnnamedElements()
+    {
+        QFETCH(int, phase);
+        QFETCH(bool, failed);
+        Fixture f;
+        f.view.change([&](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase(phase);
+            v.m_presented = true;
+            v.m_failed = failed;
+            v.m_waveform = { 0.2, 0.6, 1.0, 0.5, 0.1 };
+            v.m_message = u"正在收音…"_s;
+            v.m_toast = u"已添加 1 项任务"_s;
+        });
+        QTRY_VERIFY(f.scope->capturePanel() && f.scope->capturePanel()->isVisible());
+        QVERIFY2(Accessibility::unnamed(f.scope->capturePanel()).isEmpty(), qPrintable(Accessibility::unnamed(f.scope->capturePanel()).join(u"; "_s)));
+        QTRY_VERIFY(f.scope->notice() && f.scope->notice()->isVisible());
+        QVERIFY2(Accessibility::unnamed(f.scope->notice()).isEmpty(), qPrintable(Accessibility::unnamed(f.scope->notice()).join(u"; "_s)));
+        // The ornaments are there for the eye only.
+        const QList<QWidget *> ornaments
+            = { f.scope->capturePanel()->findChild<VoiceCaptureMotion *>(), f.scope->capturePanel()->findChild<QWidget *>(u"voiceAICore"_s) };
+        for (QWidget *ornament : ornaments) {
+            QVERIFY(ornament);
+            QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(ornament);
+            QVERIFY(interface->state().invisible);
+            QCOMPARE(QAccessible::queryAccessibleInterface(f.scope->capturePanel())->indexOfChild(interface), -1);
+        }
+    }
+
     void clickInTheHoleReachesTheEntryButton()
     {
         Fixture f;

@@ -180,6 +180,25 @@ private Q_SLOTS:
         QCOMPARE(issue->text(), u"无法执行"_s);
         QVERIFY(!panel.findChild<QPushButton *>(u"confirmVoiceActions"_s)->isEnabled());
     }
+
+    // Every element a screen reader meets in the panel has a Chinese name; the card's painted
+    // ornaments are not met at all.
+    void noUnnamedElements()
+    {
+        FakeVoiceCaptureView view;
+        view.m_phase = Phase::Reviewing;
+        view.m_presented = true;
+        VoiceTaskRules::Proposal create = proposal(Kind::Create);
+        create.task = task(u"n"_s, u"买菜"_s);
+        view.m_proposals = { create, proposal(Kind::Delete, u"周报"_s), proposal(Kind::Update, u"不存在的任务"_s) };
+        view.m_candidates.insert(1, { task(u"a"_s, u"周报"_s), task(u"b"_s, u"周报"_s) });
+        view.m_allSelected = false;
+        VoiceReviewPanel panel(&view);
+        panel.resize(520, 520);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY2(Accessibility::unnamed(&panel).isEmpty(), qPrintable(Accessibility::unnamed(&panel).join(u"; "_s)));
+    }
 };
 
 QTEST_MAIN(VoiceReviewPanelTest)

@@ -3,7 +3,10 @@
 #include "data/model/dataissue.h"
 #include "data/store/store.h"
 #include "shell/rootview.h"
+#include "voice/voicekeyringtask.h"
+#include "voice/voicekeystore.h"
 
+#include "fakevoicekeybackend.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
 #include "voiceanswers.h"
@@ -11,7 +14,10 @@
 #include "voiceworkspace.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace VoiceAnswers;
 using namespace VoiceCaptureFakes;
@@ -49,7 +55,8 @@ VoiceCaptureFailure noSpeechFailure()
 // One controller over a real store holding the shared voice workspace, with every effect faked.
 struct Rig
 {
-    Rig()
+    // With a keyring, the chat key comes from a real key store over it (slow when held).
+    explicit Rig(std::shared_ptr<FakeVoiceKeyBackend> keyring = {})
         : fixture(VoiceWorkspace::now())
         , store(SampleWorkspace::open(fixture, VoiceWorkspace::make()))
     {
@@ -63,6 +70,16 @@ struct Rig
             ++keyReads;
             return key;
         };
+        if (keyring) {
+            effects.keyProvider = [keys = std::make_shared<VoiceKeyStore>(keyring)] { return keys->readKey(); };
+        }
+        effects.speechKeyProvider = [this] {
+            ++speechKeyReads;
+            if (speechKeyFailure) {
+                throw DataIssue(*speechKeyFailure);
+            }
+            return speechKey;
+        };
         effects.authorize = permissions.authorize();
         effects.sessionFactory = sessions.factory();
         effects.meterFactory = [](double startedAt) { return std::make_unique<VoiceCapturePolicyMeter<ScriptedPolicy>>(startedAt); };
@@ -74,11 +91,20 @@ struct Rig
         capture = std::make_unique<VoiceTaskCapture>(std::move(effects));
     }
 
+    // The key providers use this rig on the keyring thread: no read may outlive it.
+    ~Rig()
+    {
+        capture.reset();
+        VoiceKeyringTask::pool().waitForDone();
+    }
+    Rig(const Rig &) = delete;
+    Rig &operator=(const Rig &) = delete;
+
     // Start, permission granted: recording.
     void record()
     {
         capture->toggle(store);
-        QCOMPARE(capture->phase(), Phase::Authorizing);
+        QTRY_COMPARE(capture->phase(), Phase::Authorizing);
         permissions.answer(true);
         QCOMPARE(capture->phase(), Phase::Recording);
     }
@@ -88,17 +114,30 @@ struct Rig
     {
         record();
         sessions.last().deliver(VoiceCaptureWords { transcript, true });
+        const std::size_t sent = extractions.requests.size();
         capture->toggle(store);
         QCOMPARE(capture->phase(), Phase::Extracting);
+        QTRY_COMPARE(extractions.requests.size(), sent + 1);
     }
 
     static void flushDeletions() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // Lets every keyring read end and every late answer reach the main thread.
+    static void settleKeyring()
+    {
+        QVERIFY(VoiceKeyringTask::pool().waitForDone(5000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 
     StoreFixture fixture;
     Store &store;
     QString key = QStringLiteral("sk-test");
     std::optional<QString> keyFailure;
     int keyReads = 0;
+    QString speechKey = QStringLiteral("speech-key");
+    std::optional<QString> speechKeyFailure;
+    std::atomic<int> speechKeyReads = 0;
     Permissions permissions;
     Sessions sessions;
     Extractions extractions;
@@ -147,7 +186,40 @@ private Q_SLOTS:
     void storeGoneWhenTheAnswerArrives();
     void controllerGoneBeforeTimersFire();
     void rootViewSeesTheRequest();
+    void slowKeyringResultDrivesTheNextState_data();
+    void slowKeyringResultDrivesTheNextState();
+    void cancelWhileTheKeyIsReadSendsNothing_data();
+    void cancelWhileTheKeyIsReadSendsNothing();
+    void destroyedWhileTheKeyIsRead_data();
+    void destroyedWhileTheKeyIsRead();
+    void speechKeyReadOnceAtTheStart();
 };
+
+namespace {
+// Where a request waits for the keyring: at the start, before the chat request, or before the
+// correction request.
+enum class KeyStep { Start, Request, Correction };
+
+// Brings the rig to `step` with the keyring held; the read is then pending.
+void holdAt(Rig &rig, FakeVoiceKeyBackend &keyring, KeyStep step)
+{
+    if (step != KeyStep::Start) {
+        rig.record();
+        rig.sessions.last().deliver(VoiceCaptureWords { QStringLiteral("买菜"), true });
+    }
+    if (step == KeyStep::Correction) {
+        rig.capture->toggle(rig.store);
+        QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(1));
+    }
+    keyring.hold();
+    if (step == KeyStep::Correction) {
+        rig.extractions.answer(QStringLiteral("好的"));
+    } else {
+        rig.capture->toggle(rig.store);
+    }
+    QTRY_COMPARE(keyring.waiting(), 1);
+}
+} // namespace
 
 void VoiceTaskCaptureTest::startFailures_data()
 {
@@ -182,6 +254,7 @@ void VoiceTaskCaptureTest::startFailures()
         rig.sessions.nextStartFailure = sessionFailure;
     }
     rig.capture->toggle(rig.store);
+    QTRY_VERIFY(rig.capture->failed() || rig.capture->phase() != Phase::Idle);
     QCOMPARE(int(rig.permissions.asked.size()), permissionRequests);
     if (permissionRequests > 0) {
         rig.permissions.answer(grant);
@@ -207,7 +280,7 @@ void VoiceTaskCaptureTest::toggleIgnoredWhileBusy()
     Rig rig;
     rig.capture->toggle(rig.store);
     rig.capture->toggle(rig.store);
-    QCOMPARE(rig.capture->phase(), Phase::Authorizing);
+    QTRY_COMPARE(rig.capture->phase(), Phase::Authorizing);
     QCOMPARE(int(rig.permissions.asked.size()), 1);
 
     rig.permissions.answer(true);
@@ -309,6 +382,7 @@ void VoiceTaskCaptureTest::recordingLimitFinishes()
 
     session.deliver(VoiceCaptureWords { QStringLiteral("明天下午三点开会。"), true });
     QCOMPARE(rig.capture->phase(), Phase::Extracting);
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(1));
     QCOMPARE(rig.extractions.requests.back().transcript, QStringLiteral("明天下午三点开会。"));
     QVERIFY(!session.running);
 }
@@ -507,6 +581,7 @@ void VoiceTaskCaptureTest::correctionRequest()
     if (!secondAnswer.isEmpty()) {
         QCOMPARE(rig.capture->phase(), Phase::Extracting);
         QCOMPARE(rig.capture->message(), QStringLiteral("正在校正任务格式"));
+        QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(2));
         const auto &second = rig.extractions.requests.back();
         QCOMPARE(second.transcript, QStringLiteral("买菜"));
         QVERIFY(second.contextLine.startsWith(firstContext + QStringLiteral("\n上次JSON未通过本机格式校验：") + invalidAnswer
@@ -534,7 +609,7 @@ void VoiceTaskCaptureTest::correctionKeepsAtMostTwelveThousandCharacters()
     // 12,001 characters, each two UTF-16 units: the excerpt counts characters, not units.
     const QString answer = QString(12001, QChar(u'x')).replace(u'x', QStringLiteral("𠀀"));
     rig.extractions.answer(QStringLiteral("不是JSON") + answer);
-    QCOMPARE(rig.extractions.requests.size(), std::size_t(2));
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(2));
     const QString contextLine = rig.extractions.requests.back().contextLine;
     const QString marker = QStringLiteral("上次JSON仅作为待修正数据：");
     const QString excerpt = contextLine.mid(contextLine.lastIndexOf(marker) + marker.size());
@@ -563,6 +638,7 @@ void VoiceTaskCaptureTest::extractionFailures()
         rig.keyFailure = keyringBroken;
     }
     rig.capture->toggle(rig.store);
+    QTRY_VERIFY(rig.capture->failed() || rig.extractions.requests.size() == 1);
     if (kind == 0) {
         rig.extractions.reply(VoiceExtractionResult::unreachable());
     } else if (kind == 1) {
@@ -742,6 +818,7 @@ void VoiceTaskCaptureTest::staleBeforeReviewRefused()
     // Retry matches against the data of the moment of the retry.
     rig.capture->retry();
     QCOMPARE(rig.capture->phase(), Phase::Extracting);
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(2));
     rig.extractions.answer(actions({ remove(target(R"("title":"纪要")")) }));
     QCOMPARE(rig.capture->phase(), Phase::Reviewing);
 }
@@ -805,7 +882,7 @@ void VoiceTaskCaptureTest::cancelDuringCorrectionDropsTheLateAnswer()
     const Workspace before = rig.store.data();
     rig.extractFrom(QStringLiteral("买菜"));
     rig.extractions.answer(QStringLiteral("好的"));
-    QCOMPARE(rig.extractions.requests.size(), std::size_t(2));
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(2));
     rig.capture->cancel();
     rig.extractions.answer(actions({ create(draft()) }));
     QVERIFY(rig.store.data() == before);
@@ -817,6 +894,7 @@ void VoiceTaskCaptureTest::latePermissionAfterCancelIgnored()
 {
     Rig rig;
     rig.capture->toggle(rig.store);
+    QTRY_COMPARE(rig.capture->phase(), Phase::Authorizing);
     rig.capture->cancel();
     rig.permissions.answer(true);
     QCOMPARE(rig.capture->phase(), Phase::Idle);
@@ -824,6 +902,7 @@ void VoiceTaskCaptureTest::latePermissionAfterCancelIgnored()
 
     // An answer to the first request after a second has started is ignored too.
     rig.capture->toggle(rig.store);
+    QTRY_COMPARE(rig.capture->phase(), Phase::Authorizing);
     rig.permissions.asked.front().done(false);
     QCOMPARE(rig.capture->phase(), Phase::Authorizing);
     rig.permissions.answer(true);
@@ -845,6 +924,7 @@ void VoiceTaskCaptureTest::retryUsesTheKeptTranscript()
     rig.capture->retry();
     QCOMPARE(rig.capture->phase(), Phase::Extracting);
     QVERIFY(!rig.capture->failed());
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(1));
     QCOMPARE(rig.extractions.requests.back().transcript, QStringLiteral("买菜"));
     QCOMPARE(rig.extractions.requests.back().contextLine, context);
 
@@ -892,9 +972,11 @@ void VoiceTaskCaptureTest::storeGoneWhenTheAnswerArrives()
     // A second store the controller is started with, and which then closes.
     Store &store = fixture->open();
     rig.capture->toggle(store);
+    QTRY_COMPARE(rig.capture->phase(), Phase::Authorizing);
     rig.permissions.answer(true);
     rig.sessions.last().deliver(VoiceCaptureWords { QStringLiteral("买菜"), true });
     rig.capture->toggle(store);
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(1));
     fixture.reset();
     rig.extractions.answer(actions({ create(draft()) }));
     QCOMPARE(rig.capture->message(), QStringLiteral("未执行操作。任务列表已关闭，请重新录入。"));
@@ -928,6 +1010,7 @@ void VoiceTaskCaptureTest::rootViewSeesTheRequest()
     QCOMPARE(view.currentActivityIssue(), std::nullopt);
     capture->toggle(rig.store);
     QCOMPARE(view.currentActivityIssue(), busy);
+    QTRY_COMPARE(capture->phase(), Phase::Authorizing);
     rig.permissions.answer(true);
     rig.sessions.last().deliver(VoiceCaptureWords { QStringLiteral("买菜"), false });
     rig.sessions.last().deliver(VoiceCaptureFailure { QStringLiteral("kLSRErrorDomain"), 300, recognitionBroken });
@@ -940,6 +1023,169 @@ void VoiceTaskCaptureTest::rootViewSeesTheRequest()
     QVERIFY(!capture->isPresented());
     QCOMPARE(capture->toast(), std::optional<QString>(cancelled));
     QCOMPARE(view.currentActivityIssue(), std::nullopt);
+}
+
+void VoiceTaskCaptureTest::slowKeyringResultDrivesTheNextState_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("broken");
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<QString>("message");
+
+    const QString unreadable = QStringLiteral("无法读取密钥环中的AI Key，请在设置中重新保存。");
+    const auto start = int(KeyStep::Start);
+    const auto request = int(KeyStep::Request);
+    QTest::newRow("start, key stored") << start << true << false << Phase::Authorizing << QStringLiteral("请允许麦克风和语音识别权限");
+    QTest::newRow("start, no key") << start << false << false << Phase::Idle << noKey;
+    QTest::newRow("start, keyring fails") << start << true << true << Phase::Idle << unreadable;
+    QTest::newRow("request, key stored") << request << true << false << Phase::Extracting << QStringLiteral("正在识别操作与匹配任务");
+    QTest::newRow("request, keyring fails") << request << true << true << Phase::Idle << QStringLiteral("未执行操作。") + unreadable;
+}
+
+void VoiceTaskCaptureTest::slowKeyringResultDrivesTheNextState()
+{
+    QFETCH(int, step);
+    QFETCH(bool, stored);
+    QFETCH(bool, broken);
+    QFETCH(Phase, phase);
+    QFETCH(QString, message);
+
+    auto keyring = std::make_shared<FakeVoiceKeyBackend>();
+    if (stored) {
+        keyring->item = QByteArrayLiteral("sk-slow");
+    }
+    Rig rig(keyring);
+    holdAt(rig, *keyring, KeyStep(step));
+    if (broken) {
+        keyring->findStatus = VoiceKeyBackend::Status::Failed;
+    }
+
+    // While the keyring is silent the request stays where it was, with the window responsive.
+    const Phase waiting = KeyStep(step) == KeyStep::Start ? Phase::Idle : Phase::Extracting;
+    QTest::qWait(50);
+    QCOMPARE(rig.capture->phase(), waiting);
+    QVERIFY(rig.capture->isPresented());
+    QVERIFY(!rig.capture->failed());
+    QVERIFY(rig.permissions.asked.empty() || KeyStep(step) != KeyStep::Start);
+    QVERIFY(rig.extractions.requests.empty());
+
+    keyring->release();
+    QTRY_COMPARE(rig.capture->phase(), phase);
+    QTRY_COMPARE(rig.capture->message(), message);
+    QCOMPARE(rig.capture->failed(), phase == Phase::Idle);
+    if (phase == Phase::Authorizing) {
+        QCOMPARE(int(rig.permissions.asked.size()), 1);
+    }
+    if (phase == Phase::Extracting) {
+        QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(1));
+        QCOMPARE(rig.extractions.requests.back().key, QStringLiteral("sk-slow"));
+    } else {
+        Rig::settleKeyring();
+        QVERIFY(rig.extractions.requests.empty());
+    }
+}
+
+void VoiceTaskCaptureTest::cancelWhileTheKeyIsReadSendsNothing_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("at the start") << int(KeyStep::Start);
+    QTest::newRow("before the chat request") << int(KeyStep::Request);
+    QTest::newRow("before the correction request") << int(KeyStep::Correction);
+}
+
+void VoiceTaskCaptureTest::cancelWhileTheKeyIsReadSendsNothing()
+{
+    QFETCH(int, step);
+    auto keyring = std::make_shared<FakeVoiceKeyBackend>();
+    keyring->item = QByteArrayLiteral("sk-slow");
+    Rig rig(keyring);
+    const Workspace before = rig.store.data();
+    holdAt(rig, *keyring, KeyStep(step));
+    const std::size_t permissionsAsked = rig.permissions.asked.size();
+    const std::size_t requestsSent = rig.extractions.requests.size();
+
+    rig.capture->cancel();
+    QCOMPARE(rig.capture->phase(), Phase::Idle);
+    QVERIFY(!rig.capture->isPresented());
+    QCOMPARE(rig.capture->toast(), std::optional<QString>(cancelled));
+
+    QSignalSpy phases(rig.capture.get(), &VoiceController::phaseChanged);
+    QSignalSpy presented(rig.capture.get(), &VoiceController::isPresentedChanged);
+    QSignalSpy messages(rig.capture.get(), &VoiceTaskCapture::messageChanged);
+    keyring->release();
+    Rig::settleKeyring();
+    QTest::qWait(20);
+    QCOMPARE(rig.extractions.requests.size(), requestsSent);
+    QCOMPARE(rig.permissions.asked.size(), permissionsAsked);
+    QCOMPARE(phases.count(), 0);
+    QCOMPARE(presented.count(), 0);
+    QCOMPARE(messages.count(), 0);
+    QVERIFY(!rig.capture->failed());
+    QCOMPARE(rig.capture->toast(), std::optional<QString>(cancelled));
+    QVERIFY(rig.store.data() == before);
+
+    // The controller is free for the next request.
+    rig.capture->toggle(rig.store);
+    QTRY_COMPARE(rig.capture->phase(), Phase::Authorizing);
+}
+
+void VoiceTaskCaptureTest::destroyedWhileTheKeyIsRead_data()
+{
+    cancelWhileTheKeyIsReadSendsNothing_data();
+}
+
+void VoiceTaskCaptureTest::destroyedWhileTheKeyIsRead()
+{
+    QFETCH(int, step);
+    auto keyring = std::make_shared<FakeVoiceKeyBackend>();
+    keyring->item = QByteArrayLiteral("sk-slow");
+    Rig rig(keyring);
+    holdAt(rig, *keyring, KeyStep(step));
+    const std::size_t permissionsAsked = rig.permissions.asked.size();
+    const std::size_t requestsSent = rig.extractions.requests.size();
+
+    rig.capture.reset();
+    rig.scheduler = nullptr; // owned by the controller, gone with it
+    keyring->release();
+    Rig::settleKeyring();
+    QTest::qWait(20);
+    QCOMPARE(rig.extractions.requests.size(), requestsSent);
+    QCOMPARE(rig.permissions.asked.size(), permissionsAsked);
+}
+
+void VoiceTaskCaptureTest::speechKeyReadOnceAtTheStart()
+{
+    Rig rig;
+    rig.record();
+    QCOMPARE(rig.speechKeyReads.load(), 1);
+    QCOMPARE(rig.sessions.speechKeys.size(), std::size_t(1));
+    QCOMPARE(rig.sessions.speechKeys.back().key, QStringLiteral("speech-key"));
+    QCOMPARE(rig.sessions.speechKeys.back().value(), QStringLiteral("speech-key"));
+
+    // A silent restart takes the same key without asking the keyring again.
+    rig.sessions.last().deliver(noSpeechFailure());
+    QCOMPARE(rig.sessions.made.size(), std::size_t(2));
+    QCOMPARE(rig.sessions.speechKeys.back().key, QStringLiteral("speech-key"));
+    rig.sessions.last().deliver(VoiceCaptureWords { QStringLiteral("买菜"), true });
+    rig.capture->toggle(rig.store);
+    QTRY_COMPARE(rig.extractions.requests.size(), std::size_t(1));
+    QCOMPARE(rig.speechKeyReads.load(), 1);
+
+    // An unreadable speech key reaches the session, which fails with the keyring's message.
+    Rig broken;
+    broken.speechKeyFailure = QStringLiteral("无法读取语音识别服务的Key。");
+    broken.record();
+    const VoiceCaptureSpeechKey &given = broken.sessions.speechKeys.back();
+    QCOMPARE(given.failure, broken.speechKeyFailure);
+    QVERIFY_THROWS_EXCEPTION(DataIssue, (void)given.value());
+
+    // No chat key: the speech key is not asked for.
+    Rig none;
+    none.key.clear();
+    none.capture->toggle(none.store);
+    QTRY_VERIFY(none.capture->failed());
+    QCOMPARE(none.speechKeyReads.load(), 0);
 }
 
 QTEST_MAIN(VoiceTaskCaptureTest)
