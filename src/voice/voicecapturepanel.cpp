@@ -393,9 +393,9 @@ void VoiceCapturePanel::paintEvent(QPaintEvent *)
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(card, 24, 24);
-    QColor fill = palette().color(QPalette::Window);
-    fill.setAlphaF(dark ? 0.94F : 0.97F);
-    painter.fillPath(path, fill);
+    // Without a blurring material underneath, any translucency lets the list's text show
+    // through the card's own text: the card is opaque.
+    painter.fillPath(path, palette().color(QPalette::Window));
     // The voice gradient around the card; still while failed or closing.
     m_rim->paint(painter, card, 24, 1.25);
 }

@@ -231,14 +231,16 @@ void Store::failLoad(const QString &cause)
 
 void Store::readListPreferences()
 {
+    // A missing file is the first launch: defaults, and nothing worth a warning.
+    if (!QFileInfo::exists(filePath(kListPreferencesFile))) {
+        return;
+    }
     ListPreferences preferences;
     try {
         preferences = ListPreferences::decode(FileStore::read(filePath(kListPreferencesFile)));
     } catch (const std::exception &error) {
-        // A missing or bad file keeps the defaults without telling the user.
-        if (QFileInfo::exists(filePath(kListPreferencesFile))) {
-            qCWarning(lcData) << "list preferences ignored:" << filePath(kListPreferencesFile) << describe(error);
-        }
+        // A bad file keeps the defaults without telling the user.
+        qCWarning(lcData) << "list preferences ignored:" << filePath(kListPreferencesFile) << describe(error);
         return;
     }
     setTaskSort(preferences.sort);

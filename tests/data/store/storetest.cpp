@@ -107,6 +107,7 @@ private Q_SLOTS:
     void everyWriteKeepsItsFileOnAFullDisk_data();
     void everyWriteKeepsItsFileOnAFullDisk();
     void failuresAreLoggedWithPathAndReasonButNoTaskText();
+    void aFirstLaunchLogsNoWarning();
 
     void dayTrackingMovesTheDateReferenceAtEachMidnight();
 
@@ -940,6 +941,19 @@ void StoreTest::failuresAreLoggedWithPathAndReasonButNoTaskText()
     QVERIFY2(log.contains(QStringLiteral("save failed")) && log.contains(fixture.path(QStringLiteral("workspace.json"))), qPrintable(log));
     QVERIFY2(log.contains(qt_error_string(ENOSPC)), qPrintable(log)); // the system's own reason
     QVERIFY(!log.contains(QStringLiteral("不该进日志")));
+}
+
+void StoreTest::aFirstLaunchLogsNoWarning()
+{
+    StoreFixture fixture;
+    s_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+    Store &store = fixture.open();
+    store.createTask(QStringLiteral("第一条"), TaskTiming::unscheduled(), std::nullopt, QString());
+
+    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
 }
 
 // --- Day tracking ---
