@@ -301,26 +301,6 @@ void JsonWriter::jsonValue(const QJsonValue &json)
     }
 }
 
-void JsonWriter::sharedValue(const QByteArray &json)
-{
-    if (!m_shareValues) {
-        rawValue(json);
-        return;
-    }
-    beforeValue();
-    m_shared.append({ m_size, json });
-}
-
-JsonWriter::Parts JsonWriter::takeParts()
-{
-    if (m_format == Format::Indented && m_hasElement.isEmpty()) {
-        append('\n'); // a whole document ends with a line break; a fragment does not
-    }
-    m_buffer.truncate(m_size);
-    m_size = 0;
-    return Parts { std::exchange(m_buffer, {}), std::exchange(m_shared, {}) };
-}
-
 QByteArray JsonWriter::take()
 {
     if (m_format == Format::Indented && m_hasElement.isEmpty()) {
@@ -328,25 +308,7 @@ QByteArray JsonWriter::take()
     }
     m_buffer.truncate(m_size);
     m_size = 0;
-    if (m_shared.isEmpty()) {
-        return std::exchange(m_buffer, {});
-    }
-    QByteArray joined;
-    qsizetype total = m_buffer.size();
-    for (const auto &[offset, bytes] : std::as_const(m_shared)) {
-        total += bytes.size();
-    }
-    joined.reserve(total);
-    qsizetype from = 0;
-    for (const auto &[offset, bytes] : std::as_const(m_shared)) {
-        joined.append(QByteArrayView(m_buffer).sliced(from, offset - from));
-        joined.append(bytes);
-        from = offset;
-    }
-    joined.append(QByteArrayView(m_buffer).sliced(from));
-    m_shared.clear();
-    m_buffer.clear();
-    return joined;
+    return std::exchange(m_buffer, {});
 }
 
 QByteArray JsonWriter::takeFragment()

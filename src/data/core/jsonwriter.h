@@ -7,8 +7,6 @@
 #include <QList>
 #include <QStringView>
 
-#include <utility>
-
 // Writes JSON text straight into a byte buffer. Building a QJsonObject per task and then
 // serialising it costs several times the parse of the same bytes; the files are written
 // often (every edit), so they are streamed instead. Keys are written in the order given:
@@ -43,20 +41,6 @@ public:
     // A value already encoded by a fragment() writer at this depth.
     void rawValue(QByteArrayView json);
 
-    // For a value held elsewhere and written often (a cached fragment): copied like rawValue()
-    // unless shareValues() was called, then only referenced, for takeParts().
-    void sharedValue(const QByteArray &json);
-    // From now on sharedValue() references instead of copying: a large document goes to the
-    // file in pieces, without first copying every cached fragment into one buffer.
-    void shareValues() { m_shareValues = true; }
-    // The document in pieces: `text`, with each shared value inserted at its offset, in order.
-    struct Parts
-    {
-        QByteArray text;
-        QList<std::pair<qsizetype, QByteArray>> shared;
-    };
-    [[nodiscard]] Parts takeParts();
-
     [[nodiscard]] QByteArray take();
     // For a fragment() writer encoding many values in turn: the value written since the last
     // call, in a buffer of exactly its size, and the writer ready for the next value in the
@@ -88,6 +72,4 @@ private:
     QList<bool> m_hasElement;
     bool m_afterKey = false;
     int m_fragmentDepth = -1; // the depth fragment() was made for; -1 for a document
-    bool m_shareValues = false;
-    QList<std::pair<qsizetype, QByteArray>> m_shared; // sharedValue()s, by offset in m_buffer
 };

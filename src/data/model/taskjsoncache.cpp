@@ -143,6 +143,6 @@ void TaskJsonCache::write(JsonWriter &writer, const QList<TaskItem> &tasks)
             tasks.at(i).write(fragment);
             m_bytes[i] = fragment.takeFragment();
         }
-        writer.sharedValue(m_bytes.at(i));
+        writer.rawValue(m_bytes.at(i));
     }
 }

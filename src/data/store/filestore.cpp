@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -69,9 +68,9 @@ void setWriteHook(WriteHook hook)
     writeHook() = std::move(hook);
 }
 
-namespace {
-void open(QSaveFile &file, const QString &path)
+void writeAtomically(const QString &path, const QByteArray &bytes)
 {
+    QSaveFile file(path);
     // Unbuffered: Qt 6.4's commit() reports success although the flush of buffered bytes inside
     // it failed (a full disk then left an empty file under the old name). Without a buffer every
     // write reports its own failure here.
@@ -81,10 +80,11 @@ void open(QSaveFile &file, const QString &path)
     if (writeHook()) {
         writeHook()(path, file.handle());
     }
-}
-
-void finish(QSaveFile &file, const QString &path)
-{
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        failWithQtText(path, reason);
+    }
     // commit() syncs too, but ignores a failed sync; a write-back error shows only here.
     if (::fsync(file.handle()) != 0) {
         const int error = errno;
@@ -97,66 +97,6 @@ void finish(QSaveFile &file, const QString &path)
         failWithQtText(path, file.errorString());
     }
     syncDirectory(path);
-}
-} // namespace
-
-void writeAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    open(file, path);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        failWithQtText(path, reason);
-    }
-    finish(file, path);
-}
-
-void writeAtomically(const QString &path, const QList<QByteArrayView> &parts)
-{
-    QSaveFile file(path);
-    open(file, path);
-    static constexpr int kBatch = 1024; // IOV_MAX on Linux
-    iovec vectors[kBatch];
-    qsizetype next = 0; // the first part not wholly written
-    qsizetype offset = 0; // how much of it is
-    while (true) {
-        while (next < parts.size() && offset == parts.at(next).size()) {
-            ++next;
-            offset = 0;
-        }
-        if (next == parts.size()) {
-            break;
-        }
-        int count = 0;
-        for (qsizetype k = next; k < parts.size() && count < kBatch; ++k) {
-            const qsizetype skip = k == next ? offset : 0;
-            if (parts.at(k).size() > skip) {
-                vectors[count++] = iovec { const_cast<char *>(parts.at(k).data() + skip), size_t(parts.at(k).size() - skip) };
-            }
-        }
-        const ssize_t written = ::writev(file.handle(), vectors, count);
-        if (written <= 0) {
-            const int error = written < 0 ? errno : EIO;
-            if (error == EINTR) {
-                continue;
-            }
-            file.cancelWriting();
-            failWithErrno(path, error);
-        }
-        qsizetype left = qsizetype(written);
-        while (left > 0) {
-            const qsizetype rest = parts.at(next).size() - offset;
-            if (left < rest) {
-                offset += left;
-                break;
-            }
-            left -= rest;
-            ++next;
-            offset = 0;
-        }
-    }
-    finish(file, path);
 }
 
 QByteArray read(const QString &path)

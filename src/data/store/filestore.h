@@ -3,8 +3,6 @@
 #include "data/core/error.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
-#include <QList>
 #include <QString>
 
 #include <functional>
@@ -23,8 +21,6 @@ namespace FileStore {
 // entry is flushed after the rename, so neither a full disk nor a power cut right after a
 // reported success leaves an empty or an older file. Throws FileError; the old file stays.
 void writeAtomically(const QString &path, const QByteArray &bytes);
-// The same for a file given as consecutive pieces, written with writev without joining them.
-void writeAtomically(const QString &path, const QList<QByteArrayView> &parts);
 // A regular file only: a FIFO or device under the name is refused instead of blocking the
 // caller. Throws FileError.
 [[nodiscard]] QByteArray read(const QString &path);

@@ -67,12 +67,10 @@ StoredWorkspace decodeStored(const QJsonObject &object, Instant now)
     return stored;
 }
 
-// In pieces: the cached task encodings are referenced, not copied into one buffer.
-JsonWriter::Parts encodeStored(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica, QByteArray buffer, TaskJsonCache *taskCache,
-                               SyncRecordJsonCache *recordCache)
+QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica, QByteArray buffer, TaskJsonCache *taskCache,
+                        SyncRecordJsonCache *recordCache)
 {
     JsonWriter writer(JsonWriter::Format::Indented, std::move(buffer));
-    writer.shareValues();
     writer.beginObject();
     if (replica) {
         // "_velmoSync" sorts before the workspace's own keys.
@@ -81,7 +79,7 @@ JsonWriter::Parts encodeStored(const Workspace &workspace, const std::optional<L
     }
     workspace.writeMembers(writer, taskCache);
     writer.endObject();
-    return writer.takeParts();
+    return writer.take();
 }
 
 // A legacy file is upgraded (and backed up first) even when it reads as version 2.
@@ -154,8 +152,15 @@ void Store::warmTaskCache()
     // The tasks array sits inside the document's root object: two containers deep.
     m_cacheWarmedTo = m_taskJsonCache.prepare(m_data.tasks, JsonWriter::Format::Indented, 2, m_cacheWarmedTo, kChunk);
     if (m_cacheWarmedTo >= m_data.tasks.size()) {
-        // The save's own buffer holds only what lies between the cached encodings (they go to
-        // the file in place), so it needs no warming.
+        // And the buffer the next save writes into, its pages touched once now rather than
+        // faulted in while the user waits for that save.
+        if (m_writeBuffer.isEmpty()) {
+            const qint64 size = QFileInfo(filePath(kWorkspaceFile)).size();
+            if (size > 0 && size < kBackupSizeLimit) {
+                m_writeBuffer.fill('\0', qsizetype(size + size / 16));
+                m_writeBuffer.truncate(0);
+            }
+        }
         m_cacheWarmer->stop();
         m_cacheWarmer->deleteLater();
         m_cacheWarmer = nullptr;
@@ -491,19 +496,10 @@ void Store::reportSaveResult(bool saved, const QString &cause)
 
 void Store::writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica) const
 {
-    JsonWriter::Parts parts = encodeStored(workspace, replica, std::exchange(m_writeBuffer, {}), &m_taskJsonCache, &m_recordJsonCache);
-    QList<QByteArrayView> pieces;
-    pieces.reserve(2 * parts.shared.size() + 1);
-    qsizetype from = 0;
-    for (const auto &[offset, bytes] : std::as_const(parts.shared)) {
-        pieces.append(QByteArrayView(parts.text).sliced(from, offset - from));
-        pieces.append(bytes);
-        from = offset;
-    }
-    pieces.append(QByteArrayView(parts.text).sliced(from));
-    FileStore::writeAtomically(filePath(kWorkspaceFile), pieces);
-    parts.text.truncate(0); // keeps the capacity for the next save
-    m_writeBuffer = std::move(parts.text);
+    QByteArray bytes = encodeStored(workspace, replica, std::exchange(m_writeBuffer, {}), &m_taskJsonCache, &m_recordJsonCache);
+    FileStore::writeAtomically(filePath(kWorkspaceFile), bytes);
+    bytes.truncate(0); // keeps the capacity for the next save
+    m_writeBuffer = std::move(bytes);
 }
 
 void Store::save()

@@ -38,7 +38,7 @@ void SyncRecordJsonCache::write(JsonWriter &writer, const SyncRecordMap<TaskItem
             entries.append(Entry { it.key(), it->id, it->record, fragment.takeFragment() });
         }
         writer.key(entries.last().id);
-        writer.sharedValue(entries.last().bytes);
+        writer.rawValue(entries.last().bytes);
     }
     m_entries = std::move(entries);
 }
