@@ -1,16 +1,20 @@
 // One ordinary edit (mutate + stamp + save) against writing the same bytes with QSaveFile alone.
 #include "benchdata.h"
 #include "data/core/systemclock.h"
+#include "data/model/taskjsoncache.h"
 #include "data/store/filestore.h"
 #include "data/store/store.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 
@@ -107,8 +111,47 @@ void BM_SaveFileFloor(benchmark::State &state)
     }
     state.counters["bytes"] = double(bytes.size());
 }
+// The same bytes through QSaveFile alone (its commit() syncs the file, but not the directory).
+void BM_PlainSaveFileFloor(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("workspace.json"));
+    const QByteArray bytes = BenchData::makeWorkspace(int(state.range(0))).toJson(JsonWriter::Format::Indented);
+    for (auto _ : state) {
+        QSaveFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.commit();
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+
+// The encoding cache's memory against the bytes it holds: the heap it takes once filled.
+void BM_CacheFootprint(benchmark::State &state)
+{
+    const Workspace workspace = BenchData::makeWorkspace(int(state.range(0)));
+    double ratio = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        auto cache = std::make_unique<TaskJsonCache>();
+        {
+            JsonWriter writer(JsonWriter::Format::Indented);
+            writer.beginObject();
+            workspace.writeMembers(writer, cache.get());
+            writer.endObject();
+            benchmark::DoNotOptimize(writer.take());
+        }
+        const double used = double(mallinfo2().uordblks - before);
+        ratio = used / double(cache->heldBytes());
+        state.counters["held_MB"] = double(cache->heldBytes()) / (1024.0 * 1024.0);
+        state.counters["heap_MB"] = used / (1024.0 * 1024.0);
+    }
+    state.counters["ratio"] = ratio;
+}
 } // namespace
 
+BENCHMARK(BM_PlainSaveFileFloor)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("tasks")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheFootprint)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("tasks")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StampOneEdit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFileFloor)->ArgsProduct({ { 1000, 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "replica" })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Edit)->ArgsProduct({ { 1000, 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "replica" })->Unit(benchmark::kMillisecond);

@@ -1,7 +1,4 @@
-#include "calendar/calendarpane.h"
-#include "calendar/calendartaskeditor.h"
-#include "calendar/dayagenda.h"
-#include "calendar/timelineview.h"
+#include "app/appviews.h"
 #include "data/store/datadirectory.h"
 #include "data/store/store.h"
 #include "preferences/preferencesview.h"
@@ -10,7 +7,6 @@
 #include "shell/appscene.h"
 #include "shell/daychangemonitor.h"
 #include "shell/mainwindow.h"
-#include "shell/sidebar.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
 #include "shell/themeprovider.h"
@@ -20,7 +16,6 @@
 #include "sync/cloudsync.h"
 #include "sync/cloudsyncpanel.h"
 #include "sync/foldersynctransport.h"
-#include "tasks/taskdetail.h"
 #include "tasks/taskpane.h"
 #include "updates/onlineupdatecontroller.h"
 #include "voice/speechkeystore.h"
@@ -102,7 +97,7 @@ int main(int argc, char *argv[])
     VoiceTaskCaptureView voiceView(*capture, store);
     services.voice = std::move(capture);
     QPointer<VoiceCaptureScope> voiceScope;
-    services.views.sidebar = [&store](QWidget *parent) { return new Sidebar(store, parent); };
+    services.views = AppViews::make(store);
     services.views.taskPane = [&store, &voiceView, &voiceScope](QWidget *parent) {
         auto *pane = new TaskPane(store, UserDefaults::standard(), parent);
         auto *entry = new VoiceEntryButton(&voiceView, true);
@@ -111,14 +106,6 @@ int main(int argc, char *argv[])
             voiceScope->setEntryButton(entry);
         }
         return pane;
-    };
-    services.views.taskDetail = [&store](QWidget *parent) { return new TaskDetail(store, parent); };
-    services.views.calendarPane = [&store](QWidget *parent) {
-        CalendarViews views;
-        views.agenda = &DayAgenda::sheet;
-        views.editor = &CalendarTaskEditor::sheet;
-        views.timelineBody = &TimelineView::create;
-        return new CalendarPane(store, store.clock(), std::move(views), parent);
     };
     // The sheet asks for each pane's content afresh on every pane change.
     PreferencesView::Panes preferencePanes;

@@ -81,7 +81,9 @@ int TaskRowDelegate::titleLineCount(const QString &title, int width) const
 {
     auto found = m_titleWidths.constFind(title);
     if (found == m_titleWidths.constEnd()) {
-        if (m_titleWidths.size() > 50000) {
+        // Above the most tasks a workspace holds: a smaller bound cleared the cache part-way
+        // through every layout of a long list, which then measured every title again.
+        if (m_titleWidths.size() > 250000) {
             m_titleWidths.clear();
         }
         found = m_titleWidths.insert(title, fonts().titleMetrics.horizontalAdvance(title));

@@ -30,35 +30,102 @@ bool encodesIdentically(const TaskItem &a, const TaskItem &b)
 void TaskJsonCache::reset(JsonWriter::Format format, int depth)
 {
     if (m_format != format || m_depth != depth) {
-        m_entries.clear();
+        m_bytes.clear();
         m_format = format;
         m_depth = depth;
     }
 }
 
+void TaskJsonCache::adopt(const QList<TaskItem> &tasks)
+{
+    if (m_released) {
+        // The released list comes back with only the recorded positions changed; anything else
+        // cannot be told apart from it, so nothing held is used.
+        if (tasks.constData() == m_releasedData && tasks.size() == m_releasedSize) {
+            for (const qsizetype index : std::as_const(m_releasedChanges)) {
+                if (index < m_bytes.size()) {
+                    m_bytes[index].clear();
+                }
+            }
+        } else {
+            m_bytes.clear();
+        }
+        m_released = false;
+        m_releasedData = nullptr;
+        m_releasedChanges.clear();
+    } else if (m_basis.constData() != tasks.constData() || m_basis.size() != tasks.size()) {
+        // m_basis keeps its texts alive, so equal buffers mean equal texts.
+        const qsizetype common = std::min({ m_basis.size(), tasks.size(), m_bytes.size() });
+        for (qsizetype i = 0; i < common; ++i) {
+            if (!m_bytes.at(i).isEmpty() && !encodesIdentically(m_basis.at(i), tasks.at(i))) {
+                m_bytes[i].clear();
+            }
+        }
+        for (qsizetype i = common; i < m_bytes.size(); ++i) {
+            m_bytes[i].clear();
+        }
+    }
+    m_basis = tasks;
+    m_bytes.resize(tasks.size());
+}
+
+void TaskJsonCache::release(const QList<TaskItem> &tasks, qsizetype index)
+{
+    if (m_released) {
+        if (tasks.constData() == m_releasedData && tasks.size() == m_releasedSize) {
+            m_releasedChanges.append(index);
+        } else {
+            forgetReleased();
+        }
+        return;
+    }
+    if (m_basis.constData() != tasks.constData() || m_basis.size() != tasks.size()) {
+        return; // not shared: the change leaves m_basis as it is, and adopt() compares
+    }
+    m_basis = QList<TaskItem>();
+    m_released = true;
+    m_releasedData = tasks.constData();
+    m_releasedSize = tasks.size();
+    m_releasedChanges = { index };
+}
+
+void TaskJsonCache::forgetReleased()
+{
+    if (m_released) {
+        m_bytes.clear();
+        m_released = false;
+        m_releasedData = nullptr;
+        m_releasedChanges.clear();
+    }
+}
+
+qsizetype TaskJsonCache::heldBytes() const
+{
+    qsizetype total = 0;
+    for (const QByteArray &bytes : m_bytes) {
+        total += bytes.size();
+    }
+    return total;
+}
+
 qsizetype TaskJsonCache::prepare(const QList<TaskItem> &tasks, JsonWriter::Format format, int depth, qsizetype from, qsizetype count)
 {
     reset(format, depth);
-    if (m_entries.size() < tasks.size()) {
-        m_entries.resize(tasks.size());
-    }
+    adopt(tasks);
     const qsizetype end = std::min(tasks.size(), from + std::max<qsizetype>(count, 0));
     JsonWriter fragment = JsonWriter::fragment(m_format, depth);
     for (qsizetype i = std::max<qsizetype>(from, 0); i < end; ++i) {
-        const TaskItem &task = tasks.at(i);
-        Entry &entry = m_entries[i];
-        if (!entry.bytes.isEmpty() && encodesIdentically(entry.task, task)) {
+        if (!m_bytes.at(i).isEmpty()) {
             continue;
         }
         try {
-            task.write(fragment);
+            tasks.at(i).write(fragment);
         } catch (const std::exception &) {
             // A value the file cannot hold: the save itself reports it.
             fragment = JsonWriter::fragment(m_format, depth);
             continue;
         }
-        entry.bytes = fragment.takeFragment();
-        entry.task = task;
+        m_bytes[i] = fragment.takeFragment();
     }
     return end;
 }
@@ -67,18 +134,15 @@ void TaskJsonCache::write(JsonWriter &writer, const QList<TaskItem> &tasks)
 {
     const int depth = writer.depth();
     reset(writer.format(), depth);
-    // Updated in place: each entry always holds a task and its own encoding, so an encoding
-    // error part-way leaves a cache that is still right for what it holds.
-    m_entries.resize(tasks.size());
+    // Each entry holds its task's encoding or nothing, so an encoding error part-way leaves a
+    // cache that is still right for what it holds.
+    adopt(tasks);
     JsonWriter fragment = JsonWriter::fragment(m_format, depth);
     for (qsizetype i = 0; i < tasks.size(); ++i) {
-        const TaskItem &task = tasks.at(i);
-        Entry &entry = m_entries[i];
-        if (entry.bytes.isEmpty() || !encodesIdentically(entry.task, task)) {
-            task.write(fragment);
-            entry.bytes = fragment.takeFragment();
-            entry.task = task;
+        if (m_bytes.at(i).isEmpty()) {
+            tasks.at(i).write(fragment);
+            m_bytes[i] = fragment.takeFragment();
         }
-        writer.rawValue(entry.bytes);
+        writer.rawValue(m_bytes.at(i));
     }
 }

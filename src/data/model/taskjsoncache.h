@@ -24,16 +24,31 @@ public:
     // tasks.size() when done. An entry that goes stale meanwhile is simply re-encoded.
     qsizetype prepare(const QList<TaskItem> &tasks, JsonWriter::Format format, int depth, qsizetype from, qsizetype count);
 
+    // Before `tasks`, the list last written or prepared, is changed in place at `index`: the
+    // cache lets go of its share of the list, so that change does not copy every task, and
+    // re-encodes `index` when that same list comes back. Whoever calls this must not let the
+    // list go and another take its place before the next write() or forgetReleased().
+    void release(const QList<TaskItem> &tasks, qsizetype index);
+    // Since release(), the list may have been replaced: nothing held is trusted any more.
+    void forgetReleased();
+
+    // The encoded bytes held, for measuring the cache against them.
+    [[nodiscard]] qsizetype heldBytes() const;
+
 private:
     void reset(JsonWriter::Format format, int depth);
+    // Makes the entries describe `tasks`, dropping those whose task may differ.
+    void adopt(const QList<TaskItem> &tasks);
 
-    struct Entry
-    {
-        TaskItem task;
-        QByteArray bytes;
-    };
-
-    QList<Entry> m_entries; // by position in the last list written
+    // By position: the encoding of m_basis's task there, or empty when not encoded. Only the
+    // bytes are kept per task; the list they encode is held once, shared with the workspace.
+    QList<QByteArray> m_bytes;
+    QList<TaskItem> m_basis;
+    // Set by release(): the list's storage and size, and the positions changed since.
+    const TaskItem *m_releasedData = nullptr;
+    qsizetype m_releasedSize = 0;
+    QList<qsizetype> m_releasedChanges;
+    bool m_released = false;
     JsonWriter::Format m_format = JsonWriter::Format::Indented;
     int m_depth = -1;
 };

@@ -7,7 +7,9 @@
 #include "data/model/taskjsoncache.h"
 
 #include <QHash>
+
 #include <QSet>
+#include <algorithm>
 
 namespace {
 namespace Messages {
@@ -187,6 +189,115 @@ const Workspace &Workspace::validate() const
         }
     }
     return *this;
+}
+
+namespace {
+// Whether `id` names the task whose id key is `key`.
+bool namesKey(const QString &id, const QString &key)
+{
+    return id == key || (Text::needsNormalization(id) && Text::key(id) == key);
+}
+
+// The checks validate() runs per task, for the tasks at `check` (ascending) of a workspace whose
+// tasks are `at(0)`…`at(count - 1)`. Every other task passed them in a valid workspace with the
+// same ids and folders and is unaffected by the changes, so the first failure here is the first
+// validate() meets.
+template<typename TaskAt>
+void checkTasks(const QList<TaskFolder> &folders, qsizetype count, TaskAt at, const QList<qsizetype> &check)
+{
+    IdKeys keyOf;
+    IdSet folderIDs;
+    folderIDs.reserve(size_t(folders.size()));
+    for (const TaskFolder &folder : folders) {
+        folderIDs.insert(keyOf(folder.id));
+    }
+    for (const qsizetype index : check) {
+        const TaskItem &task = at(index);
+        if (task.id.isEmpty()) {
+            throw DataIssue(Messages::taskBroken);
+        }
+        if (task.folderID && !folderIDs.contains(keyOf(*task.folderID))) {
+            throw DataIssue(Messages::taskBroken);
+        }
+        if (task.priority < 0 || task.priority > 3) {
+            throw DataIssue(Messages::taskBroken);
+        }
+        if (task.end && (!task.start || *task.end < *task.start)) {
+            throw DataIssue(Messages::endBeforeStart);
+        }
+        if (task.parentID) {
+            const QString parentKey = Text::key(*task.parentID);
+            const TaskItem *parent = nullptr;
+            qsizetype parentIndex = -1;
+            for (qsizetype i = 0; i < count; ++i) {
+                if (namesKey(at(i).id, parentKey)) {
+                    parent = &at(i);
+                    parentIndex = i;
+                    break;
+                }
+            }
+            if (!parent || parentIndex == index || parent->parentID || !Text::equivalent(parent->folderID, task.folderID)) {
+                throw DataIssue(Messages::subtaskBroken);
+            }
+        }
+    }
+}
+
+// The positions to check after the tasks at `changed` were replaced: those, and the sub-tasks
+// of each whose parent or folder changed (their own rule reads both).
+template<typename TaskAt>
+QList<qsizetype> positionsToCheck(const QList<TaskItem> &before, qsizetype count, TaskAt at, const QList<qsizetype> &changed)
+{
+    QList<qsizetype> check = changed;
+    for (const qsizetype index : changed) {
+        const TaskItem &now = at(index);
+        const TaskItem &old = before.at(index);
+        if (now.parentID.has_value() == old.parentID.has_value() && Text::equivalent(now.folderID, old.folderID)) {
+            continue;
+        }
+        const QString key = Text::key(now.id);
+        for (qsizetype i = 0; i < count; ++i) {
+            const TaskItem &task = at(i);
+            if (task.parentID && namesKey(*task.parentID, key)) {
+                check.append(i);
+            }
+        }
+    }
+    std::sort(check.begin(), check.end());
+    check.erase(std::unique(check.begin(), check.end()), check.end());
+    return check;
+}
+} // namespace
+
+const Workspace &Workspace::validateChanges(const Workspace &valid, const QList<qsizetype> &changed) const
+{
+    bool sameShape = version == kCurrentVersion && tasks.size() == valid.tasks.size() && folders.constData() == valid.folders.constData()
+        && folders.size() == valid.folders.size();
+    for (qsizetype i = 0; sameShape && i < changed.size(); ++i) {
+        const qsizetype index = changed.at(i);
+        sameShape
+            = index >= 0 && index < tasks.size() && (i == 0 || changed.at(i - 1) < index) && Text::equivalent(tasks.at(index).id, valid.tasks.at(index).id);
+    }
+    if (!sameShape) {
+        return validate();
+    }
+    const auto at = [this](qsizetype i) -> const TaskItem & { return tasks.at(i); };
+    checkTasks(folders, tasks.size(), at, positionsToCheck(valid.tasks, tasks.size(), at, changed));
+    return *this;
+}
+
+void Workspace::validateReplacement(qsizetype index, const TaskItem &task) const
+{
+    if (index < 0 || index >= tasks.size() || !Text::equivalent(tasks.at(index).id, task.id) || version != kCurrentVersion) {
+        Workspace next = *this;
+        if (index >= 0 && index < tasks.size()) {
+            next.tasks[index] = task;
+        }
+        next.validate();
+        return;
+    }
+    const auto at = [this, index, &task](qsizetype i) -> const TaskItem & { return i == index ? task : tasks.at(i); };
+    checkTasks(folders, tasks.size(), at, positionsToCheck(tasks, tasks.size(), at, { index }));
 }
 
 const TaskItem *Workspace::task(const QString &id) const

@@ -53,6 +53,14 @@ struct Workspace
     // The gate every kept workspace passes: returns it unchanged or throws DataIssue naming the
     // first broken rule.
     const Workspace &validate() const;
+    // The verdict validate() gives this workspace, when `valid` passes validate() and this one
+    // differs from it only in the tasks at the positions `changed` (ascending): the checks an
+    // edit of those tasks can break, in validate()'s order, so the same first broken rule is
+    // named. Any other difference (task count, ids, folders, version) runs validate() itself.
+    const Workspace &validateChanges(const Workspace &valid, const QList<qsizetype> &changed) const;
+    // Throws what validate() would throw for this workspace, valid itself, with the task at
+    // `index` replaced by `task`; the same checks as validateChanges().
+    void validateReplacement(qsizetype index, const TaskItem &task) const;
 
     [[nodiscard]] const TaskItem *task(const QString &id) const;
     [[nodiscard]] const TaskFolder *folder(const QString &id) const;

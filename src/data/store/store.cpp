@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -355,26 +356,31 @@ void Store::setDateReference(Instant date)
 void Store::setData(const Workspace &data)
 {
     if (!(m_data == data)) {
+        m_taskJsonCache.forgetReleased();
         m_data = data;
         Q_EMIT dataChanged();
     }
 }
 
-void Store::setHistory(QList<Workspace> history, QList<qint64> marks)
+void Store::historyChanged(bool couldUndo)
 {
-    const bool could = canUndo();
-    m_history = std::move(history);
-    m_historyMarks = std::move(marks);
     if (m_history.isEmpty()) {
         m_unrecordedEdits.clear();
     } else {
         // Edits older than the oldest entry can never be replayed again.
-        const qint64 oldest = m_historyMarks.first();
+        const qint64 oldest = m_history.oldestMark();
         m_unrecordedEdits.removeIf([oldest](const UnrecordedEdit &edit) { return edit.sequence < oldest; });
     }
-    if (could != canUndo()) {
+    if (couldUndo != canUndo()) {
         Q_EMIT canUndoChanged();
     }
+}
+
+void Store::clearHistory()
+{
+    const bool could = canUndo();
+    m_history.clear();
+    historyChanged(could);
 }
 
 // --- Edit pipeline ---
@@ -385,15 +391,27 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
         setError(kReadOnlyEdit);
         return false;
     }
-    const Workspace previous = m_data;
+    const Workspace &previous = m_data;
     Workspace next = previous;
     change(next);
-    if (next == previous) {
+    // With the same task count, only the positions not holding the very same task can differ:
+    // the no-op test, the validation and the undo step look at those alone.
+    const bool sameCount = next.tasks.size() == previous.tasks.size();
+    const QList<qsizetype> changed = sameCount ? UndoHistory::changedPositions(previous.tasks, next.tasks) : QList<qsizetype>();
+    bool same = sameCount && next.version == previous.version && next.folders == previous.folders;
+    for (qsizetype k = 0; same && k < changed.size(); ++k) {
+        same = next.tasks.at(changed.at(k)) == previous.tasks.at(changed.at(k));
+    }
+    if (same) {
         return false;
     }
     std::optional<LocalSyncReplica> stamped;
     try {
-        next.validate();
+        if (sameCount) {
+            next.validateChanges(previous, changed);
+        } else {
+            next.validate();
+        }
         stamped = stampReplica(previous, next);
     } catch (const std::exception &error) {
         qCWarning(lcData) << "edit refused:" << describe(error);
@@ -401,19 +419,44 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
         return false;
     }
     if (recordUndo) {
-        QList<Workspace> history = m_history;
-        QList<qint64> marks = m_historyMarks;
-        history.append(previous);
-        marks.append(m_nextEditSequence);
-        if (m_history.size() >= kHistoryLimit) {
-            history.removeFirst();
-            marks.removeFirst();
-        }
-        setHistory(std::move(history), std::move(marks));
+        const bool could = canUndo();
+        m_history.push(previous, next, m_nextEditSequence, kHistoryLimit, sameCount ? &changed : nullptr);
+        historyChanged(could);
+    } else {
+        m_history.follow(previous, next, sameCount ? &changed : nullptr);
     }
     m_syncReplica = std::move(stamped);
     // Known to differ: publish without comparing the whole workspace again.
+    m_taskJsonCache.forgetReleased();
     m_data = std::move(next);
+    Q_EMIT dataChanged();
+    commitSave();
+    return true;
+}
+
+bool Store::replaceTask(bool recordUndo, qsizetype index, TaskItem task)
+{
+    const TaskItem &old = m_data.tasks.at(index);
+    if (old == task) {
+        return false;
+    }
+    try {
+        m_data.validateReplacement(index, task);
+    } catch (const std::exception &error) {
+        qCWarning(lcData) << "edit refused:" << describe(error);
+        setError(describe(error));
+        return false;
+    }
+    if (recordUndo) {
+        const bool could = canUndo();
+        m_history.pushTask(m_data, index, old, m_nextEditSequence, kHistoryLimit);
+        historyChanged(could);
+    } else {
+        m_history.followTask(index, old);
+    }
+    // Nothing else shares the list now, so this changes one element rather than copying all.
+    m_taskJsonCache.release(m_data.tasks, index);
+    m_data.tasks[index] = std::move(task);
     Q_EMIT dataChanged();
     commitSave();
     return true;
@@ -476,10 +519,8 @@ void Store::undo()
     if (m_history.isEmpty()) {
         return;
     }
-    QList<Workspace> history = m_history;
-    QList<qint64> marks = m_historyMarks;
-    const Workspace entry = history.takeLast();
-    const qint64 mark = marks.takeLast();
+    const Workspace entry = m_history.last(m_data);
+    const qint64 mark = m_history.lastMark();
     // Panel edits of title, notes, folder and priority leave no undo step, so undo must not
     // throw them away: they are replayed on the restored state.
     const Workspace restored = replayUnrecordedEdits(entry, mark, now());
@@ -491,8 +532,12 @@ void Store::undo()
         return;
     }
     m_syncReplica = std::move(stamped);
+    const bool could = canUndo();
+    m_history.removeLast();
+    // The step before was kept relative to `entry`.
+    m_history.follow(entry, restored);
     setData(restored);
-    setHistory(std::move(history), std::move(marks));
+    historyChanged(could);
     setSelection(QString());
     commitSave();
 }
@@ -518,13 +563,29 @@ Workspace Store::replayUnrecordedEdits(Workspace workspace, qint64 since, Instan
 void Store::updateTask(bool recordUndo, const QString &id, const std::function<void(TaskItem &)> &change)
 {
     const Instant at = now();
-    const Workspace before = m_data;
-    const bool changed = mutate(recordUndo, [&](Workspace &workspace) { applyTaskChange(workspace, id, change, at); });
+    const qsizetype index = m_readOnly ? -1 : m_data.taskIndex(id);
+    const std::optional<TaskItem> old = index < 0 ? std::nullopt : std::optional<TaskItem>(m_data.tasks.at(index));
+    bool changed = false;
+    std::optional<TaskItem> replacement;
+    if (old && !m_syncReplica) {
+        // The common edit: one task, its folder kept, so no sub-task follows it. The replica
+        // records edits by comparing whole workspaces, so with one the general path runs.
+        replacement = *old;
+        change(*replacement);
+        replacement->updatedAt = at;
+        if (!Text::equivalent(old->folderID, replacement->folderID)) {
+            replacement.reset();
+        }
+    }
+    if (replacement) {
+        changed = replaceTask(recordUndo, index, std::move(*replacement));
+    } else {
+        changed = mutate(recordUndo, [&](Workspace &workspace) { applyTaskChange(workspace, id, change, at); });
+    }
     if (!changed || recordUndo || m_history.isEmpty()) {
         return;
     }
     // Remember what the panel changed so an undo can replay it.
-    const TaskItem *old = before.task(id);
     const TaskItem *current = m_data.task(id);
     if (!old || !current) {
         return;
@@ -678,11 +739,9 @@ void Store::replaceWithBackup(const Workspace &workspace)
     if (!m_readOnly) {
         // Undoing a restore made while read-only would write the failed load's empty
         // placeholder over the restored data, so that restore records no entry.
-        QList<Workspace> history = m_history;
-        QList<qint64> marks = m_historyMarks;
-        history.append(m_data);
-        marks.append(m_nextEditSequence);
-        setHistory(std::move(history), std::move(marks));
+        const bool could = canUndo();
+        m_history.push(m_data, workspace, m_nextEditSequence, std::numeric_limits<qsizetype>::max());
+        historyChanged(could);
     }
     setData(workspace);
     m_readOnly = false;
@@ -781,10 +840,11 @@ LocalSyncReplica Store::applyRemoteSnapshot(const SyncSnapshot &snapshot)
     if (differOnlyInUpdatedAt(m_data, next)) {
         // Our own later updatedAt coming back (after an undo or restore), not a remote change:
         // keep the undo history.
+        m_history.follow(m_data, next);
         setData(next);
         return replica;
     }
-    setHistory({}, {});
+    clearHistory();
     setData(next);
     if (!m_selection.isEmpty() && next.taskIndex(m_selection) < 0) {
         setSelection(QString());

@@ -7,6 +7,7 @@
 #include "data/model/workspace.h"
 #include "data/store/listcounts.h"
 #include "data/store/trashdeletionrequest.h"
+#include "data/store/undohistory.h"
 #include "data/sync/localsyncreplica.h"
 #include "data/sync/syncrecordjsoncache.h"
 
@@ -85,7 +86,8 @@ public:
     [[nodiscard]] Instant dateReference() const { return m_dateReference; }
     void setDateReference(Instant date);
     [[nodiscard]] bool canUndo() const { return !m_history.isEmpty(); }
-    [[nodiscard]] const QList<Workspace> &history() const { return m_history; }
+    // Every undo step's workspace, oldest first (built from the steps; for tests).
+    [[nodiscard]] QList<Workspace> history() const { return m_history.workspaces(m_data); }
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
     // The last save failed, so memory is ahead of "workspace.json".
     [[nodiscard]] bool hasUnsavedChanges() const { return m_saveFailed; }
@@ -227,7 +229,12 @@ private:
     void readListPreferences();
     void setStatus(const QString &status);
     void setData(const Workspace &data);
-    void setHistory(QList<Workspace> history, QList<qint64> marks);
+    // After the history changed: drops unrecorded edits no step can replay, tells canUndo.
+    void historyChanged(bool couldUndo);
+    void clearHistory();
+    // updateTask's edit of one task that keeps its folder, made in place: the task list is
+    // neither copied nor compared as a whole, and only what the change can break is checked.
+    bool replaceTask(bool recordUndo, qsizetype index, TaskItem task);
     void reportSaveResult(bool saved, const QString &cause);
     void scheduleDayWake();
     void onDayWake();
@@ -239,6 +246,7 @@ private:
     CalendarProvider m_calendar;
     QString m_directory;
 
+    // Always passes Workspace::validate(): edits are checked against it incrementally.
     Workspace m_data;
     QString m_selection;
     QString m_module = QStringLiteral("tasks");
@@ -252,9 +260,8 @@ private:
     std::optional<TrashDeletionRequest> m_trashDeletionRequest;
     Instant m_dateReference;
 
-    QList<Workspace> m_history;
-    // For each history entry, the sequence number of the next unrecorded edit when it was pushed.
-    QList<qint64> m_historyMarks;
+    // Each step marked with the sequence number of the next unrecorded edit when it was pushed.
+    UndoHistory m_history;
     QList<UnrecordedEdit> m_unrecordedEdits;
     qint64 m_nextEditSequence = 0;
 

@@ -119,6 +119,6 @@ void Store::confirmPermanentDeletion(const QSet<QString> &ids)
     if (!m_selection.isEmpty() && !selectedTask()) {
         setSelection(QString());
     }
-    setHistory({}, {});
+    clearHistory();
     setStatus(QStringLiteral("已彻底删除 ") + QString::number(deletedCount) + QStringLiteral(" 项任务"));
 }

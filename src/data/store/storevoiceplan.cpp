@@ -3,8 +3,8 @@
 // controller to report.
 #include "data/store/store.h"
 
-#include "data/model/dataissue.h"
 #include "data/core/text.h"
+#include "data/model/dataissue.h"
 
 #include <QHash>
 
@@ -50,20 +50,17 @@ void Store::applyVoicePlan(const Workspace &target, const Workspace &expected, b
     std::optional<LocalSyncReplica> stamped = stampReplica(expected, refreshed);
     writeWorkspace(refreshed, stamped);
 
-    QList<Workspace> history = m_history;
-    QList<qint64> marks = m_historyMarks;
+    const bool could = canUndo();
     if (recordUndo) {
-        history.append(expected);
-        marks.append(m_nextEditSequence);
-        if (m_history.size() >= kHistoryLimit) {
-            history.removeFirst();
-            marks.removeFirst();
-        }
-    } else if (!history.isEmpty() && history.last() == target) {
-        history.removeLast();
-        marks.removeLast();
+        m_history.push(expected, refreshed, m_nextEditSequence, kHistoryLimit);
+    } else if (const Workspace undone = m_history.isEmpty() ? Workspace() : m_history.last(m_data); !m_history.isEmpty() && undone == target) {
+        m_history.removeLast();
+        // The step before was kept relative to the one taken back.
+        m_history.follow(undone, refreshed);
+    } else {
+        m_history.follow(m_data, refreshed);
     }
-    setHistory(std::move(history), std::move(marks));
+    historyChanged(could);
     m_syncReplica = std::move(stamped);
     m_saveFailed = false;
     setData(refreshed);
