@@ -134,6 +134,33 @@ QByteArray Workspace::toJson(JsonWriter::Format format) const
     return writer.take();
 }
 
+namespace {
+// The rules of one task. `parentOf` is asked only for a sub-task and gives its parent, or none
+// when the parent is missing or is the task itself.
+template<typename ParentOf>
+void checkTask(const TaskItem &task, const IdSet &folderIDs, IdKeys &keyOf, ParentOf parentOf)
+{
+    if (task.id.isEmpty()) {
+        throw DataIssue(Messages::taskBroken);
+    }
+    if (task.folderID && !folderIDs.contains(keyOf(*task.folderID))) {
+        throw DataIssue(Messages::taskBroken);
+    }
+    if (task.priority < 0 || task.priority > 3) {
+        throw DataIssue(Messages::taskBroken);
+    }
+    if (task.end && (!task.start || *task.end < *task.start)) {
+        throw DataIssue(Messages::endBeforeStart);
+    }
+    if (task.parentID) {
+        const TaskItem *parent = parentOf();
+        if (!parent || parent->parentID || !Text::equivalent(parent->folderID, task.folderID)) {
+            throw DataIssue(Messages::subtaskBroken);
+        }
+    }
+}
+} // namespace
+
 const Workspace &Workspace::validate() const
 {
     if (version != kCurrentVersion) {
@@ -168,25 +195,11 @@ const Workspace &Workspace::validate() const
     }
 
     for (const TaskItem &task : tasks) {
-        if (task.id.isEmpty()) {
-            throw DataIssue(Messages::taskBroken);
-        }
-        if (task.folderID && !folderIDs.contains(keyOf(*task.folderID))) {
-            throw DataIssue(Messages::taskBroken);
-        }
-        if (task.priority < 0 || task.priority > 3) {
-            throw DataIssue(Messages::taskBroken);
-        }
-        if (task.end && (!task.start || *task.end < *task.start)) {
-            throw DataIssue(Messages::endBeforeStart);
-        }
-        if (task.parentID) {
+        checkTask(task, folderIDs, keyOf, [&] {
             const auto found = tasksByID.find(keyOf(*task.parentID));
             const TaskItem *parent = found == tasksByID.end() ? nullptr : found->second;
-            if (!parent || parent == &task || parent->parentID || !Text::equivalent(parent->folderID, task.folderID)) {
-                throw DataIssue(Messages::subtaskBroken);
-            }
-        }
+            return parent == &task ? nullptr : parent;
+        });
     }
     return *this;
 }
@@ -213,33 +226,15 @@ void checkTasks(const QList<TaskFolder> &folders, qsizetype count, TaskAt at, co
     }
     for (const qsizetype index : check) {
         const TaskItem &task = at(index);
-        if (task.id.isEmpty()) {
-            throw DataIssue(Messages::taskBroken);
-        }
-        if (task.folderID && !folderIDs.contains(keyOf(*task.folderID))) {
-            throw DataIssue(Messages::taskBroken);
-        }
-        if (task.priority < 0 || task.priority > 3) {
-            throw DataIssue(Messages::taskBroken);
-        }
-        if (task.end && (!task.start || *task.end < *task.start)) {
-            throw DataIssue(Messages::endBeforeStart);
-        }
-        if (task.parentID) {
+        checkTask(task, folderIDs, keyOf, [&]() -> const TaskItem * {
             const QString parentKey = Text::key(*task.parentID);
-            const TaskItem *parent = nullptr;
-            qsizetype parentIndex = -1;
             for (qsizetype i = 0; i < count; ++i) {
                 if (namesKey(at(i).id, parentKey)) {
-                    parent = &at(i);
-                    parentIndex = i;
-                    break;
+                    return i == index ? nullptr : &at(i);
                 }
             }
-            if (!parent || parentIndex == index || parent->parentID || !Text::equivalent(parent->folderID, task.folderID)) {
-                throw DataIssue(Messages::subtaskBroken);
-            }
-        }
+            return nullptr;
+        });
     }
 }
 
