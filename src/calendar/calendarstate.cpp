@@ -408,23 +408,30 @@ void CalendarState::queueReschedule(const QString &taskID, Instant date, std::op
         this, [this, taskID, date, timed] { reschedule(taskID, date, timed); }, Qt::QueuedConnection);
 }
 
+std::optional<Instant> CalendarState::startMovedByDays(const TaskOccurrence &occurrence, int days) const
+{
+    const PlannerCalendar calendar = m_store.calendar();
+    const auto day = calendar.dayOf(occurrence.start);
+    const auto time = calendar.timeOf(occurrence.start);
+    if (!day || !time) {
+        return std::nullopt;
+    }
+    // Calendar days keep the wall-clock time across a daylight-saving change.
+    const auto moved = calendar.dateAt(day->addDays(days), *time);
+    if (!moved) {
+        qCWarning(lcCalendar) << "move skipped: the calendar has no" << *time << "on" << day->addDays(days);
+    }
+    return moved;
+}
+
 void CalendarState::moveByDays(const TaskOccurrence &occurrence, int days)
 {
     if (occurrence.task.isCompleted() || days == 0) {
         return;
     }
-    const PlannerCalendar calendar = m_store.calendar();
-    const auto day = calendar.dayOf(occurrence.start);
-    const auto time = calendar.timeOf(occurrence.start);
-    if (!day || !time) {
-        return;
+    if (const auto moved = startMovedByDays(occurrence, days)) {
+        queueReschedule(occurrence.task.id, *moved, std::nullopt);
     }
-    const auto moved = calendar.dateAt(day->addDays(days), *time);
-    if (!moved) {
-        qCWarning(lcCalendar) << "move skipped: the calendar has no" << *time << "on" << day->addDays(days);
-        return;
-    }
-    queueReschedule(occurrence.task.id, *moved, std::nullopt);
 }
 
 void CalendarState::moveInTimeline(const TaskOccurrence &occurrence, int days, int slots)
@@ -432,19 +439,10 @@ void CalendarState::moveInTimeline(const TaskOccurrence &occurrence, int days, i
     if (occurrence.task.isCompleted()) {
         return;
     }
-    const PlannerCalendar calendar = m_store.calendar();
-    const auto day = calendar.dayOf(occurrence.start);
-    const auto time = calendar.timeOf(occurrence.start);
-    if (!day || !time) {
-        return;
+    // The slots are elapsed time on top of the moved day.
+    if (const auto moved = startMovedByDays(occurrence, days)) {
+        queueReschedule(occurrence.task.id, moved->addingSeconds(slots * 1800.0), true);
     }
-    // Calendar days keep the wall-clock time across a daylight-saving change; the slots are
-    // elapsed time on top of that.
-    const auto moved = calendar.dateAt(day->addDays(days), *time);
-    if (!moved) {
-        return;
-    }
-    queueReschedule(occurrence.task.id, moved->addingSeconds(slots * 1800.0), true);
 }
 
 CalendarDropGeometry::Frames CalendarState::dropFrames() const

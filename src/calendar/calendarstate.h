@@ -148,6 +148,9 @@ Q_SIGNALS:
     void showCreateChanged();
 
 private:
+    // The occurrence's start moved by `days` calendar days at the same time of day; none when that
+    // day has no such time.
+    [[nodiscard]] std::optional<Instant> startMovedByDays(const TaskOccurrence &occurrence, int days) const;
     struct Cache
     {
         bool valid = false;
