@@ -55,7 +55,7 @@ void BM_RefreshAfterEdit(benchmark::State &state)
 {
     Fixture fixture(int(state.range(0)), groupingOf(state));
     TaskListModel model(*fixture.store);
-    const QString id = model.visibleTasks().at(model.visibleTasks().size() / 2).id;
+    const QString id = model.visibleTasks().at(model.visibleTasks().size() / 2)->id;
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,7 +1,7 @@
 #include "tasklistmodel.h"
 
-#include "data/store/store.h"
 #include "data/core/text.h"
+#include "data/store/store.h"
 #include "shell/rowchange.h"
 #include "tasksections.h"
 #include "tasktimecolumn.h"
@@ -13,6 +13,29 @@ namespace {
 QString displayTitle(const TaskItem &task)
 {
     return task.title.isEmpty() ? QStringLiteral("无标题任务") : task.title;
+}
+
+size_t hashInstant(const std::optional<Instant> &instant, size_t seed)
+{
+    return instant ? qHashMulti(seed, true, instant->secondsSinceReference()) : qHash(false, seed);
+}
+
+size_t hashText(const std::optional<QString> &text, size_t seed)
+{
+    return text ? qHashMulti(seed, true, *text) : qHash(false, seed);
+}
+
+// Every field a row can show, so an edit of any of them changes it.
+size_t fingerprint(const TaskItem &task)
+{
+    size_t seed = qHashMulti(0, task.id, task.title, task.notes, task.priority, task.allDay, task.createdAt.secondsSinceReference(),
+                             task.updatedAt.secondsSinceReference(), task.order);
+    seed = hashText(task.folderID, seed);
+    seed = hashText(task.parentID, seed);
+    seed = hashInstant(task.start, seed);
+    seed = hashInstant(task.end, seed);
+    seed = hashInstant(task.completedAt, seed);
+    return hashInstant(task.deletedAt, seed);
 }
 
 } // namespace
@@ -42,6 +65,10 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         return {};
     }
     const Row &row = m_rows.at(index.row());
+    if (row.kind != Kind::Section && isStale()) {
+        // Asked between the store's change and the refresh it triggers: nothing to read yet.
+        return {};
+    }
     if (row.kind == Kind::Section) {
         switch (role) {
         case Qt::DisplayRole:
@@ -59,7 +86,7 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         }
     }
 
-    const TaskItem &task = row.task;
+    const TaskItem &task = *row.task;
     switch (role) {
     case Qt::DisplayRole:
         return displayTitle(task);
@@ -171,6 +198,9 @@ QStringList TaskListModel::sectionTitles() const
 QList<TaskItem> TaskListModel::sectionTasks(const QString &taskID) const
 {
     QList<TaskItem> section;
+    if (isStale()) {
+        return section;
+    }
     bool found = false;
     for (const Row &row : m_rows) {
         if (row.kind == Kind::Section) {
@@ -179,8 +209,8 @@ QList<TaskItem> TaskListModel::sectionTasks(const QString &taskID) const
             }
             section.clear();
         } else if (row.kind == Kind::Task) {
-            section.append(row.task);
-            found = found || row.task.id == taskID;
+            section.append(*row.task);
+            found = found || row.key == taskID;
         }
     }
     return found ? section : QList<TaskItem>();
@@ -189,7 +219,7 @@ QList<TaskItem> TaskListModel::sectionTasks(const QString &taskID) const
 int TaskListModel::rowOf(const QString &taskID) const
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).kind != Kind::Section && m_rows.at(i).task.id == taskID) {
+        if (m_rows.at(i).kind != Kind::Section && m_rows.at(i).key == taskID) {
             return static_cast<int>(i);
         }
     }
@@ -206,8 +236,10 @@ void TaskListModel::refresh()
 QList<TaskListModel::Row> TaskListModel::buildRows()
 {
     const std::optional<qint64> filter = m_filterPriority < 0 ? std::nullopt : std::optional<qint64>(m_filterPriority);
-    m_visible = m_store.queryTasks(m_store.taskSort(), filter, m_store.dateReference());
-    const QList<TaskSection> sections = TaskSections::build(m_store, m_visible, m_store.now());
+    m_tasksData = m_store.data().tasks.constData();
+    m_tasksSize = m_store.data().tasks.size();
+    m_visible = m_store.queryTaskPointers(m_store.taskSort(), filter, m_store.dateReference());
+    const QList<TaskPointerSection> sections = TaskSections::build(m_store, m_visible, m_store.now());
 
     // Live sub-task counts of every parent from one pass.
     struct Progress
@@ -229,7 +261,8 @@ QList<TaskListModel::Row> TaskListModel::buildRows()
         Row row;
         row.kind = kind;
         row.key = task.id;
-        row.task = task;
+        row.task = &task;
+        row.fingerprint = fingerprint(task);
         const auto found = progress.constFind(Text::key(task.id));
         if (found != progress.constEnd()) {
             row.liveSubtasks = found->live;
@@ -240,7 +273,7 @@ QList<TaskListModel::Row> TaskListModel::buildRows()
 
     QList<Row> rows;
     rows.reserve(m_visible.size() + sections.size());
-    for (const TaskSection &section : sections) {
+    for (const TaskPointerSection &section : sections) {
         Row header;
         header.kind = Kind::Section;
         header.key = section.title;
@@ -248,18 +281,23 @@ QList<TaskListModel::Row> TaskListModel::buildRows()
         header.count = section.tasks.size();
         header.firstSection = rows.isEmpty();
         rows.append(header);
-        for (const TaskItem &task : section.tasks) {
-            Row row = taskRow(Kind::Task, task);
-            row.expanded = m_expanded.contains(task.id);
+        for (const TaskItem *task : section.tasks) {
+            Row row = taskRow(Kind::Task, *task);
+            row.expanded = m_expanded.contains(task->id);
             rows.append(row);
             if (row.expanded && row.liveSubtasks > 0) {
-                for (const TaskItem &subtask : m_store.subtasks(task.id)) {
-                    rows.append(taskRow(Kind::Subtask, subtask));
+                for (const TaskItem *subtask : m_store.subtaskPointers(task->id)) {
+                    rows.append(taskRow(Kind::Subtask, *subtask));
                 }
             }
         }
     }
     return rows;
+}
+
+bool TaskListModel::isStale() const
+{
+    return m_store.data().tasks.constData() != m_tasksData || m_store.data().tasks.size() != m_tasksSize;
 }
 
 void TaskListModel::onSelectionChanged()
@@ -268,7 +306,7 @@ void TaskListModel::onSelectionChanged()
     m_selection = m_store.selection();
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const Row &row = m_rows.at(i);
-        if (row.kind != Kind::Section && (row.task.id == before || row.task.id == m_selection)) {
+        if (row.kind != Kind::Section && (row.key == before || row.key == m_selection)) {
             const QModelIndex changed = index(static_cast<int>(i));
             Q_EMIT dataChanged(changed, changed, { SelectedRole });
         }

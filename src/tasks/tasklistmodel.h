@@ -66,8 +66,9 @@ public:
     [[nodiscard]] const QSet<QString> &expanded() const { return m_expanded; }
     void toggleExpanded(const QString &taskID);
 
-    // The listed top-level tasks, sorted, before sectioning.
-    [[nodiscard]] const QList<TaskItem> &visibleTasks() const { return m_visible; }
+    // The listed top-level tasks, sorted, before sectioning: the store's own, valid until its
+    // next dataChanged, when the model refreshes.
+    [[nodiscard]] const QList<const TaskItem *> &visibleTasks() const { return m_visible; }
     [[nodiscard]] QStringList sectionTitles() const;
     // The top-level tasks of the section that lists the task at the top level, in list order;
     // empty when it is not listed there.
@@ -91,7 +92,10 @@ private:
         QString title;
         qsizetype count = 0;
         bool firstSection = false;
-        TaskItem task;
+        // Into the store's task list, as of the last refresh; the fingerprint tells a refresh
+        // which rows an in-place edit changed without keeping a copy of the task.
+        const TaskItem *task = nullptr;
+        size_t fingerprint = 0;
         qsizetype liveSubtasks = 0;
         qsizetype doneSubtasks = 0;
         bool expanded = false;
@@ -100,14 +104,19 @@ private:
     };
 
     [[nodiscard]] QList<Row> buildRows();
+    // Whether the store's task list was replaced since the rows were built.
+    [[nodiscard]] bool isStale() const;
     void onSelectionChanged();
     void onDateReferenceChanged();
 
     Store &m_store;
     int m_filterPriority = -1;
     QSet<QString> m_expanded;
-    QList<TaskItem> m_visible;
+    QList<const TaskItem *> m_visible;
     QList<Row> m_rows;
+    // The store's task list the rows point into.
+    const TaskItem *m_tasksData = nullptr;
+    qsizetype m_tasksSize = 0;
 
     friend struct RowChange; // refreshes m_rows through the model's protected row signals
     QString m_selection;

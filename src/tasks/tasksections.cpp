@@ -210,26 +210,45 @@ QString TaskSections::groupTitle(const Store &store, const TaskItem &task, Insta
 
 QList<TaskSection> TaskSections::build(const Store &store, const QList<TaskItem> &tasks, Instant now)
 {
-    GroupContext context(store, now);
-    QList<TaskSection> sections;
-    QHash<QString, qsizetype> sectionOf;
+    QList<const TaskItem *> pointers;
+    pointers.reserve(tasks.size());
     for (const TaskItem &task : tasks) {
-        const QString title = context.title(task);
+        pointers.append(&task);
+    }
+    QList<TaskSection> sections;
+    for (const TaskPointerSection &section : build(store, pointers, now)) {
+        TaskSection copy { section.title, {} };
+        copy.tasks.reserve(section.tasks.size());
+        for (const TaskItem *task : section.tasks) {
+            copy.tasks.append(*task);
+        }
+        sections.append(copy);
+    }
+    return sections;
+}
+
+QList<TaskPointerSection> TaskSections::build(const Store &store, const QList<const TaskItem *> &tasks, Instant now)
+{
+    GroupContext context(store, now);
+    QList<TaskPointerSection> sections;
+    QHash<QString, qsizetype> sectionOf;
+    for (const TaskItem *task : tasks) {
+        const QString title = context.title(*task);
         auto found = sectionOf.constFind(title);
         if (found == sectionOf.constEnd()) {
             found = sectionOf.insert(title, sections.size());
-            sections.append(TaskSection { title, {} });
+            sections.append(TaskPointerSection { title, {} });
         }
         sections[*found].tasks.append(task);
     }
     if (context.isDateGrouping()) {
         // A section whose first task has no date sorts as if dated in the distant future.
         const Instant distantFuture = Instant::fromSecondsSinceReference(std::numeric_limits<double>::max());
-        auto firstDate = [distantFuture](const TaskSection &section) {
-            const TaskItem &first = section.tasks.constFirst();
+        auto firstDate = [distantFuture](const TaskPointerSection &section) {
+            const TaskItem &first = *section.tasks.constFirst();
             return first.end ? *first.end : first.start.value_or(distantFuture);
         };
-        std::stable_sort(sections.begin(), sections.end(), [&firstDate](const TaskSection &a, const TaskSection &b) {
+        std::stable_sort(sections.begin(), sections.end(), [&firstDate](const TaskPointerSection &a, const TaskPointerSection &b) {
             return TaskSections::sectionOrder(a.title, firstDate(a), b.title, firstDate(b));
         });
     }

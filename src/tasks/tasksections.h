@@ -15,6 +15,13 @@ struct TaskSection
     QList<TaskItem> tasks;
 };
 
+// A section over tasks held by the store, valid until its next dataChanged.
+struct TaskPointerSection
+{
+    QString title;
+    QList<const TaskItem *> tasks;
+};
+
 // The task pane's texts and its division of the listed tasks into sections, read from the
 // store's view, grouping and reference date.
 class TaskSections
@@ -34,4 +41,6 @@ public:
     [[nodiscard]] static QString groupTitle(const Store &store, const TaskItem &task, Instant now);
     // The tasks in sections: first-seen order, sorted by sectionOrder under date grouping only.
     [[nodiscard]] static QList<TaskSection> build(const Store &store, const QList<TaskItem> &tasks, Instant now);
+    // The same sections over tasks held elsewhere, without copying them.
+    [[nodiscard]] static QList<TaskPointerSection> build(const Store &store, const QList<const TaskItem *> &tasks, Instant now);
 };

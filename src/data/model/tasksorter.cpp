@@ -115,6 +115,19 @@ void TaskSorter::sort(QList<TaskItem> &tasks) const
     tasks = std::move(sorted);
 }
 
+void TaskSorter::sort(QList<const TaskItem *> &tasks) const
+{
+    std::vector<Entry> entries;
+    entries.reserve(size_t(tasks.size()));
+    for (const TaskItem *task : std::as_const(tasks)) {
+        entries.push_back(entry(*task));
+    }
+    std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) { return entryLess(a, b); });
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        tasks[i] = entries[size_t(i)].task;
+    }
+}
+
 bool TaskSorter::lessThan(const TaskItem &a, const TaskItem &b) const
 {
     return entryLess(entry(a), entry(b));

@@ -19,6 +19,8 @@ public:
 
     // Sorts in place; each task's keys are computed once.
     void sort(QList<TaskItem> &tasks) const;
+    // The same order over tasks held elsewhere, without copying them.
+    void sort(QList<const TaskItem *> &tasks) const;
     // True when a comes before b. Computes both tasks' keys; sort() is the way for many tasks.
     [[nodiscard]] bool lessThan(const TaskItem &a, const TaskItem &b) const;
 

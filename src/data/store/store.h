@@ -184,12 +184,16 @@ public:
     [[nodiscard]] ListCounts listCounts(Instant date) const;
     // The current list's top-level tasks at the date, filtered by exact priority, sorted.
     [[nodiscard]] QList<TaskItem> queryTasks(TaskList::Sort sortMode, std::optional<qint64> priority, Instant date) const;
+    // queryTasks without copies: valid until the next dataChanged, when the task list may change.
+    [[nodiscard]] QList<const TaskItem *> queryTaskPointers(TaskList::Sort sortMode, std::optional<qint64> priority, Instant date) const;
     // The list order of two tasks; queryTasks sorts without rebuilding the collators per pair.
     [[nodiscard]] bool compareTasks(const TaskItem &a, const TaskItem &b, TaskList::Sort sortMode) const;
     [[nodiscard]] std::optional<TaskItem> selectedTask() const;
     [[nodiscard]] std::optional<TaskFolder> folder(const QString &id) const;
     // The sub-tasks outside the trash by `order`, stored order among equal values.
     [[nodiscard]] QList<TaskItem> subtasks(const QString &id) const;
+    // subtasks without copies: valid until the next dataChanged.
+    [[nodiscard]] QList<const TaskItem *> subtaskPointers(const QString &id) const;
     [[nodiscard]] qsizetype trashCount() const;
     [[nodiscard]] bool isToday(Instant date) const;
 

@@ -38,6 +38,16 @@ std::optional<TaskFolder> Store::folder(const QString &id) const
     return found ? std::optional(*found) : std::nullopt;
 }
 
+QList<const TaskItem *> Store::queryTaskPointers(TaskList::Sort sortMode, std::optional<qint64> priority, Instant date) const
+{
+    return TaskQueries::queryTaskPointers(m_data, m_view, sortMode, priority, date, calendar());
+}
+
+QList<const TaskItem *> Store::subtaskPointers(const QString &id) const
+{
+    return TaskQueries::subtaskPointers(m_data, id);
+}
+
 QList<TaskItem> Store::subtasks(const QString &id) const
 {
     return TaskQueries::subtasks(m_data, id);

@@ -14,7 +14,7 @@
 namespace {
 // The tasks kept by `keep`, without the sub-tasks whose parent is kept too.
 template<typename Keep>
-QList<TaskItem> topLevel(const QList<TaskItem> &tasks, Keep keep)
+QList<const TaskItem *> topLevel(const QList<TaskItem> &tasks, Keep keep)
 {
     QList<const TaskItem *> kept;
     IdKeys keyOf;
@@ -25,11 +25,11 @@ QList<TaskItem> topLevel(const QList<TaskItem> &tasks, Keep keep)
             keptIDs.insert(keyOf(task.id));
         }
     }
-    QList<TaskItem> result;
+    QList<const TaskItem *> result;
     result.reserve(kept.size());
     for (const TaskItem *task : std::as_const(kept)) {
         if (!task->parentID || !keptIDs.contains(keyOf(*task->parentID))) {
-            result.append(*task);
+            result.append(task);
         }
     }
     return result;
@@ -145,8 +145,21 @@ ListCounts listCounts(const Workspace &workspace, Instant date, const PlannerCal
 QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, TaskList::Sort sortMode, std::optional<qint64> priority, Instant date,
                            const PlannerCalendar &calendar)
 {
+    QList<TaskItem> tasks;
+    const QList<const TaskItem *> listed = queryTaskPointers(workspace, view, sortMode, priority, date, calendar);
+    tasks.reserve(listed.size());
+    for (const TaskItem *task : listed) {
+        tasks.append(*task);
+    }
+    return tasks;
+}
+
+QList<const TaskItem *> queryTaskPointers(const Workspace &workspace, const QString &view, TaskList::Sort sortMode, std::optional<qint64> priority,
+                                          Instant date, const PlannerCalendar &calendar)
+{
     const TaskListMatcher matcher(view, date, calendar);
-    QList<TaskItem> tasks = topLevel(workspace.tasks, [&](const TaskItem &task) { return matcher.matches(task) && (!priority || task.priority == *priority); });
+    QList<const TaskItem *> tasks
+        = topLevel(workspace.tasks, [&](const TaskItem &task) { return matcher.matches(task) && (!priority || task.priority == *priority); });
     TaskSorter(sortMode, calendar).sort(tasks);
     return tasks;
 }
@@ -159,17 +172,26 @@ bool compareTasks(const TaskItem &a, const TaskItem &b, TaskList::Sort sortMode,
 QList<TaskItem> subtasks(const Workspace &workspace, const QString &id)
 {
     QList<TaskItem> result;
+    for (const TaskItem *task : subtaskPointers(workspace, id)) {
+        result.append(*task);
+    }
+    return result;
+}
+
+QList<const TaskItem *> subtaskPointers(const Workspace &workspace, const QString &id)
+{
+    QList<const TaskItem *> result;
     for (const TaskItem &task : workspace.tasks) {
         if (task.parentID && !task.isTrashed() && Text::equivalent(*task.parentID, id)) {
-            result.append(task);
+            result.append(&task);
         }
     }
     // Stable: equal orders keep their stored order. NaN (a damaged file) goes last.
-    std::stable_sort(result.begin(), result.end(), [](const TaskItem &a, const TaskItem &b) {
-        if (std::isnan(a.order) || std::isnan(b.order)) {
-            return !std::isnan(a.order) && std::isnan(b.order);
+    std::stable_sort(result.begin(), result.end(), [](const TaskItem *a, const TaskItem *b) {
+        if (std::isnan(a->order) || std::isnan(b->order)) {
+            return !std::isnan(a->order) && std::isnan(b->order);
         }
-        return a.order < b.order;
+        return a->order < b->order;
     });
     return result;
 }

@@ -21,10 +21,15 @@ namespace TaskQueries {
 // The top-level tasks of the list `view` at the date, filtered by exact priority, sorted.
 [[nodiscard]] QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, TaskList::Sort sortMode, std::optional<qint64> priority, Instant date,
                                          const PlannerCalendar &calendar);
+// queryTasks without copies: the tasks in `workspace.tasks`, valid until that list changes.
+[[nodiscard]] QList<const TaskItem *> queryTaskPointers(const Workspace &workspace, const QString &view, TaskList::Sort sortMode,
+                                                        std::optional<qint64> priority, Instant date, const PlannerCalendar &calendar);
 // The list order of two tasks.
 [[nodiscard]] bool compareTasks(const TaskItem &a, const TaskItem &b, TaskList::Sort sortMode, const PlannerCalendar &calendar);
 // The sub-tasks outside the trash by `order`, stored order among equal values.
 [[nodiscard]] QList<TaskItem> subtasks(const Workspace &workspace, const QString &id);
+// subtasks without copies, valid until `workspace.tasks` changes.
+[[nodiscard]] QList<const TaskItem *> subtaskPointers(const Workspace &workspace, const QString &id);
 [[nodiscard]] qsizetype trashCount(const Workspace &workspace);
 // Whether `date` falls on the day of `reference`.
 [[nodiscard]] bool isToday(Instant date, Instant reference, const PlannerCalendar &calendar);
