@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "calendar/calendarpane.h"
 #include "calendar/calendarstate.h"
 #include "calendar/calendartaskeditor.h"
@@ -46,21 +47,6 @@ const Instant kNow = iso(QStringLiteral("2026-12-16T10:30:00+08:00"));
 const Instant kToday = iso(QStringLiteral("2026-12-16T00:00:00+08:00"));
 // December 2026 begins on a Tuesday: the grid starts on Monday 30 November.
 constexpr int kTodayCell = 16;
-
-QAccessibleInterface *accessible(QObject *object)
-{
-    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);
-    Q_ASSERT(interface);
-    return interface;
-}
-
-void doAction(QObject *object, const QString &action)
-{
-    QAccessibleActionInterface *actions = accessible(object)->actionInterface();
-    QVERIFY(actions);
-    QVERIFY2(actions->actionNames().contains(action), qPrintable(actions->actionNames().join(u',')));
-    actions->doAction(action);
-}
 
 TaskItem allDayTask(const QString &id, const QString &title, const QString &day, std::optional<QString> folderID = std::nullopt)
 {
@@ -163,7 +149,7 @@ private Q_SLOTS:
 
         CalendarTaskEditor *editor = nullptr;
         if (path == u"button") {
-            doAction(env.pane->newTaskButton(), QAccessibleActionInterface::pressAction());
+            Accessibility::doAction(env.pane->newTaskButton(), QAccessibleActionInterface::pressAction());
             QTRY_VERIFY(env.editor());
             editor = env.editor();
         } else if (path == u"command") {
@@ -173,7 +159,7 @@ private Q_SLOTS:
             QTest::mouseDClick(env.cell(kTodayCell + 4), Qt::LeftButton, {}, QPoint(40, 60));
             editor = env.editor();
         } else if (path == u"cellAdd") {
-            doAction(env.cell(kTodayCell + 4)->addButton(), QAccessibleActionInterface::pressAction());
+            Accessibility::doAction(env.cell(kTodayCell + 4)->addButton(), QAccessibleActionInterface::pressAction());
             QTRY_VERIFY(env.editor());
             editor = env.editor();
         } else if (path == u"slot") {
@@ -185,7 +171,7 @@ private Q_SLOTS:
             state.setAgendaDate(env.cell(4)->date());
             DayAgenda *agenda = env.agenda();
             QVERIFY(agenda);
-            doAction(agenda->createButton(), QAccessibleActionInterface::pressAction());
+            Accessibility::doAction(agenda->createButton(), QAccessibleActionInterface::pressAction());
             QTRY_VERIFY(agenda->editor());
             editor = agenda->editor();
             QVERIFY(editor);
@@ -246,7 +232,7 @@ private Q_SLOTS:
         CalendarTaskEditor *editor = openOnToday(env);
         QVERIFY(editor);
         QCOMPARE(editor->folderLabel()->text(), footer);
-        QCOMPARE(accessible(editor->folderLabel())->text(QAccessible::Name), footer);
+        QCOMPARE(Accessibility::interfaceOf(editor->folderLabel())->text(QAccessible::Name), footer);
         editor->titleField()->insert(QStringLiteral("写周报"));
         QTest::keyClick(editor->titleField(), Qt::Key_Return);
         const TaskItem *task = env.taskTitled(QStringLiteral("写周报"));
@@ -285,7 +271,7 @@ private Q_SLOTS:
         QPointer<CalendarTaskEditor> editor = openOnSlot(env, slot);
         QVERIFY(editor);
         editor->titleField()->setText(QStringLiteral("  开会  "));
-        doAction(editor->addButton(), QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(editor->addButton(), QAccessibleActionInterface::pressAction());
         // The store keeps the title without its outer spaces.
         QTRY_VERIFY(env.taskTitled(QStringLiteral("开会")));
         const TaskItem *task = env.taskTitled(QStringLiteral("开会"));
@@ -339,7 +325,7 @@ private Q_SLOTS:
         if (escape) {
             QTest::keyClick(editor->titleField(), Qt::Key_Escape);
         } else {
-            doAction(editor->cancelButton(), QAccessibleActionInterface::pressAction());
+            Accessibility::doAction(editor->cancelButton(), QAccessibleActionInterface::pressAction());
         }
         QTRY_VERIFY(!editor);
         QCOMPARE(env.taskCount(), before);
@@ -475,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(agenda);
         QCOMPARE(agenda->titleLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(titles(agenda), (QStringList { markup, markup }));
-        QCOMPARE(accessible(agenda->cards().first())->text(QAccessible::Name), markup);
+        QCOMPARE(Accessibility::interfaceOf(agenda->cards().first())->text(QAccessible::Name), markup);
     }
 
     void editorControlsSpeakChinese()
@@ -497,23 +483,23 @@ private Q_SLOTS:
             { editor->addButton(), QAccessible::Button, QStringLiteral("添加任务") },
         };
         for (const Expected &control : controls) {
-            QCOMPARE(accessible(control.widget)->role(), control.role);
-            QCOMPARE(accessible(control.widget)->text(QAccessible::Name), control.name);
+            QCOMPARE(Accessibility::interfaceOf(control.widget)->role(), control.role);
+            QCOMPARE(Accessibility::interfaceOf(control.widget)->text(QAccessible::Name), control.name);
         }
-        QCOMPARE(accessible(editor)->text(QAccessible::Name), QStringLiteral("新建任务"));
+        QCOMPARE(Accessibility::interfaceOf(editor)->text(QAccessible::Name), QStringLiteral("新建任务"));
 
         // Ticking the range box through its action shows the end row and renames the start.
-        doAction(editor->hasEndBox(), QAccessibleActionInterface::toggleAction());
+        Accessibility::doAction(editor->hasEndBox(), QAccessibleActionInterface::toggleAction());
         QVERIFY(editor->hasEnd());
         QVERIFY(editor->endRow()->isVisibleTo(editor));
         QCOMPARE(editor->dateRow()->title(), QStringLiteral("开始时间"));
-        doAction(editor->allDayBox(), QAccessibleActionInterface::toggleAction());
+        Accessibility::doAction(editor->allDayBox(), QAccessibleActionInterface::toggleAction());
         QVERIFY(!editor->isAllDay());
         QVERIFY(!editor->dateRow()->isAllDay());
         QVERIFY(!editor->endRow()->isAllDay());
 
         editor->titleField()->setText(QStringLiteral("跑步"));
-        doAction(editor->addButton(), QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(editor->addButton(), QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(env.taskTitled(QStringLiteral("跑步")));
         const TaskItem *task = env.taskTitled(QStringLiteral("跑步"));
         QVERIFY(task);
@@ -535,21 +521,21 @@ private Q_SLOTS:
         QTRY_VERIFY(agenda->isVisible());
         QCOMPARE(agenda->size(), QSize(DayAgenda::kWidth, DayAgenda::kHeight));
         QCOMPARE(agenda->titleLabel()->text(), QStringLiteral("12月16日 星期三"));
-        QCOMPARE(accessible(agenda)->text(QAccessible::Name), QStringLiteral("12月16日 星期三"));
+        QCOMPARE(Accessibility::interfaceOf(agenda)->text(QAccessible::Name), QStringLiteral("12月16日 星期三"));
         QCOMPARE(titles(agenda), (QStringList { QStringLiteral("早会"), QStringLiteral("复盘") }));
         for (const EventCard *card : agenda->cards()) {
             QVERIFY(!card->isCompact());
             QVERIFY(card->completionButton());
             QVERIFY(card->height() >= DayAgenda::kCardMinimumHeight);
         }
-        QCOMPARE(accessible(agenda->doneButton())->role(), QAccessible::Button);
-        QCOMPARE(accessible(agenda->doneButton())->text(QAccessible::Name), QStringLiteral("完成"));
-        QCOMPARE(accessible(agenda->createButton())->text(QAccessible::Name), QStringLiteral("在这一天新建任务"));
+        QCOMPARE(Accessibility::interfaceOf(agenda->doneButton())->role(), QAccessible::Button);
+        QCOMPARE(Accessibility::interfaceOf(agenda->doneButton())->text(QAccessible::Name), QStringLiteral("完成"));
+        QCOMPARE(Accessibility::interfaceOf(agenda->createButton())->text(QAccessible::Name), QStringLiteral("在这一天新建任务"));
         QVERIFY(!agenda->doneButton()->autoDefault());
         QVERIFY(!agenda->createButton()->autoDefault());
 
         QPointer<DayAgenda> guard = agenda;
-        doAction(agenda->doneButton(), QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(agenda->doneButton(), QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(!guard);
         QVERIFY(!env.pane->state().agendaDate());
     }
@@ -598,7 +584,7 @@ private Q_SLOTS:
             trash->trigger();
             menu->close();
         } else if (change == u"cardButton") {
-            doAction(agenda->cards().first()->completionButton(), QAccessibleActionInterface::pressAction());
+            Accessibility::doAction(agenda->cards().first()->completionButton(), QAccessibleActionInterface::pressAction());
         }
         QTRY_COMPARE(titles(agenda), after);
         // Still open: only "完成", a card click or its own dismissal close it.
@@ -614,7 +600,7 @@ private Q_SLOTS:
         QPointer<DayAgenda> agenda = env.agenda();
         QVERIFY(agenda);
         QTRY_VERIFY(agenda->isVisible());
-        doAction(agenda->cards().first(), QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(agenda->cards().first(), QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(!agenda);
         QTRY_COMPARE(env.store->selection(), QStringLiteral("A"));
         QVERIFY(!env.pane->state().agendaDate());

@@ -1,5 +1,6 @@
 #include "calendar/calendarpane.h"
 
+#include "accessibility.h"
 #include "builders.h"
 #include "calendar/calendarsidecolumn.h"
 #include "calendar/calendarstate.h"
@@ -56,21 +57,6 @@ TaskItem allDay(const QString &id, const QString &day)
     TaskItem task = makeTask(id, id);
     task.start = iso(day);
     return task;
-}
-
-QAccessibleInterface *accessible(QObject *object)
-{
-    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);
-    Q_ASSERT(interface);
-    return interface;
-}
-
-void doAction(QObject *object, const QString &action)
-{
-    QAccessibleActionInterface *actions = accessible(object)->actionInterface();
-    QVERIFY(actions);
-    QVERIFY2(actions->actionNames().contains(action), qPrintable(actions->actionNames().join(u',')));
-    actions->doAction(action);
 }
 
 struct PaneFixture
@@ -330,35 +316,35 @@ private Q_SLOTS:
         CalendarPane *pane = env.pane.get();
         QCOMPARE(pane->titleLabel()->text(), QStringLiteral("2026年12月"));
         QCOMPARE(pane->newTaskButton()->toolTip(), QStringLiteral("新建任务 · Ctrl+N"));
-        QCOMPARE(accessible(pane->newTaskButton())->text(QAccessible::Name), QStringLiteral("新建任务"));
+        QCOMPARE(Accessibility::interfaceOf(pane->newTaskButton())->text(QAccessible::Name), QStringLiteral("新建任务"));
 
-        QCOMPARE(accessible(pane->nextButton())->role(), QAccessible::Button);
-        QCOMPARE(accessible(pane->nextButton())->text(QAccessible::Name), QStringLiteral("下一周期"));
+        QCOMPARE(Accessibility::interfaceOf(pane->nextButton())->role(), QAccessible::Button);
+        QCOMPARE(Accessibility::interfaceOf(pane->nextButton())->text(QAccessible::Name), QStringLiteral("下一周期"));
         // A pressed button clicks as a short animation does, from the event loop.
-        doAction(pane->nextButton(), QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(pane->nextButton(), QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(pane->state().title(), QStringLiteral("2027年1月"));
         pane->refreshNow();
         QCOMPARE(pane->titleLabel()->text(), QStringLiteral("2027年1月"));
-        QCOMPARE(accessible(pane->previousButton())->text(QAccessible::Name), QStringLiteral("上一周期"));
-        doAction(pane->previousButton(), QAccessibleActionInterface::pressAction());
+        QCOMPARE(Accessibility::interfaceOf(pane->previousButton())->text(QAccessible::Name), QStringLiteral("上一周期"));
+        Accessibility::doAction(pane->previousButton(), QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(pane->state().title(), QStringLiteral("2026年12月"));
-        doAction(pane->previousButton(), QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(pane->previousButton(), QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(pane->state().title(), QStringLiteral("2026年11月"));
-        doAction(pane->todayButton(), QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(pane->todayButton(), QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(pane->state().anchor(), kNow);
 
         QCOMPARE(pane->modeButtons().size(), 3);
         QAbstractButton *week = pane->modeButtons().at(1);
-        QCOMPARE(accessible(week)->text(QAccessible::Name), QStringLiteral("周"));
-        QVERIFY(accessible(pane->modeButtons().at(2))->state().checked);
-        doAction(week, QAccessibleActionInterface::toggleAction());
+        QCOMPARE(Accessibility::interfaceOf(week)->text(QAccessible::Name), QStringLiteral("周"));
+        QVERIFY(Accessibility::interfaceOf(pane->modeButtons().at(2))->state().checked);
+        Accessibility::doAction(week, QAccessibleActionInterface::toggleAction());
         QCOMPARE(pane->state().mode(), CalendarState::Mode::Week);
         pane->refreshNow();
         QCOMPARE(pane->titleLabel()->text(), QStringLiteral("12月14日 – 12月20日"));
         QVERIFY(!pane->monthView());
         QCOMPARE(pane->body()->objectName(), QStringLiteral("timelineBody"));
-        QVERIFY(accessible(week)->state().checked);
-        QVERIFY(!accessible(pane->modeButtons().at(2))->state().checked);
+        QVERIFY(Accessibility::interfaceOf(week)->state().checked);
+        QVERIFY(!Accessibility::interfaceOf(pane->modeButtons().at(2))->state().checked);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -371,31 +357,31 @@ private Q_SLOTS:
                                         allDay(QStringLiteral("C"), QStringLiteral("2026-12-16T00:00:00+08:00")) }),
                         {}, QSize(1000, 680));
         MonthDayCell *cell = env.cell(kTodayCell);
-        QCOMPARE(accessible(cell)->text(QAccessible::Name), QStringLiteral("12月16日 星期三，今天"));
-        QCOMPARE(accessible(cell)->text(QAccessible::Description), QStringLiteral("4 项任务"));
-        QCOMPARE(accessible(env.cell(kTodayCell + 1))->text(QAccessible::Name), QStringLiteral("12月17日 星期四"));
+        QCOMPARE(Accessibility::interfaceOf(cell)->text(QAccessible::Name), QStringLiteral("12月16日 星期三，今天"));
+        QCOMPARE(Accessibility::interfaceOf(cell)->text(QAccessible::Description), QStringLiteral("4 项任务"));
+        QCOMPARE(Accessibility::interfaceOf(env.cell(kTodayCell + 1))->text(QAccessible::Name), QStringLiteral("12月17日 星期四"));
         QVERIFY(cell->isToday());
         QVERIFY(!env.cell(0)->isInAnchorMonth());
 
         EventCard *first = cell->cards().first();
-        QCOMPARE(accessible(first)->text(QAccessible::Name), QStringLiteral("A"));
-        QCOMPARE(accessible(first)->text(QAccessible::Description), QStringLiteral("全天"));
+        QCOMPARE(Accessibility::interfaceOf(first)->text(QAccessible::Name), QStringLiteral("A"));
+        QCOMPARE(Accessibility::interfaceOf(first)->text(QAccessible::Description), QStringLiteral("全天"));
 
         QVERIFY(cell->hiddenCount() > 0);
         TextButton *overflow = cell->overflowButton();
-        QCOMPARE(accessible(overflow)->text(QAccessible::Name), QStringLiteral("还有 %1 项…").arg(cell->hiddenCount()));
+        QCOMPARE(Accessibility::interfaceOf(overflow)->text(QAccessible::Name), QStringLiteral("还有 %1 项…").arg(cell->hiddenCount()));
         QSignalSpy agenda(&env.pane->state(), &CalendarState::agendaDateChanged);
-        doAction(overflow, QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(overflow, QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(!agenda.isEmpty());
         // Without an agenda sheet the request closes again, so the next one is a change too.
         QTRY_COMPARE(agenda.count(), 2);
         QVERIFY(!env.pane->state().agendaDate());
 
         SymbolButton *add = cell->addButton();
-        QCOMPARE(accessible(add)->text(QAccessible::Name), QStringLiteral("12月16日新建任务"));
+        QCOMPARE(Accessibility::interfaceOf(add)->text(QAccessible::Name), QStringLiteral("12月16日新建任务"));
         QCOMPARE(add->toolTip(), QStringLiteral("在这一天新建任务"));
         QSignalSpy create(&env.pane->state(), &CalendarState::showCreateChanged);
-        doAction(add, QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(add, QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(!create.isEmpty());
         QCOMPARE(env.pane->state().draftDate(), cell->date());
         QVERIFY(!env.pane->state().draftTimed());
@@ -492,41 +478,41 @@ private Q_SLOTS:
         QCOMPARE(side->unscheduledCount()->text(), QStringLiteral("1"));
         QCOMPARE(side->unscheduledHint()->text(), QStringLiteral("拖入日历，安排日期与时间"));
         QCOMPARE(side->unscheduledRows().size(), 1);
-        QCOMPARE(accessible(side->unscheduledRows().first())->text(QAccessible::Name), QStringLiteral("整理书架"));
+        QCOMPARE(Accessibility::interfaceOf(side->unscheduledRows().first())->text(QAccessible::Name), QStringLiteral("整理书架"));
 
         const QList<FolderFilterRow *> rows = side->filterRows();
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(accessible(rows.at(0))->text(QAccessible::Name), QStringLiteral("无文件夹"));
-        QCOMPARE(accessible(rows.at(2))->text(QAccessible::Name), QStringLiteral("家"));
+        QCOMPARE(Accessibility::interfaceOf(rows.at(0))->text(QAccessible::Name), QStringLiteral("无文件夹"));
+        QCOMPARE(Accessibility::interfaceOf(rows.at(2))->text(QAccessible::Name), QStringLiteral("家"));
         for (FolderFilterRow *row : rows) {
-            QVERIFY(accessible(row)->state().checked);
+            QVERIFY(Accessibility::interfaceOf(row)->state().checked);
         }
 
         // WHEN the screen reader unticks "家"
-        doAction(rows.at(2), QAccessibleActionInterface::toggleAction());
+        Accessibility::doAction(rows.at(2), QAccessibleActionInterface::toggleAction());
         QCOMPARE(env.pane->state().selectedFolders(), (QSet<QString> { QStringLiteral("A"), CalendarState::unfiledEntry }));
         env.pane->refreshNow();
-        QVERIFY(!accessible(rows.at(2))->state().checked);
-        QVERIFY(accessible(rows.at(1))->state().checked);
+        QVERIFY(!Accessibility::interfaceOf(rows.at(2))->state().checked);
+        QVERIFY(Accessibility::interfaceOf(rows.at(1))->state().checked);
         QCOMPARE(side->unscheduledCount()->text(), QStringLiteral("0"));
         QCOMPARE(side->unscheduledHint()->text(), QStringLiteral("所有任务都已安排日期"));
 
         // WHEN it also unticks "工作": the month shows nothing
-        doAction(rows.at(1), QAccessibleActionInterface::toggleAction());
+        Accessibility::doAction(rows.at(1), QAccessibleActionInterface::toggleAction());
         env.pane->refreshNow();
         QVERIFY(env.cell(kTodayCell)->cards().isEmpty());
 
-        doAction(side->showAllButton(), QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(side->showAllButton(), QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(env.pane->state().selectedFolders().isEmpty());
         env.pane->refreshNow();
         QCOMPARE(env.cell(kTodayCell)->cards().size(), 1);
         for (FolderFilterRow *row : rows) {
-            QVERIFY(accessible(row)->state().checked);
+            QVERIFY(Accessibility::interfaceOf(row)->state().checked);
         }
 
         QCheckBox *completed = side->completedToggle();
-        QCOMPARE(accessible(completed)->text(QAccessible::Name), QStringLiteral("显示已完成"));
-        doAction(completed, QAccessibleActionInterface::toggleAction());
+        QCOMPARE(Accessibility::interfaceOf(completed)->text(QAccessible::Name), QStringLiteral("显示已完成"));
+        Accessibility::doAction(completed, QAccessibleActionInterface::toggleAction());
         QVERIFY(env.pane->state().includeCompleted());
     }
 
@@ -549,7 +535,7 @@ private Q_SLOTS:
             bar->setValue(bar->maximum());
             QCOMPARE(side->unscheduledRows().size(), expected);
         }
-        QCOMPARE(accessible(side->unscheduledRows().last())->text(QAccessible::Name), QStringLiteral("未排期任务 249"));
+        QCOMPARE(Accessibility::interfaceOf(side->unscheduledRows().last())->text(QAccessible::Name), QStringLiteral("未排期任务 249"));
 
         // Completing one rebuilds the list from its start.
         env.store->toggleCompletion(QStringLiteral("U000"));
@@ -563,22 +549,22 @@ private Q_SLOTS:
         PaneFixture env(makeWorkspace({}, {}));
         MiniCalendar *mini = env.pane->sideColumn()->miniCalendar();
         QCOMPARE(mini->headerText(), QStringLiteral("2026年12月"));
-        doAction(mini->nextButton(), QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(mini->nextButton(), QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(mini->headerText(), QStringLiteral("2027年1月"));
         QCOMPARE(env.pane->state().anchor(), kNow);
 
         MiniDayButton *day = mini->dayButtons().at(10);
-        QCOMPARE(accessible(day)->text(QAccessible::Name), QStringLiteral("2027年1月7日"));
-        doAction(day, QAccessibleActionInterface::pressAction());
+        QCOMPARE(Accessibility::interfaceOf(day)->text(QAccessible::Name), QStringLiteral("2027年1月7日"));
+        Accessibility::doAction(day, QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(env.pane->state().anchor(), iso(QStringLiteral("2027-01-07T00:00:00+08:00")));
         env.pane->refreshNow();
         QCOMPARE(env.pane->titleLabel()->text(), QStringLiteral("2027年1月"));
         QVERIFY(mini->dayButtons().at(10)->isSelectedDay());
 
         // The pane's own navigation brings the paged mini calendar back to the anchor's month.
-        doAction(mini->previousButton(), QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(mini->previousButton(), QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(mini->headerText(), QStringLiteral("2026年12月"));
-        doAction(mini->previousButton(), QAccessibleActionInterface::pressAction());
+        Accessibility::doAction(mini->previousButton(), QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(mini->headerText(), QStringLiteral("2026年11月"));
         env.pane->todayButton()->click();
         QCOMPARE(mini->headerText(), QStringLiteral("2026年12月"));

@@ -1,5 +1,6 @@
 #include "calendar/timelineview.h"
 
+#include "accessibility.h"
 #include "builders.h"
 #include "calendar/alldaycell.h"
 #include "calendar/calendarpane.h"
@@ -145,11 +146,6 @@ struct SheetRecorder
         QCoreApplication::processEvents();
     }
 };
-
-QAccessibleInterface *accessible(QObject *object)
-{
-    return QAccessible::queryAccessibleInterface(object);
-}
 
 } // namespace
 
@@ -871,14 +867,14 @@ private Q_SLOTS:
                             allDay(QStringLiteral("A"), QStringLiteral("2026-12-16T00:00:00+08:00")) }),
             CalendarState::Mode::Week, kNow, "Asia/Shanghai", sheets.views());
         EventCard *card = env.column(kWednesday)->cards().first();
-        QCOMPARE(accessible(card)->text(QAccessible::Name), QStringLiteral("T"));
-        QCOMPARE(accessible(card)->text(QAccessible::Description), QStringLiteral("09:00 – 10:00"));
+        QCOMPARE(Accessibility::interfaceOf(card)->text(QAccessible::Name), QStringLiteral("T"));
+        QCOMPARE(Accessibility::interfaceOf(card)->text(QAccessible::Description), QStringLiteral("09:00 – 10:00"));
         EventCard *header = env.view()->allDayCells().at(kWednesday)->headerEvents().first();
-        QCOMPARE(accessible(header)->text(QAccessible::Name), QStringLiteral("A"));
-        QCOMPARE(accessible(header)->text(QAccessible::Description), QStringLiteral("全天"));
+        QCOMPARE(Accessibility::interfaceOf(header)->text(QAccessible::Name), QStringLiteral("A"));
+        QCOMPARE(Accessibility::interfaceOf(header)->text(QAccessible::Description), QStringLiteral("全天"));
 
         TimelineSlot *slot = env.slot(kThursday, 19);
-        QAccessibleInterface *slotInterface = accessible(slot);
+        QAccessibleInterface *slotInterface = Accessibility::interfaceOf(slot);
         QCOMPARE(slotInterface->role(), QAccessible::Button);
         QCOMPARE(slotInterface->text(QAccessible::Name), QStringLiteral("12月17日 09:30"));
         QVERIFY(slotInterface->actionInterface());
@@ -889,9 +885,9 @@ private Q_SLOTS:
         sheets.close();
 
         AllDayCell *cell = env.view()->allDayCells().at(kWednesday);
-        QCOMPARE(accessible(cell)->text(QAccessible::Name), QStringLiteral("全天 12月16日 星期三，今天"));
-        QCOMPARE(accessible(cell)->text(QAccessible::Description), QStringLiteral("1 项全天任务"));
-        accessible(cell)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(Accessibility::interfaceOf(cell)->text(QAccessible::Name), QStringLiteral("全天 12月16日 星期三，今天"));
+        QCOMPARE(Accessibility::interfaceOf(cell)->text(QAccessible::Description), QStringLiteral("1 项全天任务"));
+        Accessibility::interfaceOf(cell)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(sheets.opened, 2);
         QVERIFY(!env.pane->state().draftTimed());
         QCOMPARE(sheets.day, iso(QStringLiteral("2026-12-16T00:00:00+08:00")));

@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "preferences/feedbackcontactview.h"
 #include "preferences/privacypolicyview.h"
 
@@ -15,14 +16,9 @@ namespace {
 
 const QString kAddress = QStringLiteral("feedback@tamsel.example");
 
-QAccessibleInterface *accessible(QWidget *widget)
-{
-    return QAccessible::queryAccessibleInterface(widget);
-}
-
 void press(QWidget *widget)
 {
-    QAccessibleActionInterface *actions = accessible(widget)->actionInterface();
+    QAccessibleActionInterface *actions = Accessibility::interfaceOf(widget)->actionInterface();
     QVERIFY(actions);
     actions->doAction(QAccessibleActionInterface::pressAction());
 }
@@ -49,8 +45,8 @@ private Q_SLOTS:
         auto *address = block.findChild<QLabel *>(QStringLiteral("feedbackEmail"));
         QCOMPARE(address->text(), kAddress);
         QVERIFY(address->textInteractionFlags() & Qt::TextSelectableByMouse);
-        QCOMPARE(accessible(copy)->role(), QAccessible::Button);
-        QCOMPARE(accessible(copy)->text(QAccessible::Name), QStringLiteral("复制邮箱"));
+        QCOMPARE(Accessibility::interfaceOf(copy)->role(), QAccessible::Button);
+        QCOMPARE(Accessibility::interfaceOf(copy)->text(QAccessible::Name), QStringLiteral("复制邮箱"));
         QVERIFY(!block.isCopied());
 
         press(copy);
@@ -59,7 +55,7 @@ private Q_SLOTS:
         const QMimeData *now = QGuiApplication::clipboard()->mimeData();
         QCOMPARE(now->formats(), QStringList { QStringLiteral("text/plain") });
         QCOMPARE(now->text(), kAddress);
-        QCOMPARE(accessible(copy)->text(QAccessible::Name), QStringLiteral("已复制邮箱"));
+        QCOMPARE(Accessibility::interfaceOf(copy)->text(QAccessible::Name), QStringLiteral("已复制邮箱"));
 
         // A second copy copies again and keeps the copied look.
         QGuiApplication::clipboard()->setText(QStringLiteral("别的"));
@@ -67,7 +63,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), kAddress);
         QVERIFY(block.isCopied());
-        QCOMPARE(accessible(copy)->text(QAccessible::Name), QStringLiteral("已复制邮箱"));
+        QCOMPARE(Accessibility::interfaceOf(copy)->text(QAccessible::Name), QStringLiteral("已复制邮箱"));
     }
 
     void addressAndButtonShareARowOnlyWhenBothFit_data()
@@ -184,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(texts.count(QStringLiteral("隐私政策")), 1);
 
         auto *done = page.findChild<QWidget *>(QStringLiteral("privacyPolicyDone"));
-        QCOMPARE(accessible(done)->text(QAccessible::Name), QStringLiteral("完成"));
+        QCOMPARE(Accessibility::interfaceOf(done)->text(QAccessible::Name), QStringLiteral("完成"));
         press(done);
 
         QTRY_VERIFY(!page.isVisible());

@@ -1,5 +1,6 @@
 #include "preferences/preferencesview.h"
 
+#include "accessibility.h"
 #include "builders.h"
 #include "fakebackupdialogs.h"
 #include "fakeshellcontrollers.h"
@@ -76,15 +77,10 @@ struct Updates
     std::optional<QString> activity;
 };
 
-QAccessibleInterface *accessible(QWidget *widget)
-{
-    return QAccessible::queryAccessibleInterface(widget);
-}
-
 // Runs a control's first accessibility action, as a screen reader does.
 void activate(QWidget *widget)
 {
-    QAccessibleActionInterface *actions = accessible(widget)->actionInterface();
+    QAccessibleActionInterface *actions = Accessibility::interfaceOf(widget)->actionInterface();
     QVERIFY(actions);
     QVERIFY(!actions->actionNames().isEmpty());
     actions->doAction(actions->actionNames().constFirst());
@@ -208,9 +204,9 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < panes.size(); ++i) {
             QWidget *row = find(QStringLiteral("settingsPane-") + PreferencePanes::rawValue(panes[i]));
             QVERIFY(row);
-            QCOMPARE(accessible(row)->role(), QAccessible::PageTab);
-            QCOMPARE(accessible(row)->text(QAccessible::Name), titles[i]);
-            QCOMPARE(accessible(row)->state().selected, i == 0);
+            QCOMPARE(Accessibility::interfaceOf(row)->role(), QAccessible::PageTab);
+            QCOMPARE(Accessibility::interfaceOf(row)->text(QAccessible::Name), titles[i]);
+            QCOMPARE(Accessibility::interfaceOf(row)->state().selected, i == 0);
         }
         QCOMPARE(labelText(QStringLiteral("preferencesFooterVersion")), QStringLiteral("Tamsel 0.1.0"));
     }
@@ -271,7 +267,7 @@ private Q_SLOTS:
         QVERIFY(sheet.content()->findChild<QWidget *>(inside)->isVisible());
         // Only one pane's content exists at a time.
         QCOMPARE(sheet.findChildren<QWidget *>(QRegularExpression(QStringLiteral("^settingsContent-"))).size(), 1);
-        QVERIFY(accessible(find(PreferencePanes::identifier(pane)))->state().selected);
+        QVERIFY(Accessibility::interfaceOf(find(PreferencePanes::identifier(pane)))->state().selected);
     }
 
     void choosingTheShownRowAgainKeepsIt()
@@ -283,7 +279,7 @@ private Q_SLOTS:
         QTest::mouseClick(find(QStringLiteral("settingsPane-data")), Qt::LeftButton);
 
         QCOMPARE(sheet.selection(), std::optional(PreferencePane::Data));
-        QVERIFY(accessible(find(QStringLiteral("settingsPane-data")))->state().selected);
+        QVERIFY(Accessibility::interfaceOf(find(QStringLiteral("settingsPane-data")))->state().selected);
         QCOMPARE(sheet.content(), content);
     }
 
@@ -297,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(labelText(QStringLiteral("preferencesPaneTitle")), QStringLiteral("通用"));
         QCOMPARE(sheet.content()->objectName(), QStringLiteral("settingsContent-general"));
         for (PreferencePane pane : PreferencePanes::all()) {
-            QVERIFY(!accessible(find(PreferencePanes::identifier(pane)))->state().selected);
+            QVERIFY(!Accessibility::interfaceOf(find(PreferencePanes::identifier(pane)))->state().selected);
         }
     }
 
@@ -306,7 +302,7 @@ private Q_SLOTS:
         PreferencesView &sheet = makeSheet();
         choose(PreferencePane::About);
         activate(find(QStringLiteral("copyFeedbackEmail")));
-        QTRY_COMPARE(accessible(find(QStringLiteral("copyFeedbackEmail")))->text(QAccessible::Name), QStringLiteral("已复制邮箱"));
+        QTRY_COMPARE(Accessibility::interfaceOf(find(QStringLiteral("copyFeedbackEmail")))->text(QAccessible::Name), QStringLiteral("已复制邮箱"));
 
         choose(PreferencePane::Voice);
         choose(PreferencePane::About);
@@ -314,7 +310,7 @@ private Q_SLOTS:
 
         QCOMPARE(m_voiceBuilds, 2);
         choose(PreferencePane::About);
-        QCOMPARE(accessible(find(QStringLiteral("copyFeedbackEmail")))->text(QAccessible::Name), QStringLiteral("复制邮箱"));
+        QCOMPARE(Accessibility::interfaceOf(find(QStringLiteral("copyFeedbackEmail")))->text(QAccessible::Name), QStringLiteral("复制邮箱"));
         QVERIFY(!sheet.content()->findChild<FeedbackContactView *>()->isCopied());
     }
 
@@ -368,7 +364,7 @@ private Q_SLOTS:
 
         QCOMPARE(labelText(QStringLiteral("dataTaskCount")), tasks);
         QCOMPARE(labelText(QStringLiteral("dataFolderCount")), folders);
-        QCOMPARE(accessible(find(QStringLiteral("dataTaskCount")))->text(QAccessible::Name), QStringLiteral("任务 ") + tasks);
+        QCOMPARE(Accessibility::interfaceOf(find(QStringLiteral("dataTaskCount")))->text(QAccessible::Name), QStringLiteral("任务 ") + tasks);
         QCOMPARE(labelText(QStringLiteral("dataDirectoryPath")), m_store->directory());
     }
 
@@ -377,7 +373,7 @@ private Q_SLOTS:
         makeSheet();
         choose(PreferencePane::Data);
         QWidget *undo = find(QStringLiteral("undoDataOperation"));
-        QCOMPARE(accessible(undo)->text(QAccessible::Name), QStringLiteral("撤销最近数据操作"));
+        QCOMPARE(Accessibility::interfaceOf(undo)->text(QAccessible::Name), QStringLiteral("撤销最近数据操作"));
         QVERIFY(!undo->isEnabled());
 
         QVERIFY(m_store->createTask(QStringLiteral("新任务"), TaskTiming::unscheduled(), std::nullopt, QString()));
@@ -421,7 +417,7 @@ private Q_SLOTS:
         makeSheet();
         choose(PreferencePane::Data);
         QWidget *open = find(QStringLiteral("openDataDirectory"));
-        QCOMPARE(accessible(open)->text(QAccessible::Name), QStringLiteral("打开数据目录"));
+        QCOMPARE(Accessibility::interfaceOf(open)->text(QAccessible::Name), QStringLiteral("打开数据目录"));
 
         activate(open);
 
@@ -493,8 +489,8 @@ private Q_SLOTS:
         makeSheet();
         choose(PreferencePane::About);
         auto *automatic = find<QCheckBox>(QStringLiteral("automaticallyCheckForUpdates"));
-        QCOMPARE(accessible(automatic)->role(), QAccessible::CheckBox);
-        QCOMPARE(accessible(automatic)->text(QAccessible::Name), QStringLiteral("每天自动检查更新"));
+        QCOMPARE(Accessibility::interfaceOf(automatic)->role(), QAccessible::CheckBox);
+        QCOMPARE(Accessibility::interfaceOf(automatic)->text(QAccessible::Name), QStringLiteral("每天自动检查更新"));
         QVERIFY(automatic->isEnabled());
         QVERIFY(find(QStringLiteral("checkForUpdates"))->isEnabled());
         QVERIFY(automatic->isChecked());
@@ -524,7 +520,7 @@ private Q_SLOTS:
 
         QVERIFY(m_updates->controller->isInstallationPaused());
         QTRY_VERIFY(resume->isVisible());
-        QCOMPARE(accessible(resume)->text(QAccessible::Name), QStringLiteral("继续安装更新"));
+        QCOMPARE(Accessibility::interfaceOf(resume)->text(QAccessible::Name), QStringLiteral("继续安装更新"));
         QCOMPARE(labelText(QStringLiteral("onlineUpdateStatus")), m_updates->controller->statusText());
 
         m_updates->activity.reset();
@@ -539,7 +535,7 @@ private Q_SLOTS:
         PreferencesView &sheet = makeSheet();
         choose(PreferencePane::About);
         QWidget *button = find(QStringLiteral("showPrivacyPolicy"));
-        QCOMPARE(accessible(button)->text(QAccessible::Name), QStringLiteral("隐私政策"));
+        QCOMPARE(Accessibility::interfaceOf(button)->text(QAccessible::Name), QStringLiteral("隐私政策"));
 
         activate(button);
 
@@ -567,7 +563,7 @@ private Q_SLOTS:
         PreferencesView &sheet = makeSheet();
         QSignalSpy finished(&sheet, &QDialog::finished);
         QWidget *done = find(QStringLiteral("preferencesDone"));
-        QCOMPARE(accessible(done)->text(QAccessible::Name), QStringLiteral("完成"));
+        QCOMPARE(Accessibility::interfaceOf(done)->text(QAccessible::Name), QStringLiteral("完成"));
         QFETCH(bool, escape);
 
         if (escape) {

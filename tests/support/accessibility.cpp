@@ -1,5 +1,7 @@
 #include "accessibility.h"
 
+#include <QTest>
+
 #include <QObject>
 
 #include <functional>
@@ -47,6 +49,21 @@ QStringList actionNames(QAccessibleInterface *interface)
 {
     QAccessibleActionInterface *actions = interface != nullptr ? interface->actionInterface() : nullptr;
     return actions != nullptr ? actions->actionNames() : QStringList();
+}
+
+QAccessibleInterface *interfaceOf(QObject *object)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(object);
+    Q_ASSERT(interface);
+    return interface;
+}
+
+void doAction(QObject *object, const QString &action)
+{
+    QAccessibleActionInterface *actions = interfaceOf(object)->actionInterface();
+    QVERIFY(actions);
+    QVERIFY2(actions->actionNames().contains(action), qPrintable(actions->actionNames().join(u',')));
+    actions->doAction(action);
 }
 
 bool doAction(QAccessibleInterface *interface, const QString &action)

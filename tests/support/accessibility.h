@@ -10,6 +10,11 @@ class QObject;
 // name, and drives them through the actions they offer.
 namespace Accessibility {
 
+// The object's interface; every widget has one.
+[[nodiscard]] QAccessibleInterface *interfaceOf(QObject *object);
+// Runs the object's action as a screen reader does; fails the running test, naming the actions
+// offered, when it does not offer that one.
+void doAction(QObject *object, const QString &action);
 // Every shown interface below `root` (the widget's own included) with that role and name,
 // depth first.
 [[nodiscard]] QList<QAccessibleInterface *> findAll(QObject *root, QAccessible::Role role, const QString &name);
