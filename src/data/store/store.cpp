@@ -566,20 +566,19 @@ void Store::updateTask(bool recordUndo, const QString &id, const std::function<v
     const qsizetype index = m_readOnly ? -1 : m_data.taskIndex(id);
     const std::optional<TaskItem> old = index < 0 ? std::nullopt : std::optional<TaskItem>(m_data.tasks.at(index));
     bool changed = false;
-    std::optional<TaskItem> replacement;
-    if (old && !m_syncReplica) {
-        // The common edit: one task, its folder kept, so no sub-task follows it. The replica
-        // records edits by comparing whole workspaces, so with one the general path runs.
-        replacement = *old;
-        change(*replacement);
-        replacement->updatedAt = at;
-        if (!Text::equivalent(old->folderID, replacement->folderID)) {
-            replacement.reset();
+    if (old) {
+        TaskItem replacement = *old;
+        change(replacement);
+        replacement.updatedAt = at;
+        if (!m_syncReplica && Text::equivalent(old->folderID, replacement.folderID)) {
+            // The common edit: one task, its folder kept, so no sub-task follows it. The replica
+            // records edits by comparing whole workspaces, so with one the general path runs.
+            changed = replaceTask(recordUndo, index, std::move(replacement));
+        } else {
+            changed = mutate(recordUndo, [&](Workspace &workspace) { placeTask(workspace, index, std::move(replacement)); });
         }
-    }
-    if (replacement) {
-        changed = replaceTask(recordUndo, index, std::move(*replacement));
     } else {
+        // Read-only or no such task: the general path reports or ignores it.
         changed = mutate(recordUndo, [&](Workspace &workspace) { applyTaskChange(workspace, id, change, at); });
     }
     if (!changed || recordUndo || m_history.isEmpty()) {
@@ -620,18 +619,25 @@ void Store::applyTaskChange(Workspace &workspace, const QString &id, const std::
     if (index < 0) {
         return;
     }
-    TaskItem &task = workspace.tasks[index];
-    const std::optional<QString> folder = task.folderID;
+    TaskItem task = workspace.tasks.at(index);
     change(task);
     task.updatedAt = now;
-    const std::optional<QString> newFolder = task.folderID;
-    const QString taskID = task.id;
-    const bool folderChanged = !Text::equivalent(folder, newFolder);
-    if (folderChanged) {
-        for (TaskItem &other : workspace.tasks) {
-            if (other.parentID && Text::equivalent(*other.parentID, taskID)) {
-                other.folderID = newFolder;
-            }
+    placeTask(workspace, index, std::move(task));
+}
+
+void Store::placeTask(Workspace &workspace, qsizetype index, TaskItem task)
+{
+    const bool folderChanged = !Text::equivalent(workspace.tasks.at(index).folderID, task.folderID);
+    workspace.tasks[index] = std::move(task);
+    if (!folderChanged) {
+        return;
+    }
+    // Sub-tasks live in their parent's folder.
+    const QString id = workspace.tasks.at(index).id;
+    const std::optional<QString> folder = workspace.tasks.at(index).folderID;
+    for (TaskItem &other : workspace.tasks) {
+        if (other.parentID && Text::equivalent(*other.parentID, id)) {
+            other.folderID = folder;
         }
     }
 }

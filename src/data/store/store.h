@@ -121,6 +121,8 @@ public:
     // change carries over to its sub-tasks. Panel edits pass recordUndo = false.
     void updateTask(bool recordUndo, const QString &id, const std::function<void(TaskItem &)> &change);
     static void applyTaskChange(Workspace &workspace, const QString &id, const std::function<void(TaskItem &)> &change, Instant now);
+    // Puts `task` at `index`; its sub-tasks follow it when its folder changed.
+    static void placeTask(Workspace &workspace, qsizetype index, TaskItem task);
 
     // --- Backups ---
     void exportBackup(BackupDialogs &dialogs);
