@@ -429,8 +429,9 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
     // Known to differ: publish without comparing the whole workspace again.
     m_taskJsonCache.forgetReleased();
     m_data = std::move(next);
-    Q_EMIT dataChanged();
+    // On disk before the views redraw: at 100,000 tasks they take longer than the save.
     commitSave();
+    Q_EMIT dataChanged();
     return true;
 }
 
@@ -457,8 +458,8 @@ bool Store::replaceTask(bool recordUndo, qsizetype index, TaskItem task)
     // Nothing else shares the list now, so this changes one element rather than copying all.
     m_taskJsonCache.release(m_data.tasks, index);
     m_data.tasks[index] = std::move(task);
-    Q_EMIT dataChanged();
     commitSave();
+    Q_EMIT dataChanged();
     return true;
 }
 

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void sameSortWritesNothing();
 
     void editSavesAndStamps();
+    void editIsOnDiskBeforeViewsHearOfIt_data();
+    void editIsOnDiskBeforeViewsHearOfIt();
     void noOpEditChangesNothing();
     void validationFailureChangesNothing();
     void undoHistoryKeepsTheLastForty();
@@ -452,6 +454,41 @@ void StoreTest::editSavesAndStamps()
     const auto record = store.syncReplica()->snapshot.tasks.find(QStringLiteral("B"));
     QVERIFY(record->edits.contains(QStringLiteral("title")));
     QVERIFY(readObject(fixture, QStringLiteral("workspace.json")).contains(QStringLiteral("_velmoSync")));
+}
+
+void StoreTest::editIsOnDiskBeforeViewsHearOfIt_data()
+{
+    QTest::addColumn<bool>("replica");
+    QTest::addColumn<bool>("moveToFolder");
+    QTest::addRow("title, in place") << false << false;
+    QTest::addRow("title and folder") << false << true;
+    QTest::addRow("title, with a sync replica") << true << false;
+}
+
+// A view that takes long to redraw (or fails) must not hold up or lose the save.
+void StoreTest::editIsOnDiskBeforeViewsHearOfIt()
+{
+    QFETCH(bool, replica);
+    QFETCH(bool, moveToFolder);
+    StoreFixture fixture;
+    fixture.writeFile(QStringLiteral("workspace.json"), workspaceJson(twoTasks()));
+    Store &store = fixture.open();
+    if (replica) {
+        store.ensureSyncReplica();
+    }
+    QStringList titlesOnDisk;
+    QObject view;
+    QObject::connect(&store, &Store::dataChanged, &view, [&] {
+        const QJsonObject saved = readObject(fixture, QStringLiteral("workspace.json"));
+        titlesOnDisk.append(saved.value(QStringLiteral("tasks")).toArray().first().toObject().value(QStringLiteral("title")).toString());
+    });
+    store.updateTask(true, QStringLiteral("A"), [moveToFolder](TaskItem &task) {
+        task.title = QStringLiteral("新标题");
+        if (moveToFolder) {
+            task.folderID = QStringLiteral("F");
+        }
+    });
+    QCOMPARE(titlesOnDisk, QStringList { QStringLiteral("新标题") });
 }
 
 void StoreTest::noOpEditChangesNothing()
