@@ -229,7 +229,9 @@ int TaskListModel::rowOf(const QString &taskID) const
 void TaskListModel::refresh()
 {
     const QList<Row> rows = buildRows();
+    m_refreshing = true;
     RowChange::apply(*this, m_rows, rows, [](const Row &a, const Row &b) { return a.kind == b.kind && a.key == b.key; });
+    m_refreshing = false;
     Q_EMIT refreshed();
 }
 

@@ -78,6 +78,9 @@ public:
 
     // Recomputes the rows from the store.
     void refresh();
+    // True while a refresh reports its changes: the rows are not all consistent until
+    // refreshed().
+    [[nodiscard]] bool isRefreshing() const { return m_refreshing; }
 
 Q_SIGNALS:
     void filterPriorityChanged();
@@ -120,4 +123,5 @@ private:
 
     friend struct RowChange; // refreshes m_rows through the model's protected row signals
     QString m_selection;
+    bool m_refreshing = false;
 };

@@ -19,6 +19,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <utility>
 
 TaskListView::TaskListView(Store &store, TaskListModel &model, TaskDragState &drag, QWidget *parent)
     : QListView(parent)
@@ -47,6 +48,7 @@ TaskListView::TaskListView(Store &store, TaskListModel &model, TaskDragState &dr
     connect(&m_store, &Store::selectionChanged, m_selection, &SelectionFollower::follow);
     connect(this, &TaskListView::activated, this, &TaskListView::open);
 
+    connect(&m_model, &TaskListModel::refreshed, this, &TaskListView::checkChangedHeights);
     // After any refresh the row under the pointer may be another task.
     connect(&m_model, &TaskListModel::refreshed, this, &TaskListView::updateHover);
 
@@ -343,6 +345,39 @@ void TaskListView::showMenuAt(const QPoint &point)
     }
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
     m_menu->popup(viewport()->mapToGlobal(point));
+}
+
+void TaskListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // QListView lays every row out again when any row changes, as its height might have: at
+    // 100,000 rows that is most of an edit. Here a few changed rows are repainted and checked
+    // for a new height once the model is consistent again; only a new height lays out again.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    constexpr int kMostRowsChecked = 64;
+    if (!topLeft.isValid() || !bottomRight.isValid() || bottomRight.row() - topLeft.row() >= kMostRowsChecked) {
+        scheduleDelayedItemsLayout();
+        return;
+    }
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        m_changedRows.append(row);
+    }
+    if (!m_model.isRefreshing()) {
+        checkChangedHeights();
+    }
+}
+
+void TaskListView::checkChangedHeights()
+{
+    const QList<int> rows = std::exchange(m_changedRows, {});
+    for (const int row : rows) {
+        // A row's laid-out height is where the next one starts (visualRect runs a pending
+        // layout first); the last row sets the list's height, so it always lays out again.
+        if (row + 1 >= m_model.rowCount()
+            || visualRect(m_model.index(row + 1)).top() - visualRect(m_model.index(row)).top() != sizeHintForIndex(m_model.index(row)).height()) {
+            scheduleDelayedItemsLayout();
+            return;
+        }
+    }
 }
 
 void TaskListView::resizeEvent(QResizeEvent *event)

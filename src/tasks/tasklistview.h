@@ -37,6 +37,7 @@ public:
 
 protected:
     [[nodiscard]] QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = QList<int>()) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -64,6 +65,8 @@ private:
     void finishGesture(bool commit);
     void onDragLookChanged();
     void onDragSourceChanged();
+    // Lays the list out again when a changed row's height is no longer the one laid out.
+    void checkChangedHeights();
 
     Store &m_store;
     TaskListModel &m_model;
@@ -80,4 +83,6 @@ private:
     QPointF m_pressWindowPoint;
     QPointer<QMenu> m_menu;
     SelectionFollower *m_selection = nullptr;
+    // Rows reported changed during the model's refresh, checked once it is consistent.
+    QList<int> m_changedRows;
 };

@@ -222,6 +222,42 @@ private Q_SLOTS:
         QVERIFY(row("整理发票")->state().selected);
     }
 
+    void rowsFollowEditsOfTheirHeight_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("notes");
+        QTest::addRow("same height") << QStringLiteral("整理报销单") << QString();
+        QTest::addRow("title wraps") << QStringLiteral("整理发票").repeated(30) << QString();
+        QTest::addRow("notes line added") << QStringLiteral("整理发票") << QStringLiteral("周五前交给财务");
+    }
+
+    void rowsFollowEditsOfTheirHeight()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, notes);
+        Fixture fixture;
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+        TaskListView *list = fixture.pane->listView();
+        TaskListModel *model = fixture.pane->model();
+        const int before = fixture.rowFrame(QStringLiteral("B")).height();
+
+        fixture.store().updateTask(true, QStringLiteral("B"), [&](TaskItem &task) {
+            task.title = title;
+            task.notes = notes;
+        });
+        QCoreApplication::processEvents();
+
+        // Every row is as tall as it asks to be, and the rows below follow without a gap.
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row);
+            QCOMPARE(list->visualRect(index).height(), list->sizeHintForIndex(index).height());
+            if (row > 0) {
+                QCOMPARE(list->visualRect(index).top(), list->visualRect(model->index(row - 1)).bottom() + 1);
+            }
+        }
+        QCOMPARE(fixture.rowFrame(QStringLiteral("B")).height() == before, QTest::currentDataTag() == QByteArray("same height"));
+    }
+
     void moveGetsTheMidpointOrder()
     {
         Fixture fixture;
