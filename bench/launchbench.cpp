@@ -178,7 +178,6 @@ void BM_EditsAfterLaunch(benchmark::State &state)
         state.counters["heap_launch_MB"] = heapLaunch;
         state.counters["heap_after_MB"] = heapMB();
         state.counters["heap_ratio"] = heapMB() / heapLaunch;
-        state.counters["history"] = double(launch->store->history().size());
         launch.reset();
     }
     state.counters["tasks"] = g_tasks;
