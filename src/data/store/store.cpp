@@ -358,6 +358,7 @@ void Store::setData(const Workspace &data)
     if (!(m_data == data)) {
         m_taskJsonCache.forgetReleased();
         m_data = data;
+        ++m_dataVersion;
         Q_EMIT dataChanged();
     }
 }
@@ -429,6 +430,7 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
     // Known to differ: publish without comparing the whole workspace again.
     m_taskJsonCache.forgetReleased();
     m_data = std::move(next);
+    ++m_dataVersion;
     // On disk before the views redraw: at 100,000 tasks they take longer than the save.
     commitSave();
     Q_EMIT dataChanged();
@@ -458,6 +460,7 @@ bool Store::replaceTask(bool recordUndo, qsizetype index, TaskItem task)
     // Nothing else shares the list now, so this changes one element rather than copying all.
     m_taskJsonCache.release(m_data.tasks, index);
     m_data.tasks[index] = std::move(task);
+    ++m_dataVersion;
     commitSave();
     Q_EMIT dataChanged();
     return true;

@@ -282,6 +282,18 @@ private:
     mutable QByteArray m_writeBuffer;
     mutable TaskJsonCache m_taskJsonCache;
     mutable SyncRecordJsonCache m_recordJsonCache;
+    // Counts once per change of the data and day: the sidebar and the tray both ask after each
+    // change, and at 100,000 tasks a count is a pass over all of them.
+    struct CountsCache
+    {
+        quint64 dataVersion = 0;
+        std::optional<Instant> nextDay;
+        QByteArray zone;
+        ListCounts counts;
+    };
+    mutable std::optional<CountsCache> m_countsCache;
+    // Bumped whenever m_data changes.
+    quint64 m_dataVersion = 0;
     // Fills m_taskJsonCache in small steps while the app is idle after launch.
     QTimer *m_cacheWarmer = nullptr;
     qsizetype m_cacheWarmedTo = 0;

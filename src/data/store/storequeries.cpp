@@ -10,7 +10,14 @@ qsizetype Store::tasksMatching(const QString &listID, Instant date) const
 
 ListCounts Store::listCounts(Instant date) const
 {
-    return TaskQueries::listCounts(m_data, date, calendar());
+    const PlannerCalendar calendar = this->calendar();
+    // The counts depend on the date only through the start of the next day.
+    const std::optional<Instant> nextDay = calendar.startOfDay(date, 1);
+    const QByteArray zone = calendar.timeZone().id();
+    if (!m_countsCache || m_countsCache->dataVersion != m_dataVersion || !(m_countsCache->nextDay == nextDay) || m_countsCache->zone != zone) {
+        m_countsCache = CountsCache { m_dataVersion, nextDay, zone, TaskQueries::listCounts(m_data, date, calendar) };
+    }
+    return m_countsCache->counts;
 }
 
 QList<TaskItem> Store::queryTasks(TaskList::Sort sortMode, std::optional<qint64> priority, Instant date) const

@@ -12,23 +12,36 @@
 #include <vector>
 
 namespace {
-// The tasks kept by `keep`, without the sub-tasks whose parent is kept too.
+// The tasks kept by `keep`, without the sub-tasks whose parent is kept too. Only the ids that
+// kept sub-tasks name are looked for among the kept tasks: most lists have few sub-tasks.
 template<typename Keep>
 QList<const TaskItem *> topLevel(const QList<TaskItem> &tasks, Keep keep)
 {
     QList<const TaskItem *> kept;
     IdKeys keyOf;
-    IdSet keptIDs;
+    IdSet namedParents;
     for (const TaskItem &task : tasks) {
         if (keep(task)) {
             kept.append(&task);
-            keptIDs.insert(keyOf(task.id));
+            if (task.parentID) {
+                namedParents.insert(keyOf(*task.parentID));
+            }
+        }
+    }
+    if (namedParents.empty()) {
+        return kept;
+    }
+    IdSet keptParents;
+    for (const TaskItem *task : std::as_const(kept)) {
+        const IdKeys::Key key = keyOf(task->id);
+        if (namedParents.contains(key)) {
+            keptParents.insert(key);
         }
     }
     QList<const TaskItem *> result;
     result.reserve(kept.size());
     for (const TaskItem *task : std::as_const(kept)) {
-        if (!task->parentID || !keptIDs.contains(keyOf(*task->parentID))) {
+        if (!task->parentID || !keptParents.contains(keyOf(*task->parentID))) {
             result.append(task);
         }
     }

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void listCountsLeaveOutSubtasksWhoseParentIsListed_data();
     void listCountsLeaveOutSubtasksWhoseParentIsListed();
     void countsFollowTheDateGiven();
+    void countsFollowEveryChange();
     void queryTasksFiltersByPriorityAndSortsByMode_data();
     void queryTasksFiltersByPriorityAndSortsByMode();
     void compareTasksAgreesWithQuery();
@@ -125,6 +126,36 @@ void StoreQueriesTest::countsFollowTheDateGiven()
     QCOMPARE(store.tasksMatching(QStringLiteral("today"), tomorrow), 3);
     QCOMPARE(store.listCounts(tomorrow).today, 3);
     QCOMPARE(store.listCounts(store.dateReference()).today, 2);
+}
+
+// Counts are kept between changes: each kind of change must show in the next answer.
+void StoreQueriesTest::countsFollowEveryChange()
+{
+    StoreFixture fixture;
+    Store &store = SampleWorkspace::open(fixture, countingWorkspace());
+    const Instant date = store.dateReference();
+    const auto agree = [&store, date] { return store.listCounts(date) == TaskQueries::listCounts(store.data(), date, store.calendar()); };
+    const ListCounts before = store.listCounts(date);
+
+    // In place: completing a task keeps its folder.
+    store.updateTask(true, QStringLiteral("N"), [&](TaskItem &task) { task.completedAt = date; });
+    QVERIFY(agree());
+    QCOMPARE(store.listCounts(date).completed, before.completed + 1);
+    // Through the general path: a move to another folder.
+    store.updateTask(true, QStringLiteral("L"), [](TaskItem &task) { task.folderID = QStringLiteral("F1"); });
+    QVERIFY(agree());
+    // A new task.
+    const qsizetype openBefore = store.listCounts(date).all;
+    store.mutate(true, [](Workspace &workspace) { workspace.tasks.append(TaskBuilder(QStringLiteral("X")).inFolder(QStringLiteral("F1"))); });
+    QVERIFY(agree());
+    QCOMPARE(store.listCounts(date).all, openBefore + 1);
+    // Undo, all the way back.
+    while (store.canUndo()) {
+        store.undo();
+        QVERIFY(agree());
+    }
+    QCOMPARE(store.listCounts(date).all, before.all);
+    QCOMPARE(store.listCounts(date).completed, before.completed);
 }
 
 void StoreQueriesTest::queryTasksFiltersByPriorityAndSortsByMode_data()
