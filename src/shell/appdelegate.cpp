@@ -199,7 +199,7 @@ void AppDelegate::checkForUpdates()
 
 void AppDelegate::refreshTodayCount()
 {
-    const qsizetype count = m_store.tasksMatching(QStringLiteral("today"), m_store.now());
+    const qsizetype count = m_store.listCounts(m_store.now()).today;
     m_todayCountItem->setText(QStringLiteral("今天 ") + QString::number(count) + QStringLiteral(" 项待办"));
 }
 
