@@ -4,6 +4,7 @@
 #include "data/model/tasktiming.h"
 
 #include <QCollatorSortKey>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -50,12 +51,24 @@ TaskSorter::TaskSorter(TaskList::Sort sortMode, const PlannerCalendar &calendar)
 {
 }
 
-TaskSorter::Entry TaskSorter::entry(const TaskItem &task) const
+TaskSorter::Entry TaskSorter::entry(const TaskItem &task, DayEnds *dayEnds) const
 {
     Entry entry;
     entry.task = &task;
     if (m_mode == TaskList::Sort::Date) {
-        entry.due = dueSortKey(task, m_calendar).secondsSinceReference();
+        // All-day tasks of one day mostly share their due instant, and the end of its day takes
+        // several time zone lookups: with `dayEnds`, each distinct instant is worked out once.
+        const std::optional<Instant> &due = task.end ? task.end : task.start;
+        const bool shared = dayEnds && task.allDay && due && std::isfinite(due->secondsSinceReference());
+        const auto known = shared ? dayEnds->constFind(due->secondsSinceReference()) : DayEnds::const_iterator();
+        if (shared && known != dayEnds->constEnd()) {
+            entry.due = *known;
+        } else {
+            entry.due = dueSortKey(task, m_calendar).secondsSinceReference();
+            if (shared) {
+                dayEnds->insert(due->secondsSinceReference(), entry.due);
+            }
+        }
     } else if (m_mode == TaskList::Sort::Title) {
         entry.caselessTitle = m_caseless.sortKey(task.title);
         entry.casedTitle = m_cased.sortKey(task.title);
@@ -101,16 +114,16 @@ bool TaskSorter::entryLess(const Entry &a, const Entry &b) const
 
 void TaskSorter::sort(QList<TaskItem> &tasks) const
 {
-    std::vector<Entry> entries;
-    entries.reserve(size_t(tasks.size()));
+    QList<const TaskItem *> order;
+    order.reserve(tasks.size());
     for (const TaskItem &task : std::as_const(tasks)) {
-        entries.push_back(entry(task));
+        order.append(&task);
     }
-    std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) { return entryLess(a, b); });
+    sort(order);
     QList<TaskItem> sorted;
     sorted.reserve(tasks.size());
-    for (const Entry &e : entries) {
-        sorted.append(*e.task);
+    for (const TaskItem *task : std::as_const(order)) {
+        sorted.append(*task);
     }
     tasks = std::move(sorted);
 }
@@ -119,8 +132,9 @@ void TaskSorter::sort(QList<const TaskItem *> &tasks) const
 {
     std::vector<Entry> entries;
     entries.reserve(size_t(tasks.size()));
+    DayEnds dayEnds;
     for (const TaskItem *task : std::as_const(tasks)) {
-        entries.push_back(entry(*task));
+        entries.push_back(entry(*task, &dayEnds));
     }
     std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) { return entryLess(a, b); });
     for (qsizetype i = 0; i < tasks.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "data/model/tasklist.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -26,8 +27,10 @@ public:
 
 private:
     struct Entry;
+    // The end of the due day by due instant (seconds since the reference date), for one sort.
+    using DayEnds = QHash<double, double>;
 
-    [[nodiscard]] Entry entry(const TaskItem &task) const;
+    [[nodiscard]] Entry entry(const TaskItem &task, DayEnds *dayEnds = nullptr) const;
     [[nodiscard]] bool entryLess(const Entry &a, const Entry &b) const;
 
     TaskList::Sort m_mode;
