@@ -1,12 +1,15 @@
 #include "tasklistmodel.h"
 
 #include "data/core/text.h"
+#include "data/model/tasklistmatcher.h"
 #include "data/store/store.h"
 #include "shell/rowchange.h"
 #include "tasksections.h"
 #include "tasktimecolumn.h"
 
 #include <QHash>
+
+#include <cmath>
 
 namespace {
 
@@ -228,6 +231,10 @@ int TaskListModel::rowOf(const QString &taskID) const
 
 void TaskListModel::refresh()
 {
+    if (refreshReplacedTask()) {
+        Q_EMIT refreshed();
+        return;
+    }
     const QList<Row> rows = buildRows();
     m_refreshing = true;
     RowChange::apply(*this, m_rows, rows, [](const Row &a, const Row &b) { return a.kind == b.kind && a.key == b.key; });
@@ -240,8 +247,10 @@ QList<TaskListModel::Row> TaskListModel::buildRows()
     const std::optional<qint64> filter = m_filterPriority < 0 ? std::nullopt : std::optional<qint64>(m_filterPriority);
     m_tasksData = m_store.data().tasks.constData();
     m_tasksSize = m_store.data().tasks.size();
+    m_builtVersion = m_store.dataVersion();
+    m_builtNow = m_store.now();
     m_visible = m_store.queryTaskPointers(m_store.taskSort(), filter, m_store.dateReference());
-    const QList<TaskPointerSection> sections = TaskSections::build(m_store, m_visible, m_store.now());
+    const QList<TaskPointerSection> sections = TaskSections::build(m_store, m_visible, m_builtNow);
 
     // Live sub-task counts of every parent from one pass.
     struct Progress
@@ -250,9 +259,15 @@ QList<TaskListModel::Row> TaskListModel::buildRows()
         qsizetype done = 0;
     };
     QHash<QString, Progress> progress;
+    m_parentKeys.clear();
     for (const TaskItem &task : m_store.data().tasks) {
-        if (task.parentID && !task.isTrashed()) {
-            Progress &entry = progress[Text::key(*task.parentID)];
+        if (!task.parentID) {
+            continue;
+        }
+        const QString parent = Text::key(*task.parentID);
+        m_parentKeys.insert(parent);
+        if (!task.isTrashed()) {
+            Progress &entry = progress[parent];
             ++entry.live;
             if (task.isCompleted()) {
                 ++entry.done;
@@ -295,6 +310,102 @@ QList<TaskListModel::Row> TaskListModel::buildRows()
         }
     }
     return rows;
+}
+
+bool TaskListModel::isListed(const TaskItem &task) const
+{
+    return TaskListMatcher(m_store.view(), m_store.dateReference(), m_store.calendar()).matches(task)
+           && (m_filterPriority < 0 || task.priority == m_filterPriority);
+}
+
+bool TaskListModel::refreshReplacedTask()
+{
+    const std::optional<Store::TaskReplacement> &replaced = m_store.lastReplacement();
+    if (!replaced || m_store.dataVersion() != m_builtVersion + 1 || isStale()) {
+        return false;
+    }
+    const TaskItem &task = m_store.data().tasks.at(replaced->index);
+    const TaskItem &before = replaced->before;
+    // A sub-task or a parent changes other rows: progress, or which tasks are listed on their own.
+    if (task.parentID || before.parentID || !Text::equivalent(task.id, before.id) || m_parentKeys.contains(Text::key(task.id))) {
+        return false;
+    }
+    const Instant now = m_store.now();
+    if (m_store.taskGrouping() == TaskList::Grouping::Date) {
+        // Timed tasks that fell due since the rows were built would move to the overdue section.
+        for (const TaskItem *listed : std::as_const(m_visible)) {
+            if (!listed->allDay && listed->start) {
+                const Instant due = listed->end.value_or(*listed->start);
+                if (!(due < m_builtNow) && due < now) {
+                    return false;
+                }
+            }
+        }
+    }
+    qsizetype row = -1;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).task == &task) {
+            row = i;
+            break;
+        }
+    }
+
+    // Everything that places a task (list, order, section) is as it was: at most its row's
+    // texts changed.
+    const bool samePlace = task.start == before.start && task.end == before.end && task.allDay == before.allDay
+                           && task.completedAt == before.completedAt && task.deletedAt == before.deletedAt
+                           && task.folderID == before.folderID && task.priority == before.priority
+                           && (task.order == before.order || (std::isnan(task.order) && std::isnan(before.order)))
+                           && (m_store.taskSort() != TaskList::Sort::Title || task.title == before.title);
+    if (samePlace) {
+        if (row >= 0) {
+            m_rows[row].fingerprint = fingerprint(task);
+            const QModelIndex changed = index(static_cast<int>(row));
+            Q_EMIT dataChanged(changed, changed);
+        }
+        m_builtVersion = m_store.dataVersion();
+        m_builtNow = now;
+        return true;
+    }
+
+    // The task left the list (completed, reopened out of the completed list, trashed).
+    if (row < 0 || m_rows.at(row).kind != Kind::Task || isListed(task)) {
+        return false;
+    }
+    qsizetype header = row - 1;
+    while (header >= 0 && m_rows.at(header).kind != Kind::Section) {
+        --header;
+    }
+    if (header < 0) {
+        return false;
+    }
+    // Sections are ordered by their first task (where it comes, or its date): without it, the
+    // section may move.
+    if (header == row - 1 && m_rows.at(header).count > 1) {
+        return false;
+    }
+    m_visible.removeOne(&task);
+    m_refreshing = true;
+    if (m_rows.at(header).count == 1) {
+        const bool wasFirst = m_rows.at(header).firstSection;
+        beginRemoveRows(QModelIndex(), static_cast<int>(header), static_cast<int>(row));
+        m_rows.remove(header, row - header + 1);
+        endRemoveRows();
+        if (wasFirst && header < m_rows.size()) {
+            m_rows[header].firstSection = true;
+            Q_EMIT dataChanged(index(static_cast<int>(header)), index(static_cast<int>(header)));
+        }
+    } else {
+        beginRemoveRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
+        m_rows.remove(row);
+        endRemoveRows();
+        --m_rows[header].count;
+        Q_EMIT dataChanged(index(static_cast<int>(header)), index(static_cast<int>(header)));
+    }
+    m_refreshing = false;
+    m_builtVersion = m_store.dataVersion();
+    m_builtNow = now;
+    return true;
 }
 
 bool TaskListModel::isStale() const

@@ -107,6 +107,10 @@ private:
     };
 
     [[nodiscard]] QList<Row> buildRows();
+    // After the store replaced one task in place: updates or removes its row alone when that
+    // gives the rows a full refresh would. False when the full refresh is needed.
+    bool refreshReplacedTask();
+    [[nodiscard]] bool isListed(const TaskItem &task) const;
     // Whether the store's task list was replaced since the rows were built.
     [[nodiscard]] bool isStale() const;
     void onSelectionChanged();
@@ -124,4 +128,10 @@ private:
     friend struct RowChange; // refreshes m_rows through the model's protected row signals
     QString m_selection;
     bool m_refreshing = false;
+    // What the rows were built from: the store's data version and the time that sections of
+    // timed tasks were judged by.
+    quint64 m_builtVersion = 0;
+    Instant m_builtNow;
+    // Text::key of every id a task names as its parent.
+    QSet<QString> m_parentKeys;
 };

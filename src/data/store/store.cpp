@@ -359,6 +359,7 @@ void Store::setData(const Workspace &data)
         m_taskJsonCache.forgetReleased();
         m_data = data;
         ++m_dataVersion;
+        m_lastReplacement.reset();
         Q_EMIT dataChanged();
     }
 }
@@ -431,6 +432,7 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
     m_taskJsonCache.forgetReleased();
     m_data = std::move(next);
     ++m_dataVersion;
+    m_lastReplacement.reset();
     // On disk before the views redraw: at 100,000 tasks they take longer than the save.
     commitSave();
     Q_EMIT dataChanged();
@@ -459,7 +461,7 @@ bool Store::replaceTask(bool recordUndo, qsizetype index, TaskItem task)
     }
     // Nothing else shares the list now, so this changes one element rather than copying all.
     m_taskJsonCache.release(m_data.tasks, index);
-    m_data.tasks[index] = std::move(task);
+    m_lastReplacement = TaskReplacement { index, std::exchange(m_data.tasks[index], std::move(task)) };
     ++m_dataVersion;
     commitSave();
     Q_EMIT dataChanged();

@@ -64,6 +64,16 @@ public:
 
     // --- State ---
     [[nodiscard]] const Workspace &data() const { return m_data; }
+    // Changes with every change of data().
+    [[nodiscard]] quint64 dataVersion() const { return m_dataVersion; }
+    // When the last change of data() replaced one task in its place, the list otherwise the same:
+    // where, and the task as it was. Views update that one row instead of querying everything.
+    struct TaskReplacement
+    {
+        qsizetype index = -1;
+        TaskItem before;
+    };
+    [[nodiscard]] const std::optional<TaskReplacement> &lastReplacement() const { return m_lastReplacement; }
     [[nodiscard]] const QString &selection() const { return m_selection; }
     void setSelection(const QString &selection);
     [[nodiscard]] const QString &module() const { return m_module; }
@@ -294,6 +304,7 @@ private:
     mutable std::optional<CountsCache> m_countsCache;
     // Bumped whenever m_data changes.
     quint64 m_dataVersion = 0;
+    std::optional<TaskReplacement> m_lastReplacement;
     // Fills m_taskJsonCache in small steps while the app is idle after launch.
     QTimer *m_cacheWarmer = nullptr;
     qsizetype m_cacheWarmedTo = 0;
