@@ -326,8 +326,7 @@ bool TaskListModel::refreshReplacedTask()
     }
     const TaskItem &task = m_store.data().tasks.at(replaced->index);
     const TaskItem &before = replaced->before;
-    // A sub-task or a parent changes other rows: progress, or which tasks are listed on their own.
-    if (task.parentID || before.parentID || !Text::equivalent(task.id, before.id) || m_parentKeys.contains(Text::key(task.id))) {
+    if (!Text::equivalent(task.id, before.id)) {
         return false;
     }
     const Instant now = m_store.now();
@@ -342,34 +341,36 @@ bool TaskListModel::refreshReplacedTask()
             }
         }
     }
+    // Everything that places a task (list, order, section, parent, its parent's progress) is as
+    // it was: at most the texts of its row changed.
+    const bool samePlace = task.start == before.start && task.end == before.end && task.allDay == before.allDay
+                           && task.completedAt == before.completedAt && task.deletedAt == before.deletedAt
+                           && task.folderID == before.folderID && task.parentID == before.parentID && task.priority == before.priority
+                           && (task.order == before.order || (std::isnan(task.order) && std::isnan(before.order)))
+                           && (m_store.taskSort() != TaskList::Sort::Title || task.title == before.title);
     qsizetype row = -1;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).task == &task) {
+        if (m_rows.at(i).task != &task) {
+            continue;
+        }
+        if (!samePlace) {
             row = i;
             break;
         }
+        m_rows[i].fingerprint = fingerprint(task);
+        const QModelIndex changed = index(static_cast<int>(i));
+        Q_EMIT dataChanged(changed, changed);
     }
-
-    // Everything that places a task (list, order, section) is as it was: at most its row's
-    // texts changed.
-    const bool samePlace = task.start == before.start && task.end == before.end && task.allDay == before.allDay
-                           && task.completedAt == before.completedAt && task.deletedAt == before.deletedAt
-                           && task.folderID == before.folderID && task.priority == before.priority
-                           && (task.order == before.order || (std::isnan(task.order) && std::isnan(before.order)))
-                           && (m_store.taskSort() != TaskList::Sort::Title || task.title == before.title);
     if (samePlace) {
-        if (row >= 0) {
-            m_rows[row].fingerprint = fingerprint(task);
-            const QModelIndex changed = index(static_cast<int>(row));
-            Q_EMIT dataChanged(changed, changed);
-        }
         m_builtVersion = m_store.dataVersion();
         m_builtNow = now;
         return true;
     }
 
-    // The task left the list (completed, reopened out of the completed list, trashed).
-    if (row < 0 || m_rows.at(row).kind != Kind::Task || isListed(task)) {
+    // The task left the list (completed, reopened out of the completed list, trashed). A
+    // sub-task or a parent changes other rows too: progress, or which tasks stand alone.
+    if (row < 0 || m_rows.at(row).kind != Kind::Task || task.parentID || before.parentID || m_parentKeys.contains(Text::key(task.id))
+        || isListed(task)) {
         return false;
     }
     qsizetype header = row - 1;

@@ -159,6 +159,8 @@ private Q_SLOTS:
         QTest::addRow("date") << u"all"_qs << date << byDate << u"B2"_qs << u"date"_qs << 0.0;
         QTest::addRow("date into today") << u"today"_qs << date << byDate << u"A"_qs << u"date"_qs << 0.0;
         QTest::addRow("sub-task") << u"all"_qs << date << byDate << u"S1"_qs << u"complete"_qs << 0.0;
+        QTest::addRow("sub-task title") << u"all"_qs << date << byDate << u"S1"_qs << u"title"_qs << 0.0;
+        QTest::addRow("parent title") << u"all"_qs << date << byDate << u"P"_qs << u"title"_qs << 0.0;
         QTest::addRow("parent") << u"all"_qs << date << byDate << u"P"_qs << u"complete"_qs << 0.0;
         QTest::addRow("title after a timed task fell due") << u"all"_qs << date << byDate << u"B1"_qs << u"title"_qs << 1200.0;
         QTest::addRow("complete after a timed task fell due") << u"all"_qs << date << byDate << u"B2"_qs << u"complete"_qs << 1200.0;

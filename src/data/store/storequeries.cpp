@@ -1,6 +1,7 @@
 // The store's queries read its own state and forward to TaskQueries.
 #include "data/store/store.h"
 
+#include "data/core/text.h"
 #include "data/store/taskqueries.h"
 
 qsizetype Store::tasksMatching(const QString &listID, Instant date) const
@@ -14,9 +15,22 @@ ListCounts Store::listCounts(Instant date) const
     // The counts depend on the date only through the start of the next day.
     const std::optional<Instant> nextDay = calendar.startOfDay(date, 1);
     const QByteArray zone = calendar.timeZone().id();
-    if (!m_countsCache || m_countsCache->dataVersion != m_dataVersion || !(m_countsCache->nextDay == nextDay) || m_countsCache->zone != zone) {
-        m_countsCache = CountsCache { m_dataVersion, nextDay, zone, TaskQueries::listCounts(m_data, date, calendar) };
+    const bool sameDay = m_countsCache && m_countsCache->nextDay == nextDay && m_countsCache->zone == zone;
+    if (sameDay && m_countsCache->dataVersion == m_dataVersion) {
+        return m_countsCache->counts;
     }
+    if (sameDay && m_countsCache->dataVersion + 1 == m_dataVersion && m_lastReplacement) {
+        // One task replaced in place: when it has no parent and no sub-tasks, only its own
+        // counts change.
+        const TaskItem &after = m_data.tasks.at(m_lastReplacement->index);
+        const TaskItem &before = m_lastReplacement->before;
+        if (!before.parentID && Text::equivalent(before.id, after.id) && TaskQueries::isLone(m_data, after)) {
+            m_countsCache->counts = TaskQueries::replacedLoneTask(m_countsCache->counts, before, after, date, calendar);
+            m_countsCache->dataVersion = m_dataVersion;
+            return m_countsCache->counts;
+        }
+    }
+    m_countsCache = CountsCache { m_dataVersion, nextDay, zone, TaskQueries::listCounts(m_data, date, calendar) };
     return m_countsCache->counts;
 }
 

@@ -56,6 +56,42 @@ enum ListBit : unsigned {
     InTrash = 8,
     InFolder = 16,
 };
+
+// The rows a task counts in on its own, before its parent is taken into account.
+unsigned listBits(const TaskItem &task, const TaskListMatcher &today)
+{
+    if (task.isTrashed()) {
+        return InTrash;
+    }
+    if (task.isCompleted()) {
+        return InCompleted;
+    }
+    unsigned bits = InAll;
+    if (today.matches(task)) {
+        bits |= InToday;
+    }
+    if (task.folderID) {
+        bits |= InFolder;
+    }
+    return bits;
+}
+
+void addCounts(ListCounts &counts, unsigned bits, const TaskItem &task, qsizetype sign)
+{
+    counts.all += (bits & InAll) ? sign : 0;
+    counts.today += (bits & InToday) ? sign : 0;
+    counts.completed += (bits & InCompleted) ? sign : 0;
+    counts.trash += (bits & InTrash) ? sign : 0;
+    if (bits & InFolder) {
+        const QString key = Text::key(*task.folderID);
+        const qsizetype count = counts.folders.value(key) + sign;
+        if (count > 0) {
+            counts.folders.insert(key, count);
+        } else {
+            counts.folders.remove(key);
+        }
+    }
+}
 } // namespace
 
 namespace TaskQueries {
@@ -103,21 +139,10 @@ ListCounts listCounts(const Workspace &workspace, Instant date, const PlannerCal
                 parent->second = i; // the first task with the id, as everywhere else
             }
         }
-        unsigned bits = 0;
-        if (task.isTrashed()) {
-            bits = InTrash;
-        } else if (task.isCompleted()) {
-            bits = InCompleted;
-        } else {
-            bits = InAll;
-            if (today.matches(task)) {
-                bits |= InToday;
-            }
-            if (task.folderID) {
-                bits |= InFolder;
-                // A folder the workspace does not list (validation refuses it) is still counted.
-                folderOf[size_t(i)] = slotOf(keyOf(*task.folderID));
-            }
+        const unsigned bits = listBits(task, today);
+        if (bits & InFolder) {
+            // A folder the workspace does not list (validation refuses it) is still counted.
+            folderOf[size_t(i)] = slotOf(keyOf(*task.folderID));
         }
         lists[size_t(i)] = bits;
     }
@@ -153,6 +178,23 @@ ListCounts listCounts(const Workspace &workspace, Instant date, const PlannerCal
         }
     }
     return counts;
+}
+
+ListCounts replacedLoneTask(ListCounts counts, const TaskItem &before, const TaskItem &after, Instant date, const PlannerCalendar &calendar)
+{
+    const TaskListMatcher today(QStringLiteral("today"), date, calendar);
+    addCounts(counts, listBits(before, today), before, -1);
+    addCounts(counts, listBits(after, today), after, 1);
+    return counts;
+}
+
+bool isLone(const Workspace &workspace, const TaskItem &task)
+{
+    if (task.parentID) {
+        return false;
+    }
+    return std::none_of(workspace.tasks.cbegin(), workspace.tasks.cend(),
+                        [&task](const TaskItem &other) { return other.parentID && Text::equivalent(*other.parentID, task.id); });
 }
 
 QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, TaskList::Sort sortMode, std::optional<qint64> priority, Instant date,

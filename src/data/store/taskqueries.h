@@ -18,6 +18,10 @@ namespace TaskQueries {
 [[nodiscard]] qsizetype tasksMatching(const Workspace &workspace, const QString &listID, Instant date, const PlannerCalendar &calendar);
 // Every sidebar row's tasksMatching at the date, from one pass over the tasks.
 [[nodiscard]] ListCounts listCounts(const Workspace &workspace, Instant date, const PlannerCalendar &calendar);
+// The counts after a lone task (see isLone) changed from `before` to `after`.
+[[nodiscard]] ListCounts replacedLoneTask(ListCounts counts, const TaskItem &before, const TaskItem &after, Instant date, const PlannerCalendar &calendar);
+// Whether the task is neither a sub-task nor any task's parent: it counts on its own alone.
+[[nodiscard]] bool isLone(const Workspace &workspace, const TaskItem &task);
 // The top-level tasks of the list `view` at the date, filtered by exact priority, sorted.
 [[nodiscard]] QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, TaskList::Sort sortMode, std::optional<qint64> priority, Instant date,
                                          const PlannerCalendar &calendar);

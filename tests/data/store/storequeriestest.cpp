@@ -141,6 +141,16 @@ void StoreQueriesTest::countsFollowEveryChange()
     store.updateTask(true, QStringLiteral("N"), [&](TaskItem &task) { task.completedAt = date; });
     QVERIFY(agree());
     QCOMPARE(store.listCounts(date).completed, before.completed + 1);
+    // In place, a lone task: into the trash, and dated today.
+    store.updateTask(true, QStringLiteral("N"), [&](TaskItem &task) { task.deletedAt = date; });
+    QVERIFY(agree());
+    store.updateTask(true, QStringLiteral("L"), [&](TaskItem &task) { task.start = date; });
+    QVERIFY(agree());
+    // In place, a parent and a sub-task: their counts depend on each other.
+    store.updateTask(true, QStringLiteral("P"), [&](TaskItem &task) { task.completedAt = date; });
+    QVERIFY(agree());
+    store.updateTask(true, QStringLiteral("L1"), [&](TaskItem &task) { task.completedAt = date; });
+    QVERIFY(agree());
     // Through the general path: a move to another folder.
     store.updateTask(true, QStringLiteral("L"), [](TaskItem &task) { task.folderID = QStringLiteral("F1"); });
     QVERIFY(agree());
