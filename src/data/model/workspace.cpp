@@ -266,18 +266,38 @@ QList<qsizetype> positionsToCheck(const QList<TaskItem> &before, qsizetype count
 
 const Workspace &Workspace::validateChanges(const Workspace &valid, const QList<qsizetype> &changed) const
 {
-    bool sameShape = version == kCurrentVersion && tasks.size() == valid.tasks.size() && folders.constData() == valid.folders.constData()
+    const qsizetype kept = valid.tasks.size();
+    bool sameShape = version == kCurrentVersion && tasks.size() >= kept && folders.constData() == valid.folders.constData()
         && folders.size() == valid.folders.size();
     for (qsizetype i = 0; sameShape && i < changed.size(); ++i) {
         const qsizetype index = changed.at(i);
-        sameShape
-            = index >= 0 && index < tasks.size() && (i == 0 || changed.at(i - 1) < index) && Text::equivalent(tasks.at(index).id, valid.tasks.at(index).id);
+        sameShape = index >= 0 && index < kept && (i == 0 || changed.at(i - 1) < index) && Text::equivalent(tasks.at(index).id, valid.tasks.at(index).id);
     }
     if (!sameShape) {
         return validate();
     }
+    if (tasks.size() > kMaxTasks) {
+        throw DataIssue(Messages::tooMany);
+    }
     const auto at = [this](qsizetype i) -> const TaskItem & { return tasks.at(i); };
-    checkTasks(folders, tasks.size(), at, positionsToCheck(valid.tasks, tasks.size(), at, changed));
+    QList<qsizetype> check = positionsToCheck(valid.tasks, tasks.size(), at, changed);
+    if (tasks.size() > kept) {
+        // validate() refuses an id used twice before it looks at any task.
+        IdKeys keyOf;
+        IdSet added;
+        for (qsizetype i = kept; i < tasks.size(); ++i) {
+            if (!added.insert(keyOf(tasks.at(i).id)).second) {
+                throw DataIssue(Messages::folderBroken);
+            }
+            check.append(i);
+        }
+        for (qsizetype i = 0; i < kept; ++i) {
+            if (added.contains(keyOf(tasks.at(i).id))) {
+                throw DataIssue(Messages::folderBroken);
+            }
+        }
+    }
+    checkTasks(folders, tasks.size(), at, check);
     return *this;
 }
 

@@ -54,9 +54,10 @@ struct Workspace
     // first broken rule.
     const Workspace &validate() const;
     // The verdict validate() gives this workspace, when `valid` passes validate() and this one
-    // differs from it only in the tasks at the positions `changed` (ascending): the checks an
-    // edit of those tasks can break, in validate()'s order, so the same first broken rule is
-    // named. Any other difference (task count, ids, folders, version) runs validate() itself.
+    // differs from it only in the tasks at the positions `changed` (ascending) and in tasks
+    // added after valid's last: the checks those can break, in validate()'s order, so the same
+    // first broken rule is named. Any other difference (fewer tasks, ids, folders, version)
+    // runs validate() itself.
     const Workspace &validateChanges(const Workspace &valid, const QList<qsizetype> &changed) const;
     // Throws what validate() would throw for this workspace, valid itself, with the task at
     // `index` replaced by `task`; the same checks as validateChanges().

@@ -399,7 +399,9 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
     // With the same task count, only the positions not holding the very same task can differ:
     // the no-op test, the validation and the undo step look at those alone.
     const bool sameCount = next.tasks.size() == previous.tasks.size();
-    const QList<qsizetype> changed = sameCount ? UndoHistory::changedPositions(previous.tasks, next.tasks) : QList<qsizetype>();
+    // New tasks go at the end: the ones before them are compared as for an edit.
+    const bool grown = next.tasks.size() > previous.tasks.size();
+    const QList<qsizetype> changed = sameCount || grown ? UndoHistory::changedPositions(previous.tasks, next.tasks) : QList<qsizetype>();
     bool same = sameCount && next.version == previous.version && next.folders == previous.folders;
     for (qsizetype k = 0; same && k < changed.size(); ++k) {
         same = next.tasks.at(changed.at(k)) == previous.tasks.at(changed.at(k));
@@ -409,7 +411,7 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
     }
     std::optional<LocalSyncReplica> stamped;
     try {
-        if (sameCount) {
+        if (sameCount || grown) {
             next.validateChanges(previous, changed);
         } else {
             next.validate();
@@ -422,7 +424,7 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
     }
     if (recordUndo) {
         const bool could = canUndo();
-        m_history.push(previous, next, m_nextEditSequence, kHistoryLimit, sameCount ? &changed : nullptr);
+        m_history.push(previous, next, m_nextEditSequence, kHistoryLimit, sameCount || grown ? &changed : nullptr);
         historyChanged(could);
     } else {
         m_history.follow(previous, next, sameCount ? &changed : nullptr);

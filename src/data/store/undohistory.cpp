@@ -60,11 +60,14 @@ void UndoHistory::push(const Workspace &before, const Workspace &after, qint64 m
 {
     Entry entry;
     entry.mark = mark;
-    if (before.tasks.size() != after.tasks.size()) {
+    if (before.tasks.size() > after.tasks.size()) {
         entry.whole = before;
         append(std::move(entry), limit);
         return;
     }
+    // Tasks added at the end (a new task) are cut off again: a whole copy of the list per new
+    // task made memory grow by tens of megabytes with each one at 100,000 tasks.
+    entry.count = before.tasks.size();
     entry.positions = changed ? *changed : changedPositions(before.tasks, after.tasks);
     if (entry.positions.size() > before.tasks.size() / 4) {
         // Most of the list: the list itself is as small.
@@ -109,8 +112,8 @@ void UndoHistory::follow(const Workspace &from, const Workspace &to, const QList
     const QList<qsizetype> moved = changed ? *changed : changedPositions(from.tasks, to.tasks);
     for (const qsizetype index : moved) {
         // Where the step kept its own task, that one still holds; elsewhere the step's state
-        // had what `from` has.
-        if (!entry.positions.contains(index)) {
+        // had what `from` has. Tasks the step added are cut off whatever they hold now.
+        if (!entry.positions.contains(index) && (entry.count < 0 || index < entry.count)) {
             entry.positions.append(index);
             entry.tasks.append(from.tasks.at(index));
         }
@@ -123,7 +126,7 @@ void UndoHistory::followTask(qsizetype index, const TaskItem &old)
         return;
     }
     Entry &entry = m_entries.last();
-    if (!entry.positions.contains(index)) {
+    if (!entry.positions.contains(index) && (entry.count < 0 || index < entry.count)) {
         entry.positions.append(index);
         entry.tasks.append(old);
     }
@@ -135,6 +138,9 @@ Workspace UndoHistory::apply(const Entry &entry, const Workspace &after)
         return *entry.whole;
     }
     Workspace workspace = after;
+    if (entry.count >= 0 && entry.count < workspace.tasks.size()) {
+        workspace.tasks.resize(entry.count);
+    }
     workspace.version = entry.version;
     workspace.folders = entry.folders;
     for (qsizetype k = 0; k < entry.positions.size(); ++k) {

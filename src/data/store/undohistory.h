@@ -19,8 +19,9 @@ public:
     [[nodiscard]] qint64 oldestMark() const { return m_entries.first().mark; }
 
     // Appends the step that went from `before` to `after`, now the current workspace, and
-    // drops the oldest steps beyond `limit`. `changed`: the task positions where they may
-    // differ, when both have the same count; found by comparing when not given.
+    // drops the oldest steps beyond `limit`. `changed`: the task positions below the smaller
+    // count where they may differ; found by comparing when not given. Tasks added at the end
+    // are not kept: undo cuts them off.
     void push(const Workspace &before, const Workspace &after, qint64 mark, qsizetype limit, const QList<qsizetype> *changed = nullptr);
     // The same for an edit that put a new task at `index` of the current workspace: `old` was there.
     void pushTask(const Workspace &after, qsizetype index, const TaskItem &old, qint64 mark, qsizetype limit);
@@ -47,8 +48,9 @@ private:
     {
         qint64 mark = 0;
         // The whole workspace before the step, or its version, folders and the tasks at
-        // `positions` with every other task as in the state after it.
+        // `positions` with every other task as in the state after it, up to `count` tasks.
         std::optional<Workspace> whole;
+        qsizetype count = -1;
         qint64 version = Workspace::kCurrentVersion;
         QList<TaskFolder> folders;
         QList<qsizetype> positions;

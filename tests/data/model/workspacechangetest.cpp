@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using Builders::makeFolder;
@@ -108,6 +109,30 @@ void WorkspaceChangeTest::sameVerdictAsAFullCheck_data()
     QTest::newRow("duplicate id") << Edit([](Workspace &w) { task(w, QStringLiteral("N")).id = QStringLiteral("T"); })
                                   << QStringLiteral("文件夹名称为空或标识重复");
     QTest::newRow("folder renamed blank") << Edit([](Workspace &w) { w.folders[0].name = QStringLiteral("  "); }) << QStringLiteral("文件夹名称为空或标识重复");
+    // Tasks added at the end.
+    QTest::newRow("new task") << Edit([](Workspace &w) { w.tasks.append(makeTask(QStringLiteral("X"))); }) << QStringLiteral("valid");
+    QTest::newRow("new task in an unknown folder")
+        << Edit([](Workspace &w) { w.tasks.append(inFolder(makeTask(QStringLiteral("X")), QStringLiteral("F9"))); }) << taskBroken;
+    QTest::newRow("new sub-task in its parent's folder")
+        << Edit([](Workspace &w) { w.tasks.append(subtask(makeTask(QStringLiteral("X")), QStringLiteral("P"), QStringLiteral("F1"))); }) << QStringLiteral("valid");
+    QTest::newRow("new sub-task outside its parent's folder")
+        << Edit([](Workspace &w) { w.tasks.append(subtask(makeTask(QStringLiteral("X")), QStringLiteral("P"), QStringLiteral("F2"))); }) << subtaskBroken;
+    QTest::newRow("new sub-task of a sub-task")
+        << Edit([](Workspace &w) { w.tasks.append(subtask(makeTask(QStringLiteral("X")), QStringLiteral("S1"), QStringLiteral("F1"))); }) << subtaskBroken;
+    QTest::newRow("new task with a used id") << Edit([](Workspace &w) { w.tasks.append(makeTask(QStringLiteral("T"))); })
+                                             << QStringLiteral("文件夹名称为空或标识重复");
+    QTest::newRow("two new tasks with one id") << Edit([](Workspace &w) {
+        w.tasks.append(makeTask(QStringLiteral("X")));
+        w.tasks.append(makeTask(QStringLiteral("X")));
+    }) << QStringLiteral("文件夹名称为空或标识重复");
+    QTest::newRow("an earlier task's fault before the new task's") << Edit([t](Workspace &w) {
+        task(w, QStringLiteral("N")).start = t;
+        task(w, QStringLiteral("N")).end = t.addingSeconds(-1);
+        TaskItem added = makeTask(QStringLiteral("X"));
+        added.priority = 9;
+        w.tasks.append(added);
+    }) << QStringLiteral("任务结束时间早于开始时间");
+    QTest::newRow("a task removed") << Edit([](Workspace &w) { w.tasks.removeAt(w.taskIndex(QStringLiteral("N"))); }) << QStringLiteral("valid");
 }
 
 void WorkspaceChangeTest::sameVerdictAsAFullCheck()
@@ -121,13 +146,13 @@ void WorkspaceChangeTest::sameVerdictAsAFullCheck()
     QCOMPARE(verdict([&] { next.validate(); }), expected);
 
     QList<qsizetype> changed;
-    for (qsizetype i = 0; i < next.tasks.size(); ++i) {
+    for (qsizetype i = 0; i < std::min(next.tasks.size(), valid.tasks.size()); ++i) {
         if (!(next.tasks.at(i) == valid.tasks.at(i)) || next.tasks.at(i).id != valid.tasks.at(i).id) {
             changed.append(i);
         }
     }
     QCOMPARE(verdict([&] { next.validateChanges(valid, changed); }), expected);
-    if (changed.size() == 1 && next.folders == valid.folders) {
+    if (changed.size() == 1 && next.folders == valid.folders && next.tasks.size() == valid.tasks.size()) {
         QCOMPARE(verdict([&] { valid.validateReplacement(changed.first(), next.tasks.at(changed.first())); }), expected);
     }
 }

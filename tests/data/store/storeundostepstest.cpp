@@ -56,7 +56,11 @@ void StoreUndoStepsTest::stepsGiveBackEachEarlierWorkspace()
         { false, [](Store &s) { rename(s, QStringLiteral("N"), QStringLiteral("面板改的"), false); } },
         { true, [](Store &s) { s.moveTaskToFolder(QStringLiteral("P"), QStringLiteral("F2")); } },
         { true, [](Store &s) { s.addTask(QStringLiteral("新任务"), TaskTiming::unscheduled()); } },
+        // The new task edited without a step: undoing its addition removes it all the same.
+        { false, [](Store &s) { rename(s, s.data().tasks.constLast().id, QStringLiteral("面板改新任务"), false); } },
         { false, [](Store &s) { rename(s, QStringLiteral("L"), QStringLiteral("面板又改"), false); } },
+        { true, [](Store &s) { s.addTask(QStringLiteral("又一个新任务"), TaskTiming::unscheduled()); } },
+        { true, [](Store &s) { rename(s, s.data().tasks.constLast().id, QStringLiteral("改名的新任务"), true); } },
         { true, [](Store &s) { s.toggleCompletion(QStringLiteral("L")); } },
         { false, [](Store &s) { rename(s, QStringLiteral("S1"), QStringLiteral("面板改子任务"), false); } },
         { true, [](Store &s) { rename(s, QStringLiteral("S1"), QStringLiteral("第二次"), true); } },
