@@ -13,6 +13,7 @@
 #include "benchdata.h"
 #include "data/core/systemclock.h"
 #include "data/store/filestore.h"
+#include "data/model/tasktiming.h"
 #include "data/store/store.h"
 #include "shell/appdelegate.h"
 #include "shell/mainwindow.h"
@@ -34,7 +35,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -93,11 +97,17 @@ struct Launch
     WidgetBackupDialogs backups;
     std::unique_ptr<MainWindow> window;
 
+    // Runs once the store exists and before anything else listens to it.
+    std::function<void(Store &)> storeReady;
+
     double run()
     {
         QElapsedTimer clock;
         clock.start();
         store = std::make_unique<Store>(g_dir->path(), SystemClock::instance(), &shanghai);
+        if (storeReady) {
+            storeReady(*store);
+        }
         delegate = std::make_unique<AppDelegate>(*store, nullptr);
         RootView::Services services;
         services.views = AppViews::make(*store);
@@ -184,6 +194,53 @@ void BM_EditsAfterLaunch(benchmark::State &state)
     state.counters["peak_rss_MB"] = peakRssMB();
 }
 
+// Tasks added as the composer adds them (Return), in the launched window: the time until the
+// file is replaced (the store saves before it tells the views) and until the window has redrawn,
+// for the first add after launch and the later ones.
+void BM_AddsAfterLaunch(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        double savedMs = -1;
+        auto launch = std::make_unique<Launch>();
+        launch->storeReady = [&clock, &savedMs](Store &store) {
+            QObject::connect(&store, &Store::dataChanged, [&clock, &savedMs] { savedMs = double(clock.nsecsElapsed()) / 1e6; });
+        };
+        if (launch->run() < 0) {
+            state.SkipWithError("the task list never painted");
+            return;
+        }
+        settle(200 + g_tasks / 100);
+        const double rssLaunch = rssMB();
+        std::vector<double> saved;
+        std::vector<double> shown;
+        for (int i = 0; i < int(state.range(0)); ++i) {
+            clock.start();
+            savedMs = -1;
+            launch->store->addTask(QStringLiteral("新任务 %1").arg(i), TaskTiming::unscheduled());
+            QCoreApplication::processEvents();
+            saved.push_back(savedMs);
+            shown.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        const auto laterMedian = [](std::vector<double> values) {
+            values.erase(values.begin());
+            std::sort(values.begin(), values.end());
+            return values.at(values.size() / 2);
+        };
+        state.SetIterationTime(laterMedian(shown) / 1000.0);
+        state.counters["first_saved_ms"] = saved.front();
+        state.counters["later_saved_ms"] = laterMedian(saved);
+        state.counters["first_shown_ms"] = shown.front();
+        state.counters["later_shown_ms"] = laterMedian(shown);
+        state.counters["first_ratio"] = saved.front() / laterMedian(saved);
+        settle(50);
+        state.counters["rss_ratio"] = rssMB() / rssLaunch;
+        launch.reset();
+    }
+    state.counters["tasks"] = g_tasks;
+    state.counters["peak_rss_MB"] = peakRssMB();
+}
+
 // The floor: the same file read and parsed into a QJsonDocument.
 void BM_ReadParseFloor(benchmark::State &state)
 {
@@ -201,6 +258,7 @@ void BM_ReadParseFloor(benchmark::State &state)
 
 BENCHMARK(BM_LaunchToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_EditsAfterLaunch)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AddsAfterLaunch)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadParseFloor)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 int main(int argc, char **argv)
