@@ -165,6 +165,47 @@ Qt::ItemFlags TaskListModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }
 
+std::optional<TaskListModel::RowShape> TaskListModel::rowShape(int row) const
+{
+    if (row < 0 || row >= m_rows.size()) {
+        return std::nullopt;
+    }
+    const Row &entry = m_rows.at(row);
+    RowShape shape;
+    shape.kind = entry.kind;
+    if (entry.kind == Kind::Section) {
+        shape.firstSection = entry.firstSection;
+        shape.title = entry.title;
+        return shape;
+    }
+    if (isStale()) {
+        return std::nullopt;
+    }
+    const TaskItem &task = *entry.task;
+    shape.title = displayTitle(task);
+    // The notes line only turns line breaks into spaces, so it is empty exactly when the notes are.
+    shape.secondLine = !task.notes.isEmpty() || entry.liveSubtasks > 0;
+    shape.allDay = task.allDay;
+    shape.expandable = entry.kind == Kind::Task && entry.liveSubtasks > 0;
+    shape.hasEnd = task.end.has_value();
+    return shape;
+}
+
+QStringList TaskListModel::taskRowTitles() const
+{
+    QStringList titles;
+    if (isStale()) {
+        return titles;
+    }
+    titles.reserve(m_rows.size());
+    for (const Row &row : m_rows) {
+        if (row.kind != Kind::Section) {
+            titles.append(displayTitle(*row.task));
+        }
+    }
+    return titles;
+}
+
 void TaskListModel::setFilterPriority(int priority)
 {
     const int value = priority < 0 ? -1 : qMin(priority, 3);

@@ -380,6 +380,16 @@ void TaskListView::checkChangedHeights()
     }
 }
 
+void TaskListView::doItemsLayout()
+{
+    // A layout asks every row for its height, and that needs the title's width: a long list
+    // not measured yet (the launch) is measured here first, on a few threads at once.
+    if (m_model.rowCount() - m_delegate->measuredTitleCount() >= TaskRowDelegate::kParallelTitles) {
+        m_delegate->measureTitles(m_model.taskRowTitles());
+    }
+    QListView::doItemsLayout();
+}
+
 void TaskListView::resizeEvent(QResizeEvent *event)
 {
     m_delegate->setRowWidth(viewport()->width());

@@ -45,6 +45,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void doItemsLayout() override;
     void hideEvent(QHideEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 

@@ -12,6 +12,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,6 +42,7 @@ constexpr double kDraggedOpacity = 0.35;
 constexpr int kMarkerInset = 24;
 constexpr int kMarkerDot = 6;
 constexpr int kMarkerLine = 2;
+constexpr qsizetype kMostTitleWidths = 250000;
 
 QColor withAlpha(QColor colour, double alpha)
 {
@@ -51,9 +57,9 @@ QFont pixelFont(QFont font, int size, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-int sectionTopPadding(const QModelIndex &index)
+int sectionTopPadding(bool firstSection)
 {
-    return index.data(TaskListModel::FirstSectionRole).toBool() ? 8 : 20;
+    return firstSection ? 8 : 20;
 }
 
 } // namespace
@@ -83,7 +89,7 @@ int TaskRowDelegate::titleLineCount(const QString &title, int width) const
     if (found == m_titleWidths.constEnd()) {
         // Above the most tasks a workspace holds: a smaller bound cleared the cache part-way
         // through every layout of a long list, which then measured every title again.
-        if (m_titleWidths.size() > 250000) {
+        if (m_titleWidths.size() > kMostTitleWidths) {
             m_titleWidths.clear();
         }
         found = m_titleWidths.insert(title, fonts().titleMetrics.horizontalAdvance(title));
@@ -91,34 +97,126 @@ int TaskRowDelegate::titleLineCount(const QString &title, int width) const
     return *found > width ? 2 : 1;
 }
 
-int TaskRowDelegate::textBlockHeight(const QModelIndex &index, int textWidth) const
+void TaskRowDelegate::measureTitles(const QStringList &titles)
+{
+    const QFont title = fonts().title;
+    QStringList missing;
+    for (const QString &text : titles) {
+        if (!m_titleWidths.contains(text)) {
+            missing.append(text);
+        }
+    }
+    if (missing.isEmpty()) {
+        return;
+    }
+    const int threads = missing.size() < kParallelTitles ? 1 : qBound(1, QThread::idealThreadCount(), 4);
+    const QList<int> widths = titleAdvances(title, missing, threads);
+    if (m_titleWidths.size() + missing.size() > kMostTitleWidths) {
+        m_titleWidths.clear();
+    }
+    m_titleWidths.reserve(m_titleWidths.size() + missing.size());
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        m_titleWidths.insert(missing.at(i), widths.at(i));
+    }
+}
+
+QList<int> TaskRowDelegate::titleAdvances(const QFont &font, const QStringList &titles, int threads)
+{
+    QList<int> widths(titles.size());
+    if (titles.isEmpty()) {
+        return widths;
+    }
+    threads = int(qBound(qsizetype(1), qsizetype(threads), titles.size()));
+    // Shared by the threads: each takes the next slice until none is left.
+    constexpr qsizetype kSlice = 256;
+    std::atomic<qsizetype> next { 0 };
+    auto measure = [&titles, &widths, &next](const QFont &measured) {
+        const QFontMetrics metrics(measured);
+        for (qsizetype from = next.fetch_add(kSlice); from < titles.size(); from = next.fetch_add(kSlice)) {
+            const qsizetype to = qMin(from + kSlice, titles.size());
+            for (qsizetype i = from; i < to; ++i) {
+                widths[i] = metrics.horizontalAdvance(titles.at(i));
+            }
+        }
+    };
+    // A QFont's copies share the font engines it has loaded, and those are for one thread at a
+    // time; a copy whose size is changed and set back loads its own in the thread that uses it.
+    std::vector<QFont> fonts;
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int i = 1; i < threads; ++i) {
+        QFont copy(font);
+        if (copy.pixelSize() > 0) {
+            copy.setPixelSize(copy.pixelSize() + 1);
+            copy.setPixelSize(font.pixelSize());
+        } else {
+            copy.setPointSizeF(copy.pointSizeF() + 1);
+            copy.setPointSizeF(font.pointSizeF());
+        }
+        fonts.push_back(copy);
+    }
+    for (int i = 1; i < threads; ++i) {
+        const QFont &own = fonts.at(size_t(i - 1));
+        workers.emplace_back(QThread::create([&measure, &own] { measure(own); }));
+        workers.back()->start();
+    }
+    measure(font);
+    for (const std::unique_ptr<QThread> &worker : workers) {
+        worker->wait();
+    }
+    return widths;
+}
+
+int TaskRowDelegate::textBlockHeight(const TaskListModel::RowShape &shape, int textWidth) const
 {
     const Fonts &metrics = fonts();
-    const int lines = titleLineCount(index.data(Qt::DisplayRole).toString(), textWidth);
+    const int lines = titleLineCount(shape.title, textWidth);
     int height = qMax(kTitleMinimumHeight, lines * metrics.titleMetrics.height() + (lines - 1) * kTitleLineSpacing);
-    if (!index.data(TaskListModel::NotesLineRole).toString().isEmpty() || !index.data(TaskListModel::ProgressRole).toString().isEmpty()) {
+    if (shape.secondLine) {
         height += kSecondLineGap + metrics.notesHeight;
     }
     return height;
 }
 
+TaskListModel::RowShape TaskRowDelegate::shapeOf(const QModelIndex &index)
+{
+    if (const auto *model = qobject_cast<const TaskListModel *>(index.model()); model && !index.parent().isValid()) {
+        if (auto shape = model->rowShape(index.row())) {
+            return std::move(*shape);
+        }
+    }
+    TaskListModel::RowShape shape;
+    shape.kind = index.data(TaskListModel::KindRole).value<TaskListModel::Kind>();
+    shape.firstSection = index.data(TaskListModel::FirstSectionRole).toBool();
+    shape.title = index.data(Qt::DisplayRole).toString();
+    shape.secondLine = !index.data(TaskListModel::NotesLineRole).toString().isEmpty() || !index.data(TaskListModel::ProgressRole).toString().isEmpty();
+    shape.allDay = index.data(TaskListModel::AllDayRole).toBool();
+    shape.expandable = index.data(TaskListModel::ExpandableRole).toBool();
+    shape.hasEnd = index.data(TaskListModel::HasEndRole).toBool();
+    return shape;
+}
+
 TaskRowDelegate::Geometry TaskRowDelegate::geometry(const QRect &itemRect, const QModelIndex &index) const
 {
+    return geometry(itemRect, shapeOf(index));
+}
+
+TaskRowDelegate::Geometry TaskRowDelegate::geometry(const QRect &itemRect, const TaskListModel::RowShape &shape) const
+{
     Geometry result;
-    const int indent = index.data(TaskListModel::KindRole).value<TaskListModel::Kind>() == TaskListModel::Kind::Subtask ? kSubtaskIndent : 0;
+    const int indent = shape.kind == TaskListModel::Kind::Subtask ? kSubtaskIndent : 0;
     result.background = itemRect.adjusted(kOuterPadding + indent, 0, -kOuterPadding, 0);
     const QRect content = result.background.adjusted(kInnerPaddingX, kInnerPaddingY, -kInnerPaddingX, -kInnerPaddingY);
 
-    const int timeWidth = index.data(TaskListModel::AllDayRole).toBool() ? TaskTimeColumn::kAllDayWidth : TaskTimeColumn::kTimedWidth;
+    const int timeWidth = shape.allDay ? TaskTimeColumn::kAllDayWidth : TaskTimeColumn::kTimedWidth;
     result.time = QRect(content.right() + 1 - timeWidth, content.top(), timeWidth, content.height());
     int textRight = result.time.left() - kSpacing;
-    if (index.data(TaskListModel::ExpandableRole).toBool()) {
+    if (shape.expandable) {
         result.chevron = QRect(textRight - kChevronWidth, content.top(), kChevronWidth, content.height());
         textRight = result.chevron.left() - kSpacing;
     }
     const int textLeft = content.left() + kStatusSide + kSpacing;
     const int textWidth = qMax(1, textRight - textLeft);
-    const int block = textBlockHeight(index, textWidth);
+    const int block = textBlockHeight(shape, textWidth);
     const int blockTop = content.top() + qMax(0, (content.height() - block) / 2);
     result.status = QRect(content.left(), blockTop, kStatusSide, kStatusSide);
     result.text = QRect(textLeft, blockTop, textWidth, block);
@@ -153,12 +251,13 @@ void TaskRowDelegate::paintMarker(QPainter *painter, const QRect &itemRect) cons
 QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const int width = qMax(1, m_rowWidth);
-    if (index.data(TaskListModel::KindRole).value<TaskListModel::Kind>() == TaskListModel::Kind::Section) {
-        return QSize(width, sectionTopPadding(index) + fonts().sectionTitleHeight + 6);
+    const TaskListModel::RowShape shape = shapeOf(index);
+    if (shape.kind == TaskListModel::Kind::Section) {
+        return QSize(width, sectionTopPadding(shape.firstSection) + fonts().sectionTitleHeight + 6);
     }
     // Row height follows the title's line count at this width; the geometry is the one painted.
-    const Geometry parts = geometry(QRect(0, 0, width, kMinimumHeight), index);
-    const int timeHeight = index.data(TaskListModel::HasEndRole).toBool() ? fonts().twoTimeLines : fonts().oneTimeLine;
+    const Geometry parts = geometry(QRect(0, 0, width, kMinimumHeight), shape);
+    const int timeHeight = shape.hasEnd ? fonts().twoTimeLines : fonts().oneTimeLine;
     const int content = qMax(parts.text.height(), timeHeight);
     return QSize(width, qMax(kMinimumHeight, content + 2 * kInnerPaddingY));
 }
@@ -198,7 +297,7 @@ void TaskRowDelegate::paintSection(QPainter *painter, const QStyleOptionViewItem
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics countMetrics(countFont);
     const int left = option.rect.left() + 28;
-    const int baseline = option.rect.top() + sectionTopPadding(index) + titleMetrics.ascent();
+    const int baseline = option.rect.top() + sectionTopPadding(index.data(TaskListModel::FirstSectionRole).toBool()) + titleMetrics.ascent();
     const int available = option.rect.width() - 56;
     const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideRight, qMax(0, available - 40));
     painter->save();

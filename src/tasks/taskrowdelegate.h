@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tasklistmodel.h"
+
 #include <QFontMetrics>
 #include <QHash>
 #include <QStyledItemDelegate>
@@ -43,6 +45,16 @@ public:
     // The width rows are laid out for (the view's viewport width).
     void setRowWidth(int width) { m_rowWidth = width; }
 
+    // Measures the titles not measured yet, so the next layout finds them all; many at once are
+    // spread over a few threads. A layout that follows gives the same heights with or without it.
+    void measureTitles(const QStringList &titles);
+    // How many title widths are kept.
+    [[nodiscard]] qsizetype measuredTitleCount() const { return m_titleWidths.size(); }
+    // QFontMetrics(font).horizontalAdvance of each title, worked out on up to `threads` threads.
+    [[nodiscard]] static QList<int> titleAdvances(const QFont &font, const QStringList &titles, int threads);
+    // From this many titles on, measureTitles uses more than one thread.
+    static constexpr qsizetype kParallelTitles = 4000;
+
 private:
     void paintSection(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void paintTask(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
@@ -60,7 +72,10 @@ private:
     };
     [[nodiscard]] const Fonts &fonts() const;
     [[nodiscard]] int titleLineCount(const QString &title, int width) const;
-    [[nodiscard]] int textBlockHeight(const QModelIndex &index, int textWidth) const;
+    [[nodiscard]] int textBlockHeight(const TaskListModel::RowShape &shape, int textWidth) const;
+    // The row's shape from the model when it is a TaskListModel, else from its roles.
+    [[nodiscard]] static TaskListModel::RowShape shapeOf(const QModelIndex &index);
+    [[nodiscard]] Geometry geometry(const QRect &itemRect, const TaskListModel::RowShape &shape) const;
 
     QAbstractItemView *m_view;
     void paintMarker(QPainter *painter, const QRect &itemRect) const;
