@@ -7,6 +7,7 @@
 #include "data/core/text.h"
 #include "data/core/uuidtext.h"
 #include "data/model/dataissue.h"
+#include "data/model/workspacescan.h"
 #include "data/store/backupdialogs.h"
 #include "data/store/continuoustimer.h"
 #include "data/store/datadirectory.h"
@@ -209,6 +210,14 @@ void Store::load()
     }
     try {
         const QByteArray bytes = FileStore::read(workspacePath);
+        // A plain file, without a replica, read straight from its text: what the path below
+        // gives for it, in a fraction of the time.
+        if (std::optional<Workspace> scanned = WorkspaceScan::decode(bytes, now())) {
+            m_syncReplica.reset();
+            writeLaunchCopy(bytes);
+            setData(*scanned);
+            return;
+        }
         // Parsed once: the legacy test below looks at the same document.
         const QJsonObject document = Json::parseObject(bytes, storedIntegerPaths());
         StoredWorkspace stored = decodeStored(document, now());
@@ -218,14 +227,7 @@ void Store::load()
             const Workspace described = m_syncReplica->snapshot.materialize(stored.workspace);
             m_syncReplica = stampReplica(described, stored.workspace);
         }
-        try {
-            FileStore::writeAtomically(filePath(kLastLaunchBackupFile), bytes);
-        } catch (const std::exception &error) {
-            // The file itself read fine: a missing copy of it is no reason to lock the user out.
-            // Were the directory unwritable, the first save reports that on its own.
-            qCWarning(lcData) << "launch copy not written:" << filePath(kLastLaunchBackupFile) << describe(error);
-            setError(kLaunchCopyFailedPrefix + describe(error));
-        }
+        writeLaunchCopy(bytes);
         if (isLegacy(document, bytes)) {
             FileStore::writeAtomically(filePath(QStringLiteral("升级前备份-") + backupTimestamp() + QStringLiteral(".json")), bytes);
             writeWorkspace(stored.workspace, m_syncReplica);
@@ -234,6 +236,18 @@ void Store::load()
     } catch (const std::exception &error) {
         qCWarning(lcData) << "launch load failed, read-only:" << workspacePath << describe(error);
         failLoad(describe(error));
+    }
+}
+
+void Store::writeLaunchCopy(const QByteArray &bytes)
+{
+    try {
+        FileStore::writeAtomically(filePath(kLastLaunchBackupFile), bytes);
+    } catch (const std::exception &error) {
+        // The file itself read fine: a missing copy of it is no reason to lock the user out.
+        // Were the directory unwritable, the first save reports that on its own.
+        qCWarning(lcData) << "launch copy not written:" << filePath(kLastLaunchBackupFile) << describe(error);
+        setError(kLaunchCopyFailedPrefix + describe(error));
     }
 }
 
