@@ -365,31 +365,34 @@ enum class Field {
     Order,
 };
 
+struct FieldName
+{
+    QByteArrayView name;
+    Field field;
+};
+
 // The keys TaskItem::decode reads, but "listID" (version 1): the strict path takes that.
+constexpr FieldName kFields[] = {
+    { "id", Field::Id },
+    { "title", Field::Title },
+    { "notes", Field::Notes },
+    { "folderID", Field::FolderID },
+    { "parentID", Field::ParentID },
+    { "priority", Field::Priority },
+    { "start", Field::Start },
+    { "end", Field::End },
+    { "allDay", Field::AllDay },
+    { "completedAt", Field::CompletedAt },
+    { "deletedAt", Field::DeletedAt },
+    { "createdAt", Field::CreatedAt },
+    { "updatedAt", Field::UpdatedAt },
+    { "order", Field::Order },
+};
+
 Field fieldOf(QByteArrayView key)
 {
-    static constexpr struct
-    {
-        const char *name;
-        Field field;
-    } kFields[] = {
-        { "id", Field::Id },
-        { "title", Field::Title },
-        { "notes", Field::Notes },
-        { "folderID", Field::FolderID },
-        { "parentID", Field::ParentID },
-        { "priority", Field::Priority },
-        { "start", Field::Start },
-        { "end", Field::End },
-        { "allDay", Field::AllDay },
-        { "completedAt", Field::CompletedAt },
-        { "deletedAt", Field::DeletedAt },
-        { "createdAt", Field::CreatedAt },
-        { "updatedAt", Field::UpdatedAt },
-        { "order", Field::Order },
-    };
-    for (const auto &entry : kFields) {
-        if (key == QByteArrayView(entry.name)) {
+    for (const FieldName &entry : kFields) {
+        if (entry.name.size() == key.size() && std::memcmp(entry.name.data(), key.data(), size_t(key.size())) == 0) {
             return entry.field;
         }
     }
