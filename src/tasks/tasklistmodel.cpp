@@ -10,9 +10,10 @@
 
 namespace {
 
-QString displayTitle(const TaskItem &task)
+const QString &displayTitle(const TaskItem &task)
 {
-    return task.title.isEmpty() ? QStringLiteral("无标题任务") : task.title;
+    static const QString untitled = QStringLiteral("无标题任务");
+    return task.title.isEmpty() ? untitled : task.title;
 }
 
 size_t hashInstant(const std::optional<Instant> &instant, size_t seed)
@@ -175,14 +176,14 @@ std::optional<TaskListModel::RowShape> TaskListModel::rowShape(int row) const
     shape.kind = entry.kind;
     if (entry.kind == Kind::Section) {
         shape.firstSection = entry.firstSection;
-        shape.title = entry.title;
+        shape.titleRef = &entry.title;
         return shape;
     }
     if (isStale()) {
         return std::nullopt;
     }
     const TaskItem &task = *entry.task;
-    shape.title = displayTitle(task);
+    shape.titleRef = &displayTitle(task);
     // The notes line only turns line breaks into spaces, so it is empty exactly when the notes are.
     shape.secondLine = !task.notes.isEmpty() || entry.liveSubtasks > 0;
     shape.allDay = task.allDay;

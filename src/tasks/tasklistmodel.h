@@ -68,8 +68,11 @@ public:
     {
         Kind kind = Kind::Section;
         bool firstSection = false;
-        // Qt::DisplayRole.
+        // Qt::DisplayRole: the model's own text where it has one (not copied for each of
+        // 100,000 rows), else `title`.
+        const QString *titleRef = nullptr;
         QString title;
+        [[nodiscard]] const QString &text() const { return titleRef ? *titleRef : title; }
         // A notes or progress line under the title.
         bool secondLine = false;
         bool allDay = false;

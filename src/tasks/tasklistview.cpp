@@ -387,6 +387,16 @@ void TaskListView::doItemsLayout()
     if (m_model.rowCount() - m_delegate->measuredTitleCount() >= TaskRowDelegate::kParallelTitles) {
         m_delegate->measureTitles(m_model.taskRowTitles());
     }
+    // Rows that surely overflow the viewport will show the scroll bar, which narrows the rows and
+    // lays them all out again. Shown first, it lets them be laid out once, at their final width.
+    QScrollBar *bar = verticalScrollBar();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && bar->maximum() <= bar->minimum()
+        && qint64(m_model.rowCount()) * m_delegate->minimumRowHeight() > viewport()->height()) {
+        bar->setRange(0, 1);
+        // The scroll area places its bars again on a policy change; its range slot is queued.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
     QListView::doItemsLayout();
 }
 

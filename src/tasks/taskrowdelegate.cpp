@@ -97,6 +97,16 @@ int TaskRowDelegate::titleLineCount(const QString &title, int width) const
     return *found > width ? 2 : 1;
 }
 
+int TaskRowDelegate::minimumRowHeight() const
+{
+    return qMin(kMinimumHeight, sectionHeight(true));
+}
+
+int TaskRowDelegate::sectionHeight(bool firstSection) const
+{
+    return sectionTopPadding(firstSection) + fonts().sectionTitleHeight + 6;
+}
+
 void TaskRowDelegate::measureTitles(const QStringList &titles)
 {
     const QFont title = fonts().title;
@@ -169,7 +179,7 @@ QList<int> TaskRowDelegate::titleAdvances(const QFont &font, const QStringList &
 int TaskRowDelegate::textBlockHeight(const TaskListModel::RowShape &shape, int textWidth) const
 {
     const Fonts &metrics = fonts();
-    const int lines = titleLineCount(shape.title, textWidth);
+    const int lines = titleLineCount(shape.text(), textWidth);
     int height = qMax(kTitleMinimumHeight, lines * metrics.titleMetrics.height() + (lines - 1) * kTitleLineSpacing);
     if (shape.secondLine) {
         height += kSecondLineGap + metrics.notesHeight;
@@ -253,7 +263,7 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex 
     const int width = qMax(1, m_rowWidth);
     const TaskListModel::RowShape shape = shapeOf(index);
     if (shape.kind == TaskListModel::Kind::Section) {
-        return QSize(width, sectionTopPadding(shape.firstSection) + fonts().sectionTitleHeight + 6);
+        return QSize(width, sectionHeight(shape.firstSection));
     }
     // Row height follows the title's line count at this width; the geometry is the one painted.
     const Geometry parts = geometry(QRect(0, 0, width, kMinimumHeight), shape);

@@ -48,6 +48,8 @@ public:
     // Measures the titles not measured yet, so the next layout finds them all; many at once are
     // spread over a few threads. A layout that follows gives the same heights with or without it.
     void measureTitles(const QStringList &titles);
+    // No row is shorter.
+    [[nodiscard]] int minimumRowHeight() const;
     // How many title widths are kept.
     [[nodiscard]] qsizetype measuredTitleCount() const { return m_titleWidths.size(); }
     // QFontMetrics(font).horizontalAdvance of each title, worked out on up to `threads` threads.
@@ -72,6 +74,7 @@ private:
     };
     [[nodiscard]] const Fonts &fonts() const;
     [[nodiscard]] int titleLineCount(const QString &title, int width) const;
+    [[nodiscard]] int sectionHeight(bool firstSection) const;
     [[nodiscard]] int textBlockHeight(const TaskListModel::RowShape &shape, int textWidth) const;
     // The row's shape from the model when it is a TaskListModel, else from its roles.
     [[nodiscard]] static TaskListModel::RowShape shapeOf(const QModelIndex &index);
