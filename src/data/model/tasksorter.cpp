@@ -50,11 +50,24 @@ TaskSorter::TaskSorter(TaskList::Sort sortMode, const PlannerCalendar &calendar)
 {
 }
 
-TaskSorter::Entry TaskSorter::entry(const TaskItem &task) const
+TaskSorter::Entry TaskSorter::entry(const TaskItem &task, DayEnds *dayEnds) const
 {
     Entry entry;
     entry.task = &task;
     if (m_mode == TaskList::Sort::Date) {
+        // An all-day task's key depends on its due instant alone.
+        const std::optional<Instant> due = task.end ? task.end : task.start;
+        const double seconds = due ? due->secondsSinceReference() : 0;
+        if (dayEnds && task.allDay && due && !std::isnan(seconds) && seconds != 0) {
+            const auto found = dayEnds->constFind(seconds);
+            if (found != dayEnds->constEnd()) {
+                entry.due = *found;
+                return entry;
+            }
+            entry.due = dueSortKey(task, m_calendar).secondsSinceReference();
+            dayEnds->insert(seconds, entry.due);
+            return entry;
+        }
         entry.due = dueSortKey(task, m_calendar).secondsSinceReference();
     } else if (m_mode == TaskList::Sort::Title) {
         entry.caselessTitle = m_caseless.sortKey(task.title);
@@ -103,8 +116,9 @@ void TaskSorter::sort(QList<TaskItem> &tasks) const
 {
     std::vector<Entry> entries;
     entries.reserve(size_t(tasks.size()));
+    DayEnds dayEnds;
     for (const TaskItem &task : std::as_const(tasks)) {
-        entries.push_back(entry(task));
+        entries.push_back(entry(task, &dayEnds));
     }
     std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) { return entryLess(a, b); });
     QList<TaskItem> sorted;
@@ -119,8 +133,9 @@ void TaskSorter::sort(QList<const TaskItem *> &tasks) const
 {
     std::vector<Entry> entries;
     entries.reserve(size_t(tasks.size()));
+    DayEnds dayEnds;
     for (const TaskItem *task : std::as_const(tasks)) {
-        entries.push_back(entry(*task));
+        entries.push_back(entry(*task, &dayEnds));
     }
     std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) { return entryLess(a, b); });
     for (qsizetype i = 0; i < tasks.size(); ++i) {

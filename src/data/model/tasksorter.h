@@ -5,6 +5,7 @@
 #include "data/model/tasklist.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -27,7 +28,11 @@ public:
 private:
     struct Entry;
 
-    [[nodiscard]] Entry entry(const TaskItem &task) const;
+    // All-day tasks' date keys by due instant, for one sort: many tasks share a day, and
+    // finding where it ends in the calendar's zone is most of a date sort.
+    using DayEnds = QHash<double, double>;
+
+    [[nodiscard]] Entry entry(const TaskItem &task, DayEnds *dayEnds = nullptr) const;
     [[nodiscard]] bool entryLess(const Entry &a, const Entry &b) const;
 
     TaskList::Sort m_mode;
