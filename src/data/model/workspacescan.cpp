@@ -531,9 +531,10 @@ TaskFolder readFolder(Scanner &scanner)
 }
 
 template<typename T, typename Read>
-QList<T> readArray(Scanner &scanner, Read read)
+QList<T> readArray(Scanner &scanner, Read read, qsizetype expected = 0)
 {
     QList<T> items;
+    items.reserve(expected);
     scanner.expect('[');
     if (!scanner.take(']')) {
         do {
@@ -542,6 +543,20 @@ QList<T> readArray(Scanner &scanner, Read read)
         scanner.expect(']');
     }
     return items;
+}
+
+// Every object opens with a brace, and few texts hold one: room for the tasks, found in a
+// fraction of the time growing the list would take.
+qsizetype objectsIn(QByteArrayView text)
+{
+    qsizetype count = 0;
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while ((p = static_cast<const char *>(std::memchr(p, '{', size_t(end - p)))) != nullptr) {
+        ++count;
+        ++p;
+    }
+    return qMin(count, Workspace::kMaxTasks + 1);
 }
 
 } // namespace
@@ -574,7 +589,7 @@ std::optional<Workspace> decode(QByteArrayView text, Instant now)
                     workspace.folders = readArray<TaskFolder>(scanner, readFolder);
                 } else if (key == QByteArrayView("tasks") && !tasks) {
                     tasks = true;
-                    workspace.tasks = readArray<TaskItem>(scanner, [now](Scanner &s) { return readTask(s, now); });
+                    workspace.tasks = readArray<TaskItem>(scanner, [now](Scanner &s) { return readTask(s, now); }, objectsIn(text));
                 } else {
                     unsupported();
                 }
