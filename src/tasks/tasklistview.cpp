@@ -382,8 +382,14 @@ void TaskListView::checkChangedHeights()
 
 void TaskListView::doItemsLayout()
 {
+    // Called once from the constructor too, before the list has its model.
+    if (model() != &m_model) {
+        QListView::doItemsLayout();
+        return;
+    }
     // A layout asks every row for its height, and that needs the title's width: a long list
     // not measured yet (the launch) is measured here first, on a few threads at once.
+    m_delegate->takePrefetchedTitles();
     if (m_model.rowCount() - m_delegate->measuredTitleCount() >= TaskRowDelegate::kParallelTitles) {
         m_delegate->measureTitles(m_model.taskRowTitles());
     }

@@ -16,6 +16,7 @@
 #include "tasksections.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -143,6 +146,9 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_defaults(defaults)
+    // The titles of a long list take a while to measure: other threads start on them while the
+    // model and the window around the list are built.
+    , m_titlePrefetch(TaskRowDelegate::prefetchTitles(QApplication::font(), store.data().tasks))
     , m_model(new TaskListModel(store, this))
     , m_drag(new TaskDragState(this))
     , m_list(new TaskListView(store, *m_model, *m_drag))
@@ -168,6 +174,7 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     , m_dragPreview(new DragPreviewCard(this))
 {
     setObjectName(QStringLiteral("taskPane"));
+    m_list->rowDelegate()->adoptTitlePrefetch(std::exchange(m_titlePrefetch, nullptr));
 
     // Header and tools.
     m_title->setObjectName(QStringLiteral("paneTitle"));

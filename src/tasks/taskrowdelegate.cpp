@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -119,8 +120,7 @@ void TaskRowDelegate::measureTitles(const QStringList &titles)
     if (missing.isEmpty()) {
         return;
     }
-    const int threads = missing.size() < kParallelTitles ? 1 : qBound(1, QThread::idealThreadCount(), 4);
-    const QList<int> widths = titleAdvances(title, missing, threads);
+    const QList<int> widths = titleAdvances(title, missing, workerCount(missing.size()) + 1);
     if (m_titleWidths.size() + missing.size() > kMostTitleWidths) {
         m_titleWidths.clear();
     }
@@ -130,50 +130,151 @@ void TaskRowDelegate::measureTitles(const QStringList &titles)
     }
 }
 
-QList<int> TaskRowDelegate::titleAdvances(const QFont &font, const QStringList &titles, int threads)
+// Measures titles in slices that the threads take in turn until none is left: the workers it
+// starts, and at finish() the thread that asks.
+class TaskRowDelegate::TitleJob
 {
-    QList<int> widths(titles.size());
-    if (titles.isEmpty()) {
-        return widths;
+public:
+    using Title = std::function<const QString &(qsizetype)>;
+
+    TitleJob(const QFont &font, qsizetype count, Title title, int workers)
+        : m_font(font)
+        , m_title(std::move(title))
+        , m_widths(count)
+        , m_out(m_widths.data())
+    {
+        // A QFont's copies share the font engines it has loaded, and those are for one thread at
+        // a time; a copy whose size is changed and set back loads its own in the thread using it.
+        m_fonts.reserve(size_t(qMax(0, workers)));
+        for (int i = 0; i < workers; ++i) {
+            QFont copy(font);
+            if (copy.pixelSize() > 0) {
+                copy.setPixelSize(copy.pixelSize() + 1);
+                copy.setPixelSize(font.pixelSize());
+            } else {
+                copy.setPointSizeF(copy.pointSizeF() + 1);
+                copy.setPointSizeF(font.pointSizeF());
+            }
+            m_fonts.push_back(copy);
+        }
+        for (const QFont &own : m_fonts) {
+            m_workers.emplace_back(QThread::create([this, &own] { measure(own); }));
+            m_workers.back()->start();
+        }
     }
-    threads = int(qBound(qsizetype(1), qsizetype(threads), titles.size()));
-    // Shared by the threads: each takes the next slice until none is left.
-    constexpr qsizetype kSlice = 256;
-    std::atomic<qsizetype> next { 0 };
-    auto measure = [&titles, &widths, &next](const QFont &measured) {
-        const QFontMetrics metrics(measured);
-        for (qsizetype from = next.fetch_add(kSlice); from < titles.size(); from = next.fetch_add(kSlice)) {
-            const qsizetype to = qMin(from + kSlice, titles.size());
+
+    TitleJob(const TitleJob &) = delete;
+    TitleJob &operator=(const TitleJob &) = delete;
+
+    ~TitleJob() { finish(); }
+
+    // Every width, once measured.
+    const QList<int> &finish()
+    {
+        if (!m_finished) {
+            measure(m_font);
+            for (const std::unique_ptr<QThread> &worker : m_workers) {
+                worker->wait();
+            }
+            m_finished = true;
+        }
+        return m_widths;
+    }
+
+private:
+    void measure(const QFont &font)
+    {
+        constexpr qsizetype kSlice = 256;
+        const QFontMetrics metrics(font);
+        const qsizetype count = m_widths.size();
+        for (qsizetype from = m_next.fetch_add(kSlice); from < count; from = m_next.fetch_add(kSlice)) {
+            const qsizetype to = qMin(from + kSlice, count);
             for (qsizetype i = from; i < to; ++i) {
-                widths[i] = metrics.horizontalAdvance(titles.at(i));
+                m_out[i] = metrics.horizontalAdvance(m_title(i));
             }
         }
-    };
-    // A QFont's copies share the font engines it has loaded, and those are for one thread at a
-    // time; a copy whose size is changed and set back loads its own in the thread that uses it.
-    std::vector<QFont> fonts;
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (int i = 1; i < threads; ++i) {
-        QFont copy(font);
-        if (copy.pixelSize() > 0) {
-            copy.setPixelSize(copy.pixelSize() + 1);
-            copy.setPixelSize(font.pixelSize());
-        } else {
-            copy.setPointSizeF(copy.pointSizeF() + 1);
-            copy.setPointSizeF(font.pointSizeF());
+    }
+
+    QFont m_font;
+    Title m_title;
+    QList<int> m_widths;
+    // Where the threads write: taken once, as the list must not detach meanwhile.
+    int *m_out;
+    std::atomic<qsizetype> m_next { 0 };
+    std::vector<QFont> m_fonts;
+    std::vector<std::unique_ptr<QThread>> m_workers;
+    bool m_finished = false;
+};
+
+// The tasks are a shared copy: their titles stay as they were while the threads read them.
+struct TaskRowDelegate::TitlePrefetch
+{
+    QFont viewFont;
+    QList<TaskItem> tasks;
+    std::unique_ptr<TitleJob> job;
+};
+
+TaskRowDelegate::~TaskRowDelegate() = default;
+
+QList<int> TaskRowDelegate::titleAdvances(const QFont &font, const QStringList &titles, int threads)
+{
+    if (titles.isEmpty()) {
+        return {};
+    }
+    const int workers = int(qBound(qsizetype(1), qsizetype(threads), titles.size())) - 1;
+    TitleJob job(font, titles.size(), [&titles](qsizetype i) -> const QString & { return titles.at(i); }, workers);
+    return job.finish();
+}
+
+int TaskRowDelegate::workerCount(qsizetype titles)
+{
+    return titles < kParallelTitles ? 0 : qBound(1, QThread::idealThreadCount(), 4) - 1;
+}
+
+std::shared_ptr<TaskRowDelegate::TitlePrefetch> TaskRowDelegate::prefetchTitles(const QFont &viewFont, const QList<TaskItem> &tasks)
+{
+    if (tasks.size() < kParallelTitles) {
+        return nullptr;
+    }
+    auto prefetch = std::make_shared<TitlePrefetch>();
+    prefetch->viewFont = viewFont;
+    prefetch->tasks = tasks;
+    // The thread that builds the window is busy until the first layout, when it joins in.
+    const int workers = qBound(1, QThread::idealThreadCount() - 1, 4);
+    const QList<TaskItem> &held = prefetch->tasks;
+    prefetch->job = std::make_unique<TitleJob>(pixelFont(viewFont, kTitleSize), held.size(),
+                                               [&held](qsizetype i) -> const QString & { return held.at(i).title; }, workers);
+    return prefetch;
+}
+
+void TaskRowDelegate::adoptTitlePrefetch(std::shared_ptr<TitlePrefetch> prefetch)
+{
+    m_prefetch = std::move(prefetch);
+}
+
+void TaskRowDelegate::takePrefetchedTitles()
+{
+    if (!m_prefetch) {
+        return;
+    }
+    const std::shared_ptr<TitlePrefetch> prefetch = std::exchange(m_prefetch, nullptr);
+    const QList<int> &widths = prefetch->job->finish();
+    // Measured for the font the view was expected to have; another one measures anew.
+    if (!(prefetch->viewFont == m_view->font())) {
+        return;
+    }
+    (void)fonts();
+    if (m_titleWidths.size() + widths.size() > kMostTitleWidths) {
+        m_titleWidths.clear();
+    }
+    m_titleWidths.reserve(m_titleWidths.size() + widths.size());
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        const QString &title = prefetch->tasks.at(i).title;
+        // An empty title shows a placeholder instead, measured when asked for.
+        if (!title.isEmpty()) {
+            m_titleWidths.insert(title, widths.at(i));
         }
-        fonts.push_back(copy);
     }
-    for (int i = 1; i < threads; ++i) {
-        const QFont &own = fonts.at(size_t(i - 1));
-        workers.emplace_back(QThread::create([&measure, &own] { measure(own); }));
-        workers.back()->start();
-    }
-    measure(font);
-    for (const std::unique_ptr<QThread> &worker : workers) {
-        worker->wait();
-    }
-    return widths;
 }
 
 int TaskRowDelegate::textBlockHeight(const TaskListModel::RowShape &shape, int textWidth) const

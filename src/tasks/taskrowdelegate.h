@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStyledItemDelegate>
 
+#include <memory>
 #include <optional>
 
 class QAbstractItemView;
@@ -29,6 +30,7 @@ public:
     };
 
     explicit TaskRowDelegate(QAbstractItemView *view);
+    ~TaskRowDelegate() override;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -57,6 +59,17 @@ public:
     // From this many titles on, measureTitles uses more than one thread.
     static constexpr qsizetype kParallelTitles = 4000;
 
+    // Titles measured on other threads while the window around the list is still being built.
+    struct TitlePrefetch;
+    // Starts measuring the tasks' titles as rows in a view of `viewFont` show them; nothing for
+    // a short list. Waited for when dropped.
+    [[nodiscard]] static std::shared_ptr<TitlePrefetch> prefetchTitles(const QFont &viewFont, const QList<TaskItem> &tasks);
+    // Widths the next layout takes from the prefetch (once it has finished) instead of measuring;
+    // unused when the view's font is not the one they were measured for.
+    void adoptTitlePrefetch(std::shared_ptr<TitlePrefetch> prefetch);
+    // Waits for an adopted prefetch and keeps its widths.
+    void takePrefetchedTitles();
+
 private:
     void paintSection(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void paintTask(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
@@ -80,7 +93,12 @@ private:
     [[nodiscard]] static TaskListModel::RowShape shapeOf(const QModelIndex &index);
     [[nodiscard]] Geometry geometry(const QRect &itemRect, const TaskListModel::RowShape &shape) const;
 
+    class TitleJob;
+    // The extra threads measureTitles uses for this many titles.
+    [[nodiscard]] static int workerCount(qsizetype titles);
+
     QAbstractItemView *m_view;
+    std::shared_ptr<TitlePrefetch> m_prefetch;
     void paintMarker(QPainter *painter, const QRect &itemRect) const;
 
     QString m_hovered;

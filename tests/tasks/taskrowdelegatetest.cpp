@@ -76,9 +76,14 @@ Workspace variedWorkspace(int copies)
 
 struct Window
 {
-    explicit Window(const Workspace &workspace)
+    explicit Window(const Workspace &workspace, int letterSpacing = 0)
     {
         SampleWorkspace::open(fixture, workspace);
+        if (letterSpacing > 0) {
+            QFont font = QApplication::font();
+            font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+            window.setFont(font);
+        }
         auto *layout = new QHBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         pane = new TaskPane(fixture.store(), defaults, &window);
@@ -93,19 +98,22 @@ struct Window
     TaskPane *pane = nullptr;
 };
 
-// Every row's size from the model directly equals the one read through its roles (a proxy
-// hides the model's type), and the laid-out rows have those heights.
+// Every laid-out row is as tall as the list's delegate says, reading the model directly, and as
+// a new delegate says that measures each title in place and reads the rows through their roles
+// (a proxy hides the model's type).
 void compareRowsWithRoles(Window &window)
 {
     TaskListView *list = window.pane->listView();
     TaskListModel *model = window.pane->model();
     QIdentityProxyModel roles;
     roles.setSourceModel(model);
+    TaskRowDelegate fresh(list);
+    fresh.setRowWidth(list->viewport()->width());
     const QStyleOptionViewItem option;
     QVERIFY(model->rowCount() > 0);
     for (int row = 0; row < model->rowCount(); ++row) {
         const QSize direct = list->rowDelegate()->sizeHint(option, model->index(row));
-        QCOMPARE(direct, list->rowDelegate()->sizeHint(option, roles.index(row, 0)));
+        QCOMPARE(direct, fresh.sizeHint(option, roles.index(row, 0)));
         QCOMPARE(list->visualRect(model->index(row)).height(), direct.height());
     }
 }
@@ -156,11 +164,20 @@ private Q_SLOTS:
         QVERIFY(window.pane->model()->rowOf(QStringLiteral("S")) > 0);
     }
 
+    void aLongListMeasuredUpFrontLaysOutTheSameRows_data()
+    {
+        QTest::addColumn<int>("letterSpacing");
+        QTest::addRow("the application's font") << 0;
+        // Not the font the titles were measured in ahead of the layout: measured again.
+        QTest::addRow("a wider font") << 3;
+    }
+
     void aLongListMeasuredUpFrontLaysOutTheSameRows()
     {
-        // Enough rows that the layout measures the titles on several threads first.
+        QFETCH(int, letterSpacing);
+        // Enough rows that their titles are measured on several threads, ahead of the layout.
         const int copies = int(TaskRowDelegate::kParallelTitles / kTitles.size()) + 1;
-        Window window(variedWorkspace(copies));
+        Window window(variedWorkspace(copies), letterSpacing);
         QVERIFY(QTest::qWaitForWindowExposed(&window.window));
         QVERIFY(window.pane->listView()->rowDelegate()->measuredTitleCount() >= kTitles.size() - 1);
         compareRowsWithRoles(window);
