@@ -26,6 +26,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -175,6 +176,9 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
 {
     setObjectName(QStringLiteral("taskPane"));
     m_list->rowDelegate()->adoptTitlePrefetch(std::exchange(m_titlePrefetch, nullptr));
+    // A pane built hidden is not laid out soon: its prefetch is taken at the first turn of the
+    // event loop all the same, so it holds the store's tasks no longer than that.
+    QTimer::singleShot(0, m_list, [list = m_list] { list->rowDelegate()->takePrefetchedTitles(); });
 
     // Header and tools.
     m_title->setObjectName(QStringLiteral("paneTitle"));
