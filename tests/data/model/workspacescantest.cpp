@@ -1,6 +1,7 @@
 #include "data/model/workspacescan.h"
 #include "dates.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <cstring>
@@ -189,6 +190,39 @@ private Q_SLOTS:
         QTest::addRow("task not an object") << QByteArray(R"({"version":2,"folders":[],"tasks":[5]})") << false;
         QTest::addRow("fails validation") << withTask(R"("id": "a", "title": "b", "folderID": "nowhere")") << false;
         QTest::addRow("end before start") << withTask(R"("id": "a", "title": "b", "allDay": false, "start": 100, "end": 50)") << false;
+    }
+
+    void damagedTextsAreReadAlikeOrLeftToTheStrictPath()
+    {
+        // Single-byte changes of a written file: whatever the scan still reads, the strict path
+        // reads too, to the same workspace.
+        const QByteArray original = written().toJson(JsonWriter::Format::Compact);
+        static constexpr char kBytes[] = "{}[]\",:-+.eE0123456789 \t\nnultrfa\"/\\u\xC3\xA9\x00\x1F\x7F";
+        const QByteArray alphabet(kBytes, sizeof kBytes - 1);
+        QRandomGenerator random(20251216);
+        int scanned = 0;
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray text = original;
+            const auto at = qsizetype(random.bounded(int(text.size())));
+            const int kind = random.bounded(3);
+            const char c = alphabet.at(random.bounded(int(alphabet.size())));
+            if (kind == 0) {
+                text[at] = c;
+            } else if (kind == 1) {
+                text.insert(at, c);
+            } else {
+                text.remove(at, 1);
+            }
+            const std::optional<Workspace> result = WorkspaceScan::decode(text, kNow);
+            if (result) {
+                ++scanned;
+                const std::optional<Workspace> expected = strict(text);
+                QVERIFY2(expected.has_value(), text.constData());
+                compareExactly(*result, *expected);
+            }
+        }
+        // Many changes fall inside texts and numbers and keep the file readable.
+        QVERIFY2(scanned > 100, qPrintable(QString::number(scanned)));
     }
 
     void givesWhatTheStrictPathGives()
