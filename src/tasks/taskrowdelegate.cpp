@@ -240,7 +240,7 @@ std::shared_ptr<TaskRowDelegate::TitlePrefetch> TaskRowDelegate::prefetchTitles(
     prefetch->viewFont = viewFont;
     prefetch->tasks = tasks;
     // The thread that builds the window is busy until the first layout, when it joins in.
-    const int workers = qBound(1, QThread::idealThreadCount() - 1, 4);
+    const int workers = qBound(1, QThread::idealThreadCount() - 1, 6);
     const QList<TaskItem> &held = prefetch->tasks;
     prefetch->job = std::make_unique<TitleJob>(pixelFont(viewFont, kTitleSize), held.size(),
                                                [&held](qsizetype i) -> const QString & { return held.at(i).title; }, workers);
