@@ -120,7 +120,7 @@ void TaskRowDelegate::measureTitles(const QStringList &titles)
     if (missing.isEmpty()) {
         return;
     }
-    const QList<int> widths = titleAdvances(title, missing, workerCount(missing.size()) + 1);
+    const QList<int> widths = titleAdvances(title, missing, workerCount(missing.size(), 3) + 1);
     if (m_titleWidths.size() + missing.size() > kMostTitleWidths) {
         m_titleWidths.clear();
     }
@@ -226,9 +226,14 @@ QList<int> TaskRowDelegate::titleAdvances(const QFont &font, const QStringList &
     return job.finish();
 }
 
-int TaskRowDelegate::workerCount(qsizetype titles)
+int TaskRowDelegate::workerCount(qsizetype titles, int most)
 {
-    return titles < kParallelTitles ? 0 : qBound(1, QThread::idealThreadCount(), 4) - 1;
+    // Each thread loads fonts of its own: worth it for a few thousand titles, not for fewer.
+    if (titles < kParallelTitles) {
+        return 0;
+    }
+    constexpr qsizetype kTitlesPerThread = 5000;
+    return int(qBound(qsizetype(1), qMin(qsizetype(QThread::idealThreadCount()) - 1, titles / kTitlesPerThread), qsizetype(most)));
 }
 
 std::shared_ptr<TaskRowDelegate::TitlePrefetch> TaskRowDelegate::prefetchTitles(const QFont &viewFont, const QList<TaskItem> &tasks)
@@ -240,7 +245,7 @@ std::shared_ptr<TaskRowDelegate::TitlePrefetch> TaskRowDelegate::prefetchTitles(
     prefetch->viewFont = viewFont;
     prefetch->tasks = tasks;
     // The thread that builds the window is busy until the first layout, when it joins in.
-    const int workers = qBound(1, QThread::idealThreadCount() - 1, 6);
+    const int workers = workerCount(tasks.size(), 6);
     const QList<TaskItem> &held = prefetch->tasks;
     prefetch->job = std::make_unique<TitleJob>(pixelFont(viewFont, kTitleSize), held.size(),
                                                [&held](qsizetype i) -> const QString & { return held.at(i).title; }, workers);

@@ -94,8 +94,8 @@ private:
     [[nodiscard]] Geometry geometry(const QRect &itemRect, const TaskListModel::RowShape &shape) const;
 
     class TitleJob;
-    // The extra threads measureTitles uses for this many titles.
-    [[nodiscard]] static int workerCount(qsizetype titles);
+    // The threads besides the asking one that measure this many titles, at most `most`.
+    [[nodiscard]] static int workerCount(qsizetype titles, int most);
 
     QAbstractItemView *m_view;
     std::shared_ptr<TitlePrefetch> m_prefetch;
