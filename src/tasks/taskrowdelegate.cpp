@@ -166,7 +166,14 @@ public:
     TitleJob(const TitleJob &) = delete;
     TitleJob &operator=(const TitleJob &) = delete;
 
-    ~TitleJob() { finish(); }
+    // Dropped unfinished: the workers take no more slices.
+    ~TitleJob()
+    {
+        m_next.store(m_widths.size());
+        for (const std::unique_ptr<QThread> &worker : m_workers) {
+            worker->wait();
+        }
+    }
 
     // Every width, once measured.
     const QList<int> &finish()

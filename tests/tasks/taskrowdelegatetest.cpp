@@ -13,6 +13,8 @@
 #include <QIdentityProxyModel>
 #include <QTest>
 
+#include <memory>
+
 using Builders::makeTask;
 using Builders::makeWorkspace;
 
@@ -184,6 +186,20 @@ private Q_SLOTS:
         // Narrower: titles that fitted now wrap, from the widths kept.
         window.window.resize(420, 720);
         QCoreApplication::processEvents();
+        compareRowsWithRoles(window);
+    }
+
+    void aPaneDroppedBeforeItsLayoutStopsMeasuring()
+    {
+        // Its titles were being measured ahead of a layout that never comes.
+        StoreFixture fixture;
+        SampleWorkspace::open(fixture, variedWorkspace(int(TaskRowDelegate::kParallelTitles / kTitles.size()) + 1));
+        UserDefaults defaults;
+        auto pane = std::make_unique<TaskPane>(fixture.store(), defaults);
+        pane.reset();
+        // Measuring on threads goes on working for the next pane.
+        Window window(variedWorkspace(1));
+        QVERIFY(QTest::qWaitForWindowExposed(&window.window));
         compareRowsWithRoles(window);
     }
 };
