@@ -13,9 +13,10 @@
 
 namespace {
 
-QString displayTitle(const TaskItem &task)
+const QString &displayTitle(const TaskItem &task)
 {
-    return task.title.isEmpty() ? QStringLiteral("无标题任务") : task.title;
+    static const QString untitled = QStringLiteral("无标题任务");
+    return task.title.isEmpty() ? untitled : task.title;
 }
 
 size_t hashInstant(const std::optional<Instant> &instant, size_t seed)
@@ -166,6 +167,47 @@ Qt::ItemFlags TaskListModel::flags(const QModelIndex &index) const
         return Qt::ItemIsEnabled;
     }
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+std::optional<TaskListModel::RowShape> TaskListModel::rowShape(int row) const
+{
+    if (row < 0 || row >= m_rows.size()) {
+        return std::nullopt;
+    }
+    const Row &entry = m_rows.at(row);
+    RowShape shape;
+    shape.kind = entry.kind;
+    if (entry.kind == Kind::Section) {
+        shape.firstSection = entry.firstSection;
+        shape.titleRef = &entry.title;
+        return shape;
+    }
+    if (isStale()) {
+        return std::nullopt;
+    }
+    const TaskItem &task = *entry.task;
+    shape.titleRef = &displayTitle(task);
+    // The notes line only turns line breaks into spaces, so it is empty exactly when the notes are.
+    shape.secondLine = !task.notes.isEmpty() || entry.liveSubtasks > 0;
+    shape.allDay = task.allDay;
+    shape.expandable = entry.kind == Kind::Task && entry.liveSubtasks > 0;
+    shape.hasEnd = task.end.has_value();
+    return shape;
+}
+
+QStringList TaskListModel::taskRowTitles() const
+{
+    QStringList titles;
+    if (isStale()) {
+        return titles;
+    }
+    titles.reserve(m_rows.size());
+    for (const Row &row : m_rows) {
+        if (row.kind != Kind::Section) {
+            titles.append(displayTitle(*row.task));
+        }
+    }
+    return titles;
 }
 
 void TaskListModel::setFilterPriority(int priority)

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class Store;
 
 // The task pane's list as one flat model: a header row per section, then its task rows, each
@@ -59,6 +61,28 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // What a row's height depends on, read without a QVariant per role: laying out 100,000 rows
+    // asks for each of them. The same values data() gives for those roles.
+    struct RowShape
+    {
+        Kind kind = Kind::Section;
+        bool firstSection = false;
+        // Qt::DisplayRole: the model's own text where it has one (not copied for each of
+        // 100,000 rows), else `title`.
+        const QString *titleRef = nullptr;
+        QString title;
+        [[nodiscard]] const QString &text() const { return titleRef ? *titleRef : title; }
+        // A notes or progress line under the title.
+        bool secondLine = false;
+        bool allDay = false;
+        bool expandable = false;
+        bool hasEnd = false;
+    };
+    // Empty where data() has nothing to give: a task row between a store change and its refresh.
+    [[nodiscard]] std::optional<RowShape> rowShape(int row) const;
+    // Qt::DisplayRole of every task and sub-task row, in row order.
+    [[nodiscard]] QStringList taskRowTitles() const;
 
     // -1 for every priority, 0…3 for one.
     [[nodiscard]] int filterPriority() const { return m_filterPriority; }

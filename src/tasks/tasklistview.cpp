@@ -380,6 +380,32 @@ void TaskListView::checkChangedHeights()
     }
 }
 
+void TaskListView::doItemsLayout()
+{
+    // Called once from the constructor too, before the list has its model.
+    if (model() != &m_model) {
+        QListView::doItemsLayout();
+        return;
+    }
+    // A layout asks every row for its height, and that needs the title's width: a long list
+    // not measured yet (the launch) is measured here first, on a few threads at once.
+    m_delegate->takePrefetchedTitles();
+    if (m_model.rowCount() - m_delegate->measuredTitleCount() >= TaskRowDelegate::kParallelTitles) {
+        m_delegate->measureTitles(m_model.taskRowTitles());
+    }
+    // Rows that surely overflow the viewport will show the scroll bar, which narrows the rows and
+    // lays them all out again. Shown first, it lets them be laid out once, at their final width.
+    QScrollBar *bar = verticalScrollBar();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && bar->maximum() <= bar->minimum()
+        && qint64(m_model.rowCount()) * m_delegate->minimumRowHeight() > viewport()->height()) {
+        bar->setRange(0, 1);
+        // The scroll area places its bars again on a policy change; its range slot is queued.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    QListView::doItemsLayout();
+}
+
 void TaskListView::resizeEvent(QResizeEvent *event)
 {
     m_delegate->setRowWidth(viewport()->width());

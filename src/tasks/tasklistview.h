@@ -34,6 +34,7 @@ public:
     [[nodiscard]] QMenu *openMenu() const { return m_menu; }
     // The menu for the row at a viewport point; what a secondary click shows.
     void showMenuAt(const QPoint &point);
+    void doItemsLayout() override;
 
 protected:
     [[nodiscard]] QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;

@@ -16,6 +16,7 @@
 #include "tasksections.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -25,7 +26,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -143,6 +147,9 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_defaults(defaults)
+    // The titles of a long list take a while to measure: other threads start on them while the
+    // model and the window around the list are built.
+    , m_titlePrefetch(TaskRowDelegate::prefetchTitles(QApplication::font(), store.data().tasks))
     , m_model(new TaskListModel(store, this))
     , m_drag(new TaskDragState(this))
     , m_list(new TaskListView(store, *m_model, *m_drag))
@@ -168,6 +175,10 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     , m_dragPreview(new DragPreviewCard(this))
 {
     setObjectName(QStringLiteral("taskPane"));
+    m_list->rowDelegate()->adoptTitlePrefetch(std::exchange(m_titlePrefetch, nullptr));
+    // A pane built hidden is not laid out soon: its prefetch is taken at the first turn of the
+    // event loop all the same, so it holds the store's tasks no longer than that.
+    QTimer::singleShot(0, m_list, [list = m_list] { list->rowDelegate()->takePrefetchedTitles(); });
 
     // Header and tools.
     m_title->setObjectName(QStringLiteral("paneTitle"));

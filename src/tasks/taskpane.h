@@ -1,7 +1,11 @@
 #pragma once
 
+#include "taskrowdelegate.h"
+
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class EmptyWorkspace;
 class QActionGroup;
@@ -70,6 +74,8 @@ private:
 
     Store &m_store;
     UserDefaults &m_defaults;
+    // Started before the model is built, handed to the list's delegate once it exists.
+    std::shared_ptr<TaskRowDelegate::TitlePrefetch> m_titlePrefetch;
     TaskListModel *m_model;
     TaskDragState *m_drag;
     TaskListView *m_list;

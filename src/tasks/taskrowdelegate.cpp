@@ -12,6 +12,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,6 +43,7 @@ constexpr double kDraggedOpacity = 0.35;
 constexpr int kMarkerInset = 24;
 constexpr int kMarkerDot = 6;
 constexpr int kMarkerLine = 2;
+constexpr qsizetype kMostTitleWidths = 250000;
 
 QColor withAlpha(QColor colour, double alpha)
 {
@@ -51,9 +58,9 @@ QFont pixelFont(QFont font, int size, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-int sectionTopPadding(const QModelIndex &index)
+int sectionTopPadding(bool firstSection)
 {
-    return index.data(TaskListModel::FirstSectionRole).toBool() ? 8 : 20;
+    return firstSection ? 8 : 20;
 }
 
 } // namespace
@@ -83,7 +90,7 @@ int TaskRowDelegate::titleLineCount(const QString &title, int width) const
     if (found == m_titleWidths.constEnd()) {
         // Above the most tasks a workspace holds: a smaller bound cleared the cache part-way
         // through every layout of a long list, which then measured every title again.
-        if (m_titleWidths.size() > 250000) {
+        if (m_titleWidths.size() > kMostTitleWidths) {
             m_titleWidths.clear();
         }
         found = m_titleWidths.insert(title, fonts().titleMetrics.horizontalAdvance(title));
@@ -91,34 +98,248 @@ int TaskRowDelegate::titleLineCount(const QString &title, int width) const
     return *found > width ? 2 : 1;
 }
 
-int TaskRowDelegate::textBlockHeight(const QModelIndex &index, int textWidth) const
+int TaskRowDelegate::minimumRowHeight() const
+{
+    return qMin(kMinimumHeight, sectionHeight(true));
+}
+
+int TaskRowDelegate::sectionHeight(bool firstSection) const
+{
+    return sectionTopPadding(firstSection) + fonts().sectionTitleHeight + 6;
+}
+
+void TaskRowDelegate::measureTitles(const QStringList &titles)
+{
+    const QFont title = fonts().title;
+    QStringList missing;
+    for (const QString &text : titles) {
+        if (!m_titleWidths.contains(text)) {
+            missing.append(text);
+        }
+    }
+    if (missing.isEmpty()) {
+        return;
+    }
+    const QList<int> widths = titleAdvances(title, missing, workerCount(missing.size(), 3) + 1);
+    if (m_titleWidths.size() + missing.size() > kMostTitleWidths) {
+        m_titleWidths.clear();
+    }
+    m_titleWidths.reserve(m_titleWidths.size() + missing.size());
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        m_titleWidths.insert(missing.at(i), widths.at(i));
+    }
+}
+
+// Measures titles in slices that the threads take in turn until none is left: the workers it
+// starts, and at finish() the thread that asks.
+class TaskRowDelegate::TitleJob
+{
+public:
+    using Title = std::function<const QString &(qsizetype)>;
+
+    TitleJob(const QFont &font, qsizetype count, Title title, int workers)
+        : m_font(font)
+        , m_title(std::move(title))
+        , m_widths(count)
+        , m_out(m_widths.data())
+    {
+        // A QFont's copies share the font engines it has loaded, and those are for one thread at
+        // a time; a copy whose size is changed and set back loads its own in the thread using it.
+        m_fonts.reserve(size_t(qMax(0, workers)));
+        for (int i = 0; i < workers; ++i) {
+            QFont copy(font);
+            if (copy.pixelSize() > 0) {
+                copy.setPixelSize(copy.pixelSize() + 1);
+                copy.setPixelSize(font.pixelSize());
+            } else {
+                copy.setPointSizeF(copy.pointSizeF() + 1);
+                copy.setPointSizeF(font.pointSizeF());
+            }
+            m_fonts.push_back(copy);
+        }
+        for (const QFont &own : m_fonts) {
+            m_workers.emplace_back(QThread::create([this, &own] { measure(own); }));
+            m_workers.back()->start();
+        }
+    }
+
+    TitleJob(const TitleJob &) = delete;
+    TitleJob &operator=(const TitleJob &) = delete;
+
+    // Dropped unfinished: the workers take no more slices.
+    ~TitleJob()
+    {
+        m_next.store(m_widths.size());
+        for (const std::unique_ptr<QThread> &worker : m_workers) {
+            worker->wait();
+        }
+    }
+
+    // Every width, once measured.
+    const QList<int> &finish()
+    {
+        if (!m_finished) {
+            measure(m_font);
+            for (const std::unique_ptr<QThread> &worker : m_workers) {
+                worker->wait();
+            }
+            m_finished = true;
+        }
+        return m_widths;
+    }
+
+private:
+    void measure(const QFont &font)
+    {
+        constexpr qsizetype kSlice = 256;
+        const QFontMetrics metrics(font);
+        const qsizetype count = m_widths.size();
+        for (qsizetype from = m_next.fetch_add(kSlice); from < count; from = m_next.fetch_add(kSlice)) {
+            const qsizetype to = qMin(from + kSlice, count);
+            for (qsizetype i = from; i < to; ++i) {
+                m_out[i] = metrics.horizontalAdvance(m_title(i));
+            }
+        }
+    }
+
+    QFont m_font;
+    Title m_title;
+    QList<int> m_widths;
+    // Where the threads write: taken once, as the list must not detach meanwhile.
+    int *m_out;
+    std::atomic<qsizetype> m_next { 0 };
+    std::vector<QFont> m_fonts;
+    std::vector<std::unique_ptr<QThread>> m_workers;
+    bool m_finished = false;
+};
+
+// The tasks are a shared copy: their titles stay as they were while the threads read them.
+struct TaskRowDelegate::TitlePrefetch
+{
+    QFont viewFont;
+    QList<TaskItem> tasks;
+    std::unique_ptr<TitleJob> job;
+};
+
+TaskRowDelegate::~TaskRowDelegate() = default;
+
+QList<int> TaskRowDelegate::titleAdvances(const QFont &font, const QStringList &titles, int threads)
+{
+    if (titles.isEmpty()) {
+        return {};
+    }
+    const int workers = int(qBound(qsizetype(1), qsizetype(threads), titles.size())) - 1;
+    TitleJob job(font, titles.size(), [&titles](qsizetype i) -> const QString & { return titles.at(i); }, workers);
+    return job.finish();
+}
+
+int TaskRowDelegate::workerCount(qsizetype titles, int most)
+{
+    // Each thread loads fonts of its own: worth it for a few thousand titles, not for fewer.
+    if (titles < kParallelTitles) {
+        return 0;
+    }
+    constexpr qsizetype kTitlesPerThread = 5000;
+    return int(qBound(qsizetype(1), qMin(qsizetype(QThread::idealThreadCount()) - 1, titles / kTitlesPerThread), qsizetype(most)));
+}
+
+std::shared_ptr<TaskRowDelegate::TitlePrefetch> TaskRowDelegate::prefetchTitles(const QFont &viewFont, const QList<TaskItem> &tasks)
+{
+    if (tasks.size() < kParallelTitles) {
+        return nullptr;
+    }
+    auto prefetch = std::make_shared<TitlePrefetch>();
+    prefetch->viewFont = viewFont;
+    prefetch->tasks = tasks;
+    // The thread that builds the window is busy until the first layout, when it joins in.
+    const int workers = workerCount(tasks.size(), 6);
+    const QList<TaskItem> &held = prefetch->tasks;
+    prefetch->job = std::make_unique<TitleJob>(pixelFont(viewFont, kTitleSize), held.size(),
+                                               [&held](qsizetype i) -> const QString & { return held.at(i).title; }, workers);
+    return prefetch;
+}
+
+void TaskRowDelegate::adoptTitlePrefetch(std::shared_ptr<TitlePrefetch> prefetch)
+{
+    m_prefetch = std::move(prefetch);
+}
+
+void TaskRowDelegate::takePrefetchedTitles()
+{
+    if (!m_prefetch) {
+        return;
+    }
+    const std::shared_ptr<TitlePrefetch> prefetch = std::exchange(m_prefetch, nullptr);
+    const QList<int> &widths = prefetch->job->finish();
+    // Measured for the font the view was expected to have; another one measures anew.
+    if (!(prefetch->viewFont == m_view->font())) {
+        return;
+    }
+    (void)fonts();
+    if (m_titleWidths.size() + widths.size() > kMostTitleWidths) {
+        m_titleWidths.clear();
+    }
+    m_titleWidths.reserve(m_titleWidths.size() + widths.size());
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        const QString &title = prefetch->tasks.at(i).title;
+        // An empty title shows a placeholder instead, measured when asked for.
+        if (!title.isEmpty()) {
+            m_titleWidths.insert(title, widths.at(i));
+        }
+    }
+}
+
+int TaskRowDelegate::textBlockHeight(const TaskListModel::RowShape &shape, int textWidth) const
 {
     const Fonts &metrics = fonts();
-    const int lines = titleLineCount(index.data(Qt::DisplayRole).toString(), textWidth);
+    const int lines = titleLineCount(shape.text(), textWidth);
     int height = qMax(kTitleMinimumHeight, lines * metrics.titleMetrics.height() + (lines - 1) * kTitleLineSpacing);
-    if (!index.data(TaskListModel::NotesLineRole).toString().isEmpty() || !index.data(TaskListModel::ProgressRole).toString().isEmpty()) {
+    if (shape.secondLine) {
         height += kSecondLineGap + metrics.notesHeight;
     }
     return height;
 }
 
+TaskListModel::RowShape TaskRowDelegate::shapeOf(const QModelIndex &index)
+{
+    if (const auto *model = qobject_cast<const TaskListModel *>(index.model()); model && !index.parent().isValid()) {
+        if (auto shape = model->rowShape(index.row())) {
+            return std::move(*shape);
+        }
+    }
+    TaskListModel::RowShape shape;
+    shape.kind = index.data(TaskListModel::KindRole).value<TaskListModel::Kind>();
+    shape.firstSection = index.data(TaskListModel::FirstSectionRole).toBool();
+    shape.title = index.data(Qt::DisplayRole).toString();
+    shape.secondLine = !index.data(TaskListModel::NotesLineRole).toString().isEmpty() || !index.data(TaskListModel::ProgressRole).toString().isEmpty();
+    shape.allDay = index.data(TaskListModel::AllDayRole).toBool();
+    shape.expandable = index.data(TaskListModel::ExpandableRole).toBool();
+    shape.hasEnd = index.data(TaskListModel::HasEndRole).toBool();
+    return shape;
+}
+
 TaskRowDelegate::Geometry TaskRowDelegate::geometry(const QRect &itemRect, const QModelIndex &index) const
 {
+    return geometry(itemRect, shapeOf(index));
+}
+
+TaskRowDelegate::Geometry TaskRowDelegate::geometry(const QRect &itemRect, const TaskListModel::RowShape &shape) const
+{
     Geometry result;
-    const int indent = index.data(TaskListModel::KindRole).value<TaskListModel::Kind>() == TaskListModel::Kind::Subtask ? kSubtaskIndent : 0;
+    const int indent = shape.kind == TaskListModel::Kind::Subtask ? kSubtaskIndent : 0;
     result.background = itemRect.adjusted(kOuterPadding + indent, 0, -kOuterPadding, 0);
     const QRect content = result.background.adjusted(kInnerPaddingX, kInnerPaddingY, -kInnerPaddingX, -kInnerPaddingY);
 
-    const int timeWidth = index.data(TaskListModel::AllDayRole).toBool() ? TaskTimeColumn::kAllDayWidth : TaskTimeColumn::kTimedWidth;
+    const int timeWidth = shape.allDay ? TaskTimeColumn::kAllDayWidth : TaskTimeColumn::kTimedWidth;
     result.time = QRect(content.right() + 1 - timeWidth, content.top(), timeWidth, content.height());
     int textRight = result.time.left() - kSpacing;
-    if (index.data(TaskListModel::ExpandableRole).toBool()) {
+    if (shape.expandable) {
         result.chevron = QRect(textRight - kChevronWidth, content.top(), kChevronWidth, content.height());
         textRight = result.chevron.left() - kSpacing;
     }
     const int textLeft = content.left() + kStatusSide + kSpacing;
     const int textWidth = qMax(1, textRight - textLeft);
-    const int block = textBlockHeight(index, textWidth);
+    const int block = textBlockHeight(shape, textWidth);
     const int blockTop = content.top() + qMax(0, (content.height() - block) / 2);
     result.status = QRect(content.left(), blockTop, kStatusSide, kStatusSide);
     result.text = QRect(textLeft, blockTop, textWidth, block);
@@ -153,12 +374,13 @@ void TaskRowDelegate::paintMarker(QPainter *painter, const QRect &itemRect) cons
 QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const int width = qMax(1, m_rowWidth);
-    if (index.data(TaskListModel::KindRole).value<TaskListModel::Kind>() == TaskListModel::Kind::Section) {
-        return QSize(width, sectionTopPadding(index) + fonts().sectionTitleHeight + 6);
+    const TaskListModel::RowShape shape = shapeOf(index);
+    if (shape.kind == TaskListModel::Kind::Section) {
+        return QSize(width, sectionHeight(shape.firstSection));
     }
     // Row height follows the title's line count at this width; the geometry is the one painted.
-    const Geometry parts = geometry(QRect(0, 0, width, kMinimumHeight), index);
-    const int timeHeight = index.data(TaskListModel::HasEndRole).toBool() ? fonts().twoTimeLines : fonts().oneTimeLine;
+    const Geometry parts = geometry(QRect(0, 0, width, kMinimumHeight), shape);
+    const int timeHeight = shape.hasEnd ? fonts().twoTimeLines : fonts().oneTimeLine;
     const int content = qMax(parts.text.height(), timeHeight);
     return QSize(width, qMax(kMinimumHeight, content + 2 * kInnerPaddingY));
 }
@@ -198,7 +420,7 @@ void TaskRowDelegate::paintSection(QPainter *painter, const QStyleOptionViewItem
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics countMetrics(countFont);
     const int left = option.rect.left() + 28;
-    const int baseline = option.rect.top() + sectionTopPadding(index) + titleMetrics.ascent();
+    const int baseline = option.rect.top() + sectionTopPadding(index.data(TaskListModel::FirstSectionRole).toBool()) + titleMetrics.ascent();
     const int available = option.rect.width() - 56;
     const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideRight, qMax(0, available - 40));
     painter->save();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "tasklistmodel.h"
+
 #include <QFontMetrics>
 #include <QHash>
 #include <QStyledItemDelegate>
 
+#include <memory>
 #include <optional>
 
 class QAbstractItemView;
@@ -27,6 +30,7 @@ public:
     };
 
     explicit TaskRowDelegate(QAbstractItemView *view);
+    ~TaskRowDelegate() override;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -42,6 +46,29 @@ public:
     [[nodiscard]] static QRect markerRect(const QRect &itemRect, bool after);
     // The width rows are laid out for (the view's viewport width).
     void setRowWidth(int width) { m_rowWidth = width; }
+
+    // Measures the titles not measured yet, so the next layout finds them all; many at once are
+    // spread over a few threads. A layout that follows gives the same heights with or without it.
+    void measureTitles(const QStringList &titles);
+    // No row is shorter.
+    [[nodiscard]] int minimumRowHeight() const;
+    // How many title widths are kept.
+    [[nodiscard]] qsizetype measuredTitleCount() const { return m_titleWidths.size(); }
+    // QFontMetrics(font).horizontalAdvance of each title, worked out on up to `threads` threads.
+    [[nodiscard]] static QList<int> titleAdvances(const QFont &font, const QStringList &titles, int threads);
+    // From this many titles on, measureTitles uses more than one thread.
+    static constexpr qsizetype kParallelTitles = 4000;
+
+    // Titles measured on other threads while the window around the list is still being built.
+    struct TitlePrefetch;
+    // Starts measuring the tasks' titles as rows in a view of `viewFont` show them; nothing for
+    // a short list. Waited for when dropped.
+    [[nodiscard]] static std::shared_ptr<TitlePrefetch> prefetchTitles(const QFont &viewFont, const QList<TaskItem> &tasks);
+    // Widths the next layout takes from the prefetch (once it has finished) instead of measuring;
+    // unused when the view's font is not the one they were measured for.
+    void adoptTitlePrefetch(std::shared_ptr<TitlePrefetch> prefetch);
+    // Waits for an adopted prefetch and keeps its widths.
+    void takePrefetchedTitles();
 
 private:
     void paintSection(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
@@ -60,9 +87,18 @@ private:
     };
     [[nodiscard]] const Fonts &fonts() const;
     [[nodiscard]] int titleLineCount(const QString &title, int width) const;
-    [[nodiscard]] int textBlockHeight(const QModelIndex &index, int textWidth) const;
+    [[nodiscard]] int sectionHeight(bool firstSection) const;
+    [[nodiscard]] int textBlockHeight(const TaskListModel::RowShape &shape, int textWidth) const;
+    // The row's shape from the model when it is a TaskListModel, else from its roles.
+    [[nodiscard]] static TaskListModel::RowShape shapeOf(const QModelIndex &index);
+    [[nodiscard]] Geometry geometry(const QRect &itemRect, const TaskListModel::RowShape &shape) const;
+
+    class TitleJob;
+    // The threads besides the asking one that measure this many titles, at most `most`.
+    [[nodiscard]] static int workerCount(qsizetype titles, int most);
 
     QAbstractItemView *m_view;
+    std::shared_ptr<TitlePrefetch> m_prefetch;
     void paintMarker(QPainter *painter, const QRect &itemRect) const;
 
     QString m_hovered;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 [[noreturn]] void missing(QLatin1StringView key)
@@ -181,7 +182,9 @@ void checkIntegerLiterals(QByteArrayView text, const QList<Json::KeyPath> &paths
     const char *const end = p + text.size();
     while (p < end) {
         const char c = *p;
-        if (c == '{' || c == '[') {
+        if (c == ' ' || c == '\n') {
+            ++p; // the indentation of a written file
+        } else if (c == '{' || c == '[') {
             stack.append(Frame { c == '{', {}, {} });
             expectKey = c == '{';
             ++p;
@@ -196,12 +199,22 @@ void checkIntegerLiterals(QByteArrayView text, const QList<Json::KeyPath> &paths
         } else if (c == '"') {
             const char *const start = ++p;
             bool escaped = false;
-            while (p < end && *p != '"') {
-                if (*p == '\\') {
-                    escaped = true;
-                    ++p;
+            // Most of the text is inside strings: jump from backslash to backslash to the quote.
+            for (;;) {
+                const auto *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+                if (quote == nullptr) {
+                    quote = end;
                 }
-                ++p;
+                const auto *backslash = static_cast<const char *>(std::memchr(p, '\\', size_t(quote - p)));
+                if (backslash == nullptr) {
+                    p = quote;
+                    break;
+                }
+                escaped = true;
+                p = backslash + 2;
+                if (p >= end) {
+                    break;
+                }
             }
             const QByteArrayView raw(start, std::min(p, end) - start);
             ++p;

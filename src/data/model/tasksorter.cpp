@@ -15,6 +15,10 @@
 struct TaskSorter::Entry
 {
     const TaskItem *task = nullptr;
+    // The task's order and priority, kept here: comparing them without reaching into the task
+    // keeps a sort of many tasks in the cache.
+    double order = 0;
+    qint64 priority = 0;
     double due = 0;
     std::optional<QCollatorSortKey> caselessTitle;
     std::optional<QCollatorSortKey> casedTitle;
@@ -55,6 +59,8 @@ TaskSorter::Entry TaskSorter::entry(const TaskItem &task, DayEnds *dayEnds) cons
 {
     Entry entry;
     entry.task = &task;
+    entry.order = task.order;
+    entry.priority = task.priority;
     if (m_mode == TaskList::Sort::Date) {
         // All-day tasks of one day mostly share their due instant, and the end of its day takes
         // several time zone lookups: with `dayEnds`, each distinct instant is worked out once.
@@ -79,12 +85,10 @@ TaskSorter::Entry TaskSorter::entry(const TaskItem &task, DayEnds *dayEnds) cons
 
 bool TaskSorter::entryLess(const Entry &a, const Entry &b) const
 {
-    const TaskItem &x = *a.task;
-    const TaskItem &y = *b.task;
     switch (m_mode) {
     case TaskList::Sort::Priority:
-        if (x.priority != y.priority) {
-            return x.priority > y.priority;
+        if (a.priority != b.priority) {
+            return a.priority > b.priority;
         }
         break;
     case TaskList::Sort::Title:
@@ -106,10 +110,10 @@ bool TaskSorter::entryLess(const Entry &a, const Entry &b) const
     case TaskList::Sort::Manual:
         break;
     }
-    if (const int c = compareNumbers(x.order, y.order)) {
+    if (const int c = compareNumbers(a.order, b.order)) {
         return c < 0;
     }
-    return Text::compareScalar(x.id, y.id) < 0;
+    return Text::compareScalar(a.task->id, b.task->id) < 0;
 }
 
 void TaskSorter::sort(QList<TaskItem> &tasks) const

@@ -80,11 +80,25 @@ QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyn
     return writer.take();
 }
 
-// A legacy file is upgraded (and backed up first) even when it reads as version 2.
-bool isLegacy(const QJsonObject &object)
+// Whether a task key of the first format may be in the text: spelled out, or through a \u
+// escape (no other escape gives a letter). Most files have neither, and then no task object
+// needs a look.
+bool mayHoldLegacyTaskKeys(QByteArrayView text)
+{
+    for (const QByteArrayView name : { QByteArrayView("reminderMinutes"), QByteArrayView("repeatRule"), QByteArrayView("nextID"), QByteArrayView("\\u") }) {
+        if (text.contains(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A legacy file is upgraded (and backed up first) even when it reads as version 2. `text` is
+// the document's JSON text.
+bool isLegacy(const QJsonObject &object, QByteArrayView text)
 {
     const QJsonValue tasks = object.value(QStringLiteral("tasks"));
-    if (tasks.isArray()) {
+    if (tasks.isArray() && mayHoldLegacyTaskKeys(text)) {
         const QJsonArray array = tasks.toArray();
         const bool allObjects = std::all_of(array.begin(), array.end(), [](const QJsonValue &v) { return v.isObject(); });
         if (allObjects) {
@@ -204,15 +218,8 @@ void Store::load()
             const Workspace described = m_syncReplica->snapshot.materialize(stored.workspace);
             m_syncReplica = stampReplica(described, stored.workspace);
         }
-        try {
-            FileStore::writeAtomically(filePath(kLastLaunchBackupFile), bytes);
-        } catch (const std::exception &error) {
-            // The file itself read fine: a missing copy of it is no reason to lock the user out.
-            // Were the directory unwritable, the first save reports that on its own.
-            qCWarning(lcData) << "launch copy not written:" << filePath(kLastLaunchBackupFile) << describe(error);
-            setError(kLaunchCopyFailedPrefix + describe(error));
-        }
-        if (isLegacy(document)) {
+        writeLaunchCopy(bytes);
+        if (isLegacy(document, bytes)) {
             FileStore::writeAtomically(filePath(QStringLiteral("升级前备份-") + backupTimestamp() + QStringLiteral(".json")), bytes);
             writeWorkspace(stored.workspace, m_syncReplica);
         }
@@ -220,6 +227,18 @@ void Store::load()
     } catch (const std::exception &error) {
         qCWarning(lcData) << "launch load failed, read-only:" << workspacePath << describe(error);
         failLoad(describe(error));
+    }
+}
+
+void Store::writeLaunchCopy(const QByteArray &bytes)
+{
+    try {
+        FileStore::writeAtomically(filePath(kLastLaunchBackupFile), bytes);
+    } catch (const std::exception &error) {
+        // The file itself read fine: a missing copy of it is no reason to lock the user out.
+        // Were the directory unwritable, the first save reports that on its own.
+        qCWarning(lcData) << "launch copy not written:" << filePath(kLastLaunchBackupFile) << describe(error);
+        setError(kLaunchCopyFailedPrefix + describe(error));
     }
 }
 

@@ -242,6 +242,8 @@ private:
     void load();
     void warmTaskCache();
     void failLoad(const QString &cause);
+    // The copy of the file as launch read it, beside it.
+    void writeLaunchCopy(const QByteArray &bytes);
     void readListPreferences();
     void setStatus(const QString &status);
     void setData(const Workspace &data);

@@ -62,6 +62,24 @@ void TaskSorterTest::order_data()
         << TaskList::Sort::Title
         << QList<TaskItem> { titled(QStringLiteral("a"), QStringLiteral("Ａ"), 0), titled(QStringLiteral("b"), QStringLiteral("A"), 1) }
         << QStringLiteral("b a");
+
+    // All-day tasks due the same day share one key, after the timed tasks of that day.
+    QList<TaskItem> dated;
+    for (const char *id : { "a", "b", "f" }) {
+        TaskItem task = titled(QString::fromLatin1(id), {}, id[0] == 'a' ? 2 : (id[0] == 'b' ? 1 : 3));
+        task.start = Dates::iso(QStringLiteral("2025-03-04T16:00:00Z"));
+        dated.append(task);
+    }
+    TaskItem timed = titled(QStringLiteral("c"), {}, 0);
+    timed.allDay = false;
+    timed.start = Dates::iso(QStringLiteral("2025-03-05T02:00:00Z"));
+    dated.append(timed);
+    TaskItem ranged = titled(QStringLiteral("d"), {}, 0);
+    ranged.start = Dates::iso(QStringLiteral("2025-03-03T16:00:00Z"));
+    ranged.end = Dates::iso(QStringLiteral("2025-03-04T16:00:00Z"));
+    dated.append(ranged);
+    dated.append(titled(QStringLiteral("e"), {}, 0));
+    QTest::newRow("all-day tasks of one day") << TaskList::Sort::Date << dated << QStringLiteral("c d b a f e");
 }
 
 void TaskSorterTest::order()

@@ -211,6 +211,11 @@ void StoreTest::legacyFileIsBackedUpAndUpgraded_data()
         R"({"version":1,"lists":[{"id":"inbox","name":"收件箱","color":"blue"},{"id":"W","name":"工作","color":"teal"}],"tasks":[{"id":"t","title":"a","listID":"W"}]})");
     QTest::newRow("version 2 with repeatRule") << QByteArray(
         R"({"version":2,"folders":[{"id":"W","name":"工作","color":"teal"}],"tasks":[{"id":"t","title":"a","folderID":"W","repeatRule":"daily"}]})");
+    QTest::newRow("version 2 with an escaped reminderMinutes") << QByteArray(
+        R"({"version":2,"folders":[{"id":"W","name":"工作","color":"teal"}],"tasks":[{"id":"t","title":"a\n","folderID":"W","\u0072eminderMinutes":15}]})");
+    QTest::newRow("version 2 with nextID after other tasks") << QByteArray(
+        R"({"version":2,"folders":[{"id":"W","name":"工作","color":"teal"}],"tasks":[{"id":"t","title":"a","folderID":"W"},)"
+        R"({"id":"u","title":"b","notes":"c:\\u","nextID":3}]})");
 }
 
 void StoreTest::legacyFileIsBackedUpAndUpgraded()
