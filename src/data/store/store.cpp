@@ -22,7 +22,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -85,8 +87,15 @@ QByteArray encodeStored(const Workspace &workspace, const std::optional<LocalSyn
 // needs a look.
 bool mayHoldLegacyTaskKeys(QByteArrayView text)
 {
-    for (const QByteArrayView name : { QByteArrayView("reminderMinutes"), QByteArrayView("repeatRule"), QByteArrayView("nextID"), QByteArrayView("\\u") }) {
-        if (text.contains(name)) {
+    // A file of 100,000 tasks is some 40 MB: the searches skip ahead by whole names.
+    const std::string_view all(text.data(), size_t(text.size()));
+    for (const std::string_view name : { std::string_view("reminderMinutes"), std::string_view("repeatRule"), std::string_view("nextID") }) {
+        if (std::search(all.begin(), all.end(), std::boyer_moore_horspool_searcher(name.begin(), name.end())) != all.end()) {
+            return true;
+        }
+    }
+    for (size_t at = all.find('\\'); at != std::string_view::npos; at = all.find('\\', at + 2)) {
+        if (at + 1 < all.size() && all[at + 1] == 'u') {
             return true;
         }
     }
