@@ -450,10 +450,9 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
         setError(describe(error));
         return false;
     }
+    const bool could = canUndo();
     if (recordUndo) {
-        const bool could = canUndo();
         m_history.push(previous, next, m_nextEditSequence, kHistoryLimit, sameCount || grown ? &changed : nullptr);
-        historyChanged(could);
     } else {
         m_history.follow(previous, next, sameCount ? &changed : nullptr);
     }
@@ -463,8 +462,12 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
     m_data = std::move(next);
     ++m_dataVersion;
     m_lastReplacement.reset();
-    // On disk before the views redraw: at 100,000 tasks they take longer than the save.
+    // On disk before the views redraw (the undo command among them): at 100,000 tasks they
+    // take longer than the save.
     commitSave();
+    if (recordUndo) {
+        historyChanged(could);
+    }
     Q_EMIT dataChanged();
     return true;
 }
@@ -482,10 +485,9 @@ bool Store::replaceTask(bool recordUndo, qsizetype index, TaskItem task)
         setError(describe(error));
         return false;
     }
+    const bool could = canUndo();
     if (recordUndo) {
-        const bool could = canUndo();
         m_history.pushTask(m_data, index, old, m_nextEditSequence, kHistoryLimit);
-        historyChanged(could);
     } else {
         m_history.followTask(index, old);
     }
@@ -494,6 +496,9 @@ bool Store::replaceTask(bool recordUndo, qsizetype index, TaskItem task)
     m_lastReplacement = TaskReplacement { index, std::exchange(m_data.tasks[index], std::move(task)) };
     ++m_dataVersion;
     commitSave();
+    if (recordUndo) {
+        historyChanged(could);
+    }
     Q_EMIT dataChanged();
     return true;
 }

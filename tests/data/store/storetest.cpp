@@ -483,17 +483,20 @@ void StoreTest::editIsOnDiskBeforeViewsHearOfIt()
     }
     QStringList titlesOnDisk;
     QObject view;
-    QObject::connect(&store, &Store::dataChanged, &view, [&] {
+    const auto readTitle = [&] {
         const QJsonObject saved = readObject(fixture, QStringLiteral("workspace.json"));
         titlesOnDisk.append(saved.value(QStringLiteral("tasks")).toArray().first().toObject().value(QStringLiteral("title")).toString());
-    });
+    };
+    // The undo command turns on with the first edit: it too is told after the save.
+    QObject::connect(&store, &Store::canUndoChanged, &view, readTitle);
+    QObject::connect(&store, &Store::dataChanged, &view, readTitle);
     store.updateTask(true, QStringLiteral("A"), [moveToFolder](TaskItem &task) {
         task.title = QStringLiteral("新标题");
         if (moveToFolder) {
             task.folderID = QStringLiteral("F");
         }
     });
-    QCOMPARE(titlesOnDisk, QStringList { QStringLiteral("新标题") });
+    QCOMPARE(titlesOnDisk, (QStringList { QStringLiteral("新标题"), QStringLiteral("新标题") }));
 }
 
 void StoreTest::noOpEditChangesNothing()
