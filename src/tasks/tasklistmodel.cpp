@@ -301,15 +301,9 @@ QList<TaskListModel::Row> TaskListModel::buildRows()
         qsizetype done = 0;
     };
     QHash<QString, Progress> progress;
-    m_parentKeys.clear();
     for (const TaskItem &task : m_store.data().tasks) {
-        if (!task.parentID) {
-            continue;
-        }
-        const QString parent = Text::key(*task.parentID);
-        m_parentKeys.insert(parent);
-        if (!task.isTrashed()) {
-            Progress &entry = progress[parent];
+        if (task.parentID && !task.isTrashed()) {
+            Progress &entry = progress[Text::key(*task.parentID)];
             ++entry.live;
             if (task.isCompleted()) {
                 ++entry.done;
@@ -411,8 +405,7 @@ bool TaskListModel::refreshReplacedTask()
 
     // The task left the list (completed, reopened out of the completed list, trashed). A
     // sub-task or a parent changes other rows too: progress, or which tasks stand alone.
-    if (row < 0 || m_rows.at(row).kind != Kind::Task || task.parentID || before.parentID || m_parentKeys.contains(Text::key(task.id))
-        || isListed(task)) {
+    if (row < 0 || m_rows.at(row).kind != Kind::Task || isListed(task) || !m_store.lastReplacementIsLone()) {
         return false;
     }
     qsizetype header = row - 1;

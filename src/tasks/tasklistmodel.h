@@ -156,6 +156,4 @@ private:
     // timed tasks were judged by.
     quint64 m_builtVersion = 0;
     Instant m_builtNow;
-    // Text::key of every id a task names as its parent.
-    QSet<QString> m_parentKeys;
 };

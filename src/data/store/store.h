@@ -74,6 +74,9 @@ public:
         TaskItem before;
     };
     [[nodiscard]] const std::optional<TaskReplacement> &lastReplacement() const { return m_lastReplacement; }
+    // Whether that replaced task is, before and after, neither a sub-task nor any task's parent:
+    // then only its own rows and counts can have changed.
+    [[nodiscard]] bool lastReplacementIsLone() const;
     [[nodiscard]] const QString &selection() const { return m_selection; }
     void setSelection(const QString &selection);
     [[nodiscard]] const QString &module() const { return m_module; }

@@ -9,6 +9,16 @@ qsizetype Store::tasksMatching(const QString &listID, Instant date) const
     return TaskQueries::tasksMatching(m_data, listID, date, calendar());
 }
 
+bool Store::lastReplacementIsLone() const
+{
+    if (!m_lastReplacement) {
+        return false;
+    }
+    const TaskItem &before = m_lastReplacement->before;
+    const TaskItem &after = m_data.tasks.at(m_lastReplacement->index);
+    return !before.parentID && Text::equivalent(before.id, after.id) && TaskQueries::isLone(m_data, after);
+}
+
 ListCounts Store::listCounts(Instant date) const
 {
     const PlannerCalendar calendar = this->calendar();
@@ -22,10 +32,9 @@ ListCounts Store::listCounts(Instant date) const
     if (sameDay && m_countsCache->dataVersion + 1 == m_dataVersion && m_lastReplacement) {
         // One task replaced in place: when it has no parent and no sub-tasks, only its own
         // counts change.
-        const TaskItem &after = m_data.tasks.at(m_lastReplacement->index);
-        const TaskItem &before = m_lastReplacement->before;
-        if (!before.parentID && Text::equivalent(before.id, after.id) && TaskQueries::isLone(m_data, after)) {
-            m_countsCache->counts = TaskQueries::replacedLoneTask(m_countsCache->counts, before, after, date, calendar);
+        if (lastReplacementIsLone()) {
+            m_countsCache->counts
+                = TaskQueries::replacedLoneTask(m_countsCache->counts, m_lastReplacement->before, m_data.tasks.at(m_lastReplacement->index), date, calendar);
             m_countsCache->dataVersion = m_dataVersion;
             return m_countsCache->counts;
         }
