@@ -446,8 +446,7 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
         }
         stamped = stampReplica(previous, next);
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "edit refused:" << describe(error);
-        setError(describe(error));
+        refuseEdit(error);
         return false;
     }
     const bool could = canUndo();
@@ -460,15 +459,8 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
     // Known to differ: publish without comparing the whole workspace again.
     m_taskJsonCache.forgetReleased();
     m_data = std::move(next);
-    ++m_dataVersion;
     m_lastReplacement.reset();
-    // On disk before the views redraw (the undo command among them): at 100,000 tasks they
-    // take longer than the save.
-    commitSave();
-    if (recordUndo) {
-        historyChanged(could);
-    }
-    Q_EMIT dataChanged();
+    publishEdit(recordUndo, could);
     return true;
 }
 
@@ -481,8 +473,7 @@ bool Store::replaceTask(bool recordUndo, qsizetype index, TaskItem task)
     try {
         m_data.validateReplacement(index, task);
     } catch (const std::exception &error) {
-        qCWarning(lcData) << "edit refused:" << describe(error);
-        setError(describe(error));
+        refuseEdit(error);
         return false;
     }
     const bool could = canUndo();
@@ -494,13 +485,26 @@ bool Store::replaceTask(bool recordUndo, qsizetype index, TaskItem task)
     // Nothing else shares the list now, so this changes one element rather than copying all.
     m_taskJsonCache.release(m_data.tasks, index);
     m_lastReplacement = TaskReplacement { index, std::exchange(m_data.tasks[index], std::move(task)) };
+    publishEdit(recordUndo, could);
+    return true;
+}
+
+void Store::refuseEdit(const std::exception &error)
+{
+    qCWarning(lcData) << "edit refused:" << describe(error);
+    setError(describe(error));
+}
+
+void Store::publishEdit(bool recordUndo, bool couldUndo)
+{
     ++m_dataVersion;
+    // On disk before the views redraw (the undo command among them): at 100,000 tasks they
+    // take longer than the save.
     commitSave();
     if (recordUndo) {
-        historyChanged(could);
+        historyChanged(couldUndo);
     }
     Q_EMIT dataChanged();
-    return true;
 }
 
 void Store::commitSave()

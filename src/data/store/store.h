@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -256,6 +257,10 @@ private:
     // updateTask's edit of one task that keeps its folder, made in place: the task list is
     // neither copied nor compared as a whole, and only what the change can break is checked.
     bool replaceTask(bool recordUndo, qsizetype index, TaskItem task);
+    // An edit that breaks a rule: logged and shown, nothing changed.
+    void refuseEdit(const std::exception &error);
+    // After an edit changed m_data: saves, then tells the undo command and the views.
+    void publishEdit(bool recordUndo, bool couldUndo);
     void reportSaveResult(bool saved, const QString &cause);
     void scheduleDayWake();
     void onDayWake();
