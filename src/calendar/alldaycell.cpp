@@ -10,7 +10,6 @@
 
 #include <QDragEnterEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -200,21 +199,12 @@ void AllDayCell::mouseDoubleClickEvent(QMouseEvent *event)
 
 void AllDayCell::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasText()) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    acceptTextDrag(event);
 }
 
 void AllDayCell::dropEvent(QDropEvent *event)
 {
     const Instant day = m_date;
     CalendarState *state = &m_state;
-    const bool taken = loadFirstStringItem(event->mimeData(), state, [state, day](const QString &id) { state->reschedule(id, day, false); });
-    if (taken) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    takeStringDrop(event, state, [state, day](const QString &id) { state->reschedule(id, day, false); });
 }

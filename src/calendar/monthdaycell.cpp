@@ -262,12 +262,7 @@ void MonthDayCell::dropEvent(QDropEvent *event)
     const Instant day = m_date;
     CalendarState *state = &m_state;
     // The id is read now; the reschedule runs from the event loop, after this cell may be gone.
-    const bool taken = loadFirstStringItem(event->mimeData(), state, [state, day](const QString &id) { state->reschedule(id, day, std::nullopt); });
-    if (taken) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    takeStringDrop(event, state, [state, day](const QString &id) { state->reschedule(id, day, std::nullopt); });
 }
 
 void MonthDayCell::paintEvent(QPaintEvent *)

@@ -9,7 +9,6 @@
 #include "shell/themecolors.h"
 
 #include <QDragEnterEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -80,11 +79,7 @@ void TimelineSlot::mouseDoubleClickEvent(QMouseEvent *event)
 void TimelineSlot::dragEnterEvent(QDragEnterEvent *event)
 {
     // No highlight while a drag hovers.
-    if (event->mimeData()->hasText()) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    acceptTextDrag(event);
 }
 
 void TimelineSlot::dropEvent(QDropEvent *event)
@@ -95,10 +90,5 @@ void TimelineSlot::dropEvent(QDropEvent *event)
     }
     const Instant date = *m_date;
     CalendarState *state = &m_state;
-    const bool taken = loadFirstStringItem(event->mimeData(), state, [state, date](const QString &id) { state->reschedule(id, date, true); });
-    if (taken) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    takeStringDrop(event, state, [state, date](const QString &id) { state->reschedule(id, date, true); });
 }

@@ -43,11 +43,7 @@ QString SidebarListView::folderAt(const QPoint &point) const
 void SidebarListView::dragEnterEvent(QDragEnterEvent *event)
 {
     // Taken over the whole list so moves keep arriving; each move decides on its row.
-    if (event->mimeData()->hasText()) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    acceptTextDrag(event);
 }
 
 void SidebarListView::dragMoveEvent(QDragMoveEvent *event)
@@ -72,10 +68,5 @@ void SidebarListView::dropEvent(QDropEvent *event)
         return;
     }
     // The move runs from the event loop, after the drag has finished: it rebuilds this list.
-    const bool taken = loadFirstStringItem(event->mimeData(), this, [this, folderID](const QString &taskID) { m_store.moveTaskToFolder(taskID, folderID); });
-    if (taken) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    takeStringDrop(event, this, [this, folderID](const QString &taskID) { m_store.moveTaskToFolder(taskID, folderID); });
 }

@@ -2,6 +2,7 @@
 
 #include "data/store/datadirectory.h"
 
+#include <QDropEvent>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QTextBoundaryFinder>
@@ -82,4 +83,22 @@ bool loadFirstStringItem(const QMimeData *mimeData, QObject *context, std::funct
     QMetaObject::invokeMethod(
         context, [handler = std::move(handler), text] { handler(text); }, Qt::QueuedConnection);
     return true;
+}
+
+void takeStringDrop(QDropEvent *event, QObject *context, std::function<void(const QString &)> handler)
+{
+    if (loadFirstStringItem(event->mimeData(), context, std::move(handler))) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void acceptTextDrag(QDropEvent *event)
+{
+    if (event->mimeData()->hasText()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
 }

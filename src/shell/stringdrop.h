@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QDropEvent;
 class QMimeData;
 class QObject;
 
@@ -15,6 +16,11 @@ class QObject;
 // Returns whether the drop is taken: false without data or without text, and then the handler
 // never runs.
 bool loadFirstStringItem(const QMimeData *mimeData, QObject *context, std::function<void(const QString &)> handler);
+// A drop target's drop: loadFirstStringItem on the event's data, then the drop accepted when
+// taken and ignored otherwise.
+void takeStringDrop(QDropEvent *event, QObject *context, std::function<void(const QString &)> handler);
+// A drag entering or moving over a drop target: accepted when it carries text.
+void acceptTextDrag(QDropEvent *event);
 
 // Dropped text comes from any application: in a log line it is cut after 200 user-perceived
 // characters (and 1000 UTF-16 units, against endless combining marks) with "…", and control
