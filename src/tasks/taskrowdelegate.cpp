@@ -88,14 +88,22 @@ int TaskRowDelegate::titleLineCount(const QString &title, int width) const
 {
     auto found = m_titleWidths.constFind(title);
     if (found == m_titleWidths.constEnd()) {
-        // Above the most tasks a workspace holds: a smaller bound cleared the cache part-way
-        // through every layout of a long list, which then measured every title again.
-        if (m_titleWidths.size() > kMostTitleWidths) {
-            m_titleWidths.clear();
-        }
+        makeRoomForTitles(1);
         found = m_titleWidths.insert(title, fonts().titleMetrics.horizontalAdvance(title));
     }
     return *found > width ? 2 : 1;
+}
+
+void TaskRowDelegate::makeRoomForTitles(qsizetype count) const
+{
+    // Above the most tasks a workspace holds: a smaller bound cleared the cache part-way
+    // through every layout of a long list, which then measured every title again.
+    if (m_titleWidths.size() + count > kMostTitleWidths) {
+        m_titleWidths.clear();
+    }
+    if (count > 1) {
+        m_titleWidths.reserve(m_titleWidths.size() + count);
+    }
 }
 
 int TaskRowDelegate::minimumRowHeight() const
@@ -121,10 +129,7 @@ void TaskRowDelegate::measureTitles(const QStringList &titles)
         return;
     }
     const QList<int> widths = titleAdvances(title, missing, workerCount(missing.size(), 3) + 1);
-    if (m_titleWidths.size() + missing.size() > kMostTitleWidths) {
-        m_titleWidths.clear();
-    }
-    m_titleWidths.reserve(m_titleWidths.size() + missing.size());
+    makeRoomForTitles(missing.size());
     for (qsizetype i = 0; i < missing.size(); ++i) {
         m_titleWidths.insert(missing.at(i), widths.at(i));
     }
@@ -276,10 +281,7 @@ void TaskRowDelegate::takePrefetchedTitles()
         return;
     }
     (void)fonts();
-    if (m_titleWidths.size() + widths.size() > kMostTitleWidths) {
-        m_titleWidths.clear();
-    }
-    m_titleWidths.reserve(m_titleWidths.size() + widths.size());
+    makeRoomForTitles(widths.size());
     for (qsizetype i = 0; i < widths.size(); ++i) {
         const QString &title = prefetch->tasks.at(i).title;
         // An empty title shows a placeholder instead, measured when asked for.

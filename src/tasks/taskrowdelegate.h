@@ -87,6 +87,8 @@ private:
     };
     [[nodiscard]] const Fonts &fonts() const;
     [[nodiscard]] int titleLineCount(const QString &title, int width) const;
+    // Room for `count` more title widths.
+    void makeRoomForTitles(qsizetype count) const;
     [[nodiscard]] int sectionHeight(bool firstSection) const;
     [[nodiscard]] int textBlockHeight(const TaskListModel::RowShape &shape, int textWidth) const;
     // The row's shape from the model when it is a TaskListModel, else from its roles.
