@@ -13,6 +13,7 @@
 #include "calendar/timelinegeometry.h"
 #include "calendar/timelineslot.h"
 #include "dates.h"
+#include "infolines.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
 
@@ -32,6 +33,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using Builders::makeTask;
 using Builders::makeWorkspace;
@@ -60,15 +62,6 @@ TaskItem allDay(const QString &id, const QString &day)
     TaskItem task = makeTask(id, id);
     task.start = iso(day);
     return task;
-}
-
-QStringList s_infoLines;
-
-void captureInfo(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtInfoMsg) {
-        s_infoLines << message;
-    }
 }
 
 // The pane with the real week and day body over a real store, shown in a window.
@@ -156,13 +149,12 @@ class TimelineViewTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        s_infoLines.clear();
-        m_previousHandler = qInstallMessageHandler(captureInfo);
+        m_info.emplace();
     }
 
     void cleanup()
     {
-        qInstallMessageHandler(m_previousHandler);
+        m_info.reset();
         qunsetenv("VELMO_DATA_DIR");
     }
 
@@ -520,8 +512,8 @@ private Q_SLOTS:
         QVERIFY(!row->isMoving());
 
         // The pending line comes first, with the point and the frames of the shown body.
-        QCOMPARE(s_infoLines.size(), 1);
-        const QString line = s_infoLines.first();
+        QCOMPARE(m_info->lines().size(), 1);
+        const QString line = m_info->lines().first();
         QVERIFY2(line.startsWith(QStringLiteral("[QA] pending drop point=(%1,%2) frames={").arg(to.x()).arg(to.y())), qPrintable(line));
         QCOMPARE(line.contains(QStringLiteral("month=(")), mode == int(CalendarState::Mode::Month));
         QCOMPARE(line.contains(QStringLiteral("timeline=(")), mode != int(CalendarState::Mode::Month));
@@ -556,7 +548,7 @@ private Q_SLOTS:
         QVERIFY(!env.task(QStringLiteral("U")).start);
         QCOMPARE(env.store->selection(), QString());
         // No data directory variable: no log line.
-        QVERIFY(s_infoLines.isEmpty());
+        QVERIFY(m_info->lines().isEmpty());
 
         QTest::mouseClick(env.window(), Qt::LeftButton, {}, from);
         QTRY_COMPARE(env.store->selection(), QStringLiteral("U"));
@@ -685,7 +677,7 @@ private Q_SLOTS:
         QTest::mouseRelease(env.window(), Qt::LeftButton, {}, to);
         QCOMPARE(card->opacity(), 1.0);
         // Only an undated row's drag writes the pending line.
-        QVERIFY(s_infoLines.isEmpty());
+        QVERIFY(m_info->lines().isEmpty());
 
         if (expected.isEmpty()) {
             QCoreApplication::processEvents();
@@ -802,8 +794,8 @@ private Q_SLOTS:
         QVERIFY(drop.isAccepted());
         QCoreApplication::processEvents();
 
-        QCOMPARE(s_infoLines.size(), 1);
-        const QString line = s_infoLines.first();
+        QCOMPARE(m_info->lines().size(), 1);
+        const QString line = m_info->lines().first();
         QVERIFY(!line.contains(QLatin1Char('\n')));
         QVERIFY(!line.contains(QLatin1Char('\r')));
         QVERIFY(!line.contains(QChar(0x1b)));
@@ -895,7 +887,7 @@ private Q_SLOTS:
     }
 
 private:
-    QtMessageHandler m_previousHandler = nullptr;
+    std::optional<InfoLines> m_info;
 };
 
 QTEST_MAIN(TimelineViewTest)

@@ -1,23 +1,12 @@
 #include "shell/stringdrop.h"
+#include "infolines.h"
 
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
 
 #include <memory>
-
-namespace {
-
-QStringList s_infoLines;
-
-void captureInfo(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtInfoMsg) {
-        s_infoLines << message;
-    }
-}
-
-} // namespace
+#include <optional>
 
 class StringDropTest : public QObject
 {
@@ -26,13 +15,12 @@ class StringDropTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        s_infoLines.clear();
-        m_previousHandler = qInstallMessageHandler(captureInfo);
+        m_info.emplace();
     }
 
     void cleanup()
     {
-        qInstallMessageHandler(m_previousHandler);
+        m_info.reset();
         qunsetenv("VELMO_DATA_DIR");
     }
 
@@ -80,7 +68,7 @@ private Q_SLOTS:
 
         QVERIFY(!taken);
         QVERIFY(!called);
-        QVERIFY(s_infoLines.isEmpty());
+        QVERIFY(m_info->lines().isEmpty());
     }
 
     void logLineWhileDataDirectoryVariableIsPresent_data()
@@ -110,7 +98,7 @@ private Q_SLOTS:
 
         QVERIFY(loadFirstStringItem(&mime, &context, [](const QString &) {}));
 
-        QCOMPARE(s_infoLines, expected);
+        QCOMPARE(m_info->lines(), expected);
     }
 
     // Dropped text comes from any application; its log line must stay one line of bounded length.
@@ -156,7 +144,7 @@ private Q_SLOTS:
 
         QVERIFY(loadFirstStringItem(&mime, &context, [&received](const QString &text) { received = text; }));
 
-        QCOMPARE(s_infoLines, QStringList { QStringLiteral("[QA] drop TASK-1\\n[QA] drop TASK-2") });
+        QCOMPARE(m_info->lines(), QStringList { QStringLiteral("[QA] drop TASK-1\\n[QA] drop TASK-2") });
         // The handler still gets the text as it came.
         QTRY_COMPARE(received, QStringLiteral("TASK-1\n[QA] drop TASK-2"));
     }
@@ -176,7 +164,7 @@ private Q_SLOTS:
     }
 
 private:
-    QtMessageHandler m_previousHandler = nullptr;
+    std::optional<InfoLines> m_info;
 };
 
 QTEST_MAIN(StringDropTest)
