@@ -159,16 +159,25 @@ void BM_LaunchToFirstPaint(benchmark::State &state)
     state.counters["peak_rss_MB"] = peakRssMB();
 }
 
+// Launches, then idles a moment as a user reads the list, so the store's launch work finishes.
+// False, with the benchmark marked failed, when the list never painted.
+bool launchAndIdle(Launch &launch, benchmark::State &state)
+{
+    if (launch.run() < 0) {
+        state.SkipWithError("the task list never painted");
+        return false;
+    }
+    settle(200 + g_tasks / 100);
+    return true;
+}
+
 void BM_EditsAfterLaunch(benchmark::State &state)
 {
     for (auto _ : state) {
         auto launch = std::make_unique<Launch>();
-        if (launch->run() < 0) {
-            state.SkipWithError("the task list never painted");
+        if (!launchAndIdle(*launch, state)) {
             return;
         }
-        // Idle a moment, as a user reads the list: the store's launch work finishes.
-        settle(200 + g_tasks / 100);
         const double rssLaunch = rssMB();
         const double heapLaunch = heapMB();
         const QList<TaskItem> &tasks = launch->store->data().tasks;
@@ -206,11 +215,9 @@ void BM_AddsAfterLaunch(benchmark::State &state)
         launch->storeReady = [&clock, &savedMs](Store &store) {
             QObject::connect(&store, &Store::dataChanged, [&clock, &savedMs] { savedMs = double(clock.nsecsElapsed()) / 1e6; });
         };
-        if (launch->run() < 0) {
-            state.SkipWithError("the task list never painted");
+        if (!launchAndIdle(*launch, state)) {
             return;
         }
-        settle(200 + g_tasks / 100);
         const double rssLaunch = rssMB();
         std::vector<double> saved;
         std::vector<double> shown;
