@@ -12,6 +12,7 @@
 #include "dates.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
+#include "taskbuilder.h"
 
 #include "data/store/store.h"
 #include "shell/rootview.h"
@@ -45,18 +46,12 @@ constexpr int kTodayCell = 16;
 
 TaskItem timed(const QString &id, const QString &start, const QString &end)
 {
-    TaskItem task = makeTask(id, id);
-    task.allDay = false;
-    task.start = iso(start);
-    task.end = iso(end);
-    return task;
+    return TaskBuilder(id).titled(id).timed(iso(start), end.isEmpty() ? std::nullopt : std::optional<Instant>(iso(end)));
 }
 
 TaskItem allDay(const QString &id, const QString &day)
 {
-    TaskItem task = makeTask(id, id);
-    task.start = iso(day);
-    return task;
+    return TaskBuilder(id).titled(id).dueOn(iso(day));
 }
 
 struct PaneFixture

@@ -16,6 +16,7 @@
 #include "infolines.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
+#include "taskbuilder.h"
 
 #include "data/model/calendardropgeometry.h"
 #include "data/store/store.h"
@@ -48,20 +49,12 @@ constexpr int kThursday = 3;
 
 TaskItem timed(const QString &id, const QString &start, const QString &end)
 {
-    TaskItem task = makeTask(id, id);
-    task.allDay = false;
-    task.start = iso(start);
-    if (!end.isEmpty()) {
-        task.end = iso(end);
-    }
-    return task;
+    return TaskBuilder(id).titled(id).timed(iso(start), end.isEmpty() ? std::nullopt : std::optional<Instant>(iso(end)));
 }
 
 TaskItem allDay(const QString &id, const QString &day)
 {
-    TaskItem task = makeTask(id, id);
-    task.start = iso(day);
-    return task;
+    return TaskBuilder(id).titled(id).dueOn(iso(day));
 }
 
 // The pane with the real week and day body over a real store, shown in a window.
