@@ -59,6 +59,28 @@ struct Workbench
     std::unique_ptr<CalendarState> state;
 };
 
+// The week body shown over a workbench.
+struct WeekBench
+{
+    explicit WeekBench(int count)
+        : work(count)
+        , view(inWeek(work))
+    {
+        view.resize(1000, 700);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+
+    static CalendarState &inWeek(Workbench &work)
+    {
+        work.state->setMode(CalendarState::Mode::Week);
+        return *work.state;
+    }
+
+    Workbench work;
+    TimelineView view;
+};
+
 void monthCache(benchmark::State &bench)
 {
     Workbench work(int(bench.range(0)));
@@ -133,12 +155,9 @@ void weekLanes(benchmark::State &bench)
 // the all-day row, placed.
 void weekView(benchmark::State &bench)
 {
-    Workbench work(int(bench.range(0)));
-    work.state->setMode(CalendarState::Mode::Week);
-    TimelineView view(*work.state);
-    view.resize(1000, 700);
-    view.show();
-    QCoreApplication::processEvents();
+    WeekBench week(int(bench.range(0)));
+    Workbench &work = week.work;
+    TimelineView &view = week.view;
     int direction = 1;
     qsizetype cards = 0;
     for (auto _ : bench) {
@@ -161,12 +180,8 @@ void weekView(benchmark::State &bench)
 // One pointer move of a timeline card's drag: the preview follows and the exposed area repaints.
 void timelineDragStep(benchmark::State &bench)
 {
-    Workbench work(int(bench.range(0)));
-    work.state->setMode(CalendarState::Mode::Week);
-    TimelineView view(*work.state);
-    view.resize(1000, 700);
-    view.show();
-    QCoreApplication::processEvents();
+    WeekBench week(int(bench.range(0)));
+    TimelineView &view = week.view;
     EventCard *card = nullptr;
     for (TimelineColumn *column : view.columns()) {
         if (!column->cards().isEmpty()) {
