@@ -3,6 +3,7 @@
 #include "data/core/text.h"
 #include "data/model/tasklistmatcher.h"
 #include "data/store/store.h"
+#include "data/store/taskqueries.h"
 #include "shell/rowchange.h"
 #include "tasksections.h"
 #include "tasktimecolumn.h"
@@ -286,7 +287,7 @@ void TaskListModel::refresh()
 
 QList<TaskListModel::Row> TaskListModel::buildRows()
 {
-    const std::optional<qint64> filter = m_filterPriority < 0 ? std::nullopt : std::optional<qint64>(m_filterPriority);
+    const std::optional<qint64> filter = priorityFilter();
     m_tasksData = m_store.data().tasks.constData();
     m_tasksSize = m_store.data().tasks.size();
     m_builtVersion = m_store.dataVersion();
@@ -348,10 +349,14 @@ QList<TaskListModel::Row> TaskListModel::buildRows()
     return rows;
 }
 
+std::optional<qint64> TaskListModel::priorityFilter() const
+{
+    return m_filterPriority < 0 ? std::nullopt : std::optional<qint64>(m_filterPriority);
+}
+
 bool TaskListModel::isListed(const TaskItem &task) const
 {
-    return TaskListMatcher(m_store.view(), m_store.dateReference(), m_store.calendar()).matches(task)
-           && (m_filterPriority < 0 || task.priority == m_filterPriority);
+    return TaskQueries::isListed(task, TaskListMatcher(m_store.view(), m_store.dateReference(), m_store.calendar()), priorityFilter());
 }
 
 bool TaskListModel::refreshReplacedTask()

@@ -134,7 +134,9 @@ private:
     // After the store replaced one task in place: updates or removes its row alone when that
     // gives the rows a full refresh would. False when the full refresh is needed.
     bool refreshReplacedTask();
+    // Whether the task passes the list's view and priority filter, as a refresh would keep it.
     [[nodiscard]] bool isListed(const TaskItem &task) const;
+    [[nodiscard]] std::optional<qint64> priorityFilter() const;
     // Whether the store's task list was replaced since the rows were built.
     [[nodiscard]] bool isStale() const;
     void onSelectionChanged();

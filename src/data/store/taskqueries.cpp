@@ -209,12 +209,16 @@ QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, Task
     return tasks;
 }
 
+bool isListed(const TaskItem &task, const TaskListMatcher &view, std::optional<qint64> priority)
+{
+    return view.matches(task) && (!priority || task.priority == *priority);
+}
+
 QList<const TaskItem *> queryTaskPointers(const Workspace &workspace, const QString &view, TaskList::Sort sortMode, std::optional<qint64> priority,
                                           Instant date, const PlannerCalendar &calendar)
 {
     const TaskListMatcher matcher(view, date, calendar);
-    QList<const TaskItem *> tasks
-        = topLevel(workspace.tasks, [&](const TaskItem &task) { return matcher.matches(task) && (!priority || task.priority == *priority); });
+    QList<const TaskItem *> tasks = topLevel(workspace.tasks, [&](const TaskItem &task) { return isListed(task, matcher, priority); });
     TaskSorter(sortMode, calendar).sort(tasks);
     return tasks;
 }

@@ -2,6 +2,7 @@
 
 #include "data/model/plannercalendar.h"
 #include "data/model/tasklist.h"
+#include "data/model/tasklistmatcher.h"
 #include "data/model/workspace.h"
 #include "data/store/listcounts.h"
 
@@ -26,6 +27,9 @@ namespace TaskQueries {
 [[nodiscard]] QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, TaskList::Sort sortMode, std::optional<qint64> priority, Instant date,
                                          const PlannerCalendar &calendar);
 // queryTasks without copies: the tasks in `workspace.tasks`, valid until that list changes.
+// What queryTaskPointers keeps of the tasks before the sub-task rule: the view's tasks at the
+// date, of exactly `priority` when given.
+[[nodiscard]] bool isListed(const TaskItem &task, const TaskListMatcher &view, std::optional<qint64> priority);
 [[nodiscard]] QList<const TaskItem *> queryTaskPointers(const Workspace &workspace, const QString &view, TaskList::Sort sortMode,
                                                         std::optional<qint64> priority, Instant date, const PlannerCalendar &calendar);
 // The list order of two tasks.
