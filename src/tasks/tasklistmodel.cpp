@@ -371,16 +371,8 @@ bool TaskListModel::refreshReplacedTask()
         return false;
     }
     const Instant now = m_store.now();
-    if (m_store.taskGrouping() == TaskList::Grouping::Date) {
-        // Timed tasks that fell due since the rows were built would move to the overdue section.
-        for (const TaskItem *listed : std::as_const(m_visible)) {
-            if (!listed->allDay && listed->start) {
-                const Instant due = listed->end.value_or(*listed->start);
-                if (!(due < m_builtNow) && due < now) {
-                    return false;
-                }
-            }
-        }
+    if (!TaskSections::sameSectionsAt(m_store, m_visible, m_builtNow, now)) {
+        return false;
     }
     // Everything that places a task (list, order, section, parent, its parent's progress) is as
     // it was: at most the texts of its row changed.

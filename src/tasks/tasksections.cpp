@@ -20,6 +20,15 @@ const QString kInvalidDate = QStringLiteral("日期无效");
 const QString kNoFolder = QStringLiteral("无文件夹");
 const QString kFolderPrefix = QStringLiteral("folder:");
 
+// When a timed task falls due; none for all-day and unscheduled tasks.
+std::optional<Instant> timedDue(const TaskItem &task)
+{
+    if (task.allDay || !task.start) {
+        return std::nullopt;
+    }
+    return task.end.value_or(*task.start);
+}
+
 // What grouping one pass needs, worked out once: day boundaries instead of a calendar
 // conversion per task, folder names by id, and one formatted title per day.
 class GroupContext
@@ -104,8 +113,8 @@ private:
         if (!task.start || task.isCompleted()) {
             return false;
         }
-        if (!task.allDay) {
-            return task.end.value_or(*task.start) < m_now;
+        if (const std::optional<Instant> due = timedDue(task)) {
+            return *due < m_now;
         }
         if (m_todayStart) {
             return task.end.value_or(*task.start) < *m_todayStart;
@@ -225,6 +234,17 @@ QList<TaskSection> TaskSections::build(const Store &store, const QList<TaskItem>
         sections.append(copy);
     }
     return sections;
+}
+
+bool TaskSections::sameSectionsAt(const Store &store, const QList<const TaskItem *> &tasks, Instant then, Instant now)
+{
+    if (store.taskGrouping() != TaskList::Grouping::Date) {
+        return true;
+    }
+    return std::none_of(tasks.cbegin(), tasks.cend(), [then, now](const TaskItem *task) {
+        const std::optional<Instant> due = timedDue(*task);
+        return due && !(*due < then) && *due < now;
+    });
 }
 
 QList<TaskPointerSection> TaskSections::build(const Store &store, const QList<const TaskItem *> &tasks, Instant now)

@@ -43,4 +43,7 @@ public:
     [[nodiscard]] static QList<TaskSection> build(const Store &store, const QList<TaskItem> &tasks, Instant now);
     // The same sections over tasks held elsewhere, without copying them.
     [[nodiscard]] static QList<TaskPointerSection> build(const Store &store, const QList<const TaskItem *> &tasks, Instant now);
+    // Whether sections built at `then` are those built at `now`: no timed task fell due in between
+    // (which moves it to the overdue section under date grouping).
+    [[nodiscard]] static bool sameSectionsAt(const Store &store, const QList<const TaskItem *> &tasks, Instant then, Instant now);
 };
