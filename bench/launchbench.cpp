@@ -213,7 +213,7 @@ void BM_AddsAfterLaunch(benchmark::State &state)
         double savedMs = -1;
         auto launch = std::make_unique<Launch>();
         launch->storeReady = [&clock, &savedMs](Store &store) {
-            QObject::connect(&store, &Store::dataChanged, [&clock, &savedMs] { savedMs = double(clock.nsecsElapsed()) / 1e6; });
+            QObject::connect(&store, &Store::dataChanged, &store, [&clock, &savedMs] { savedMs = double(clock.nsecsElapsed()) / 1e6; });
         };
         if (!launchAndIdle(*launch, state)) {
             return;
