@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 [[noreturn]] void missing(QLatin1StringView key)
@@ -173,6 +176,27 @@ bool isNumberCharacter(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
+// From just inside a string to its closing quote (or `end`); `escaped` tells whether it holds a
+// backslash. Most of a document is inside strings: this jumps from backslash to backslash.
+const char *skipString(const char *p, const char *end, bool &escaped)
+{
+    for (;;) {
+        const auto *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+        if (quote == nullptr) {
+            quote = end;
+        }
+        const auto *backslash = static_cast<const char *>(std::memchr(p, '\\', size_t(quote - p)));
+        if (backslash == nullptr) {
+            return quote;
+        }
+        escaped = true;
+        p = backslash + 2;
+        if (p >= end) {
+            return end;
+        }
+    }
+}
+
 // Runs over text that Qt has already parsed, so it only tracks containers, keys and numbers.
 void checkIntegerLiterals(QByteArrayView text, const QList<Json::KeyPath> &paths)
 {
@@ -199,23 +223,7 @@ void checkIntegerLiterals(QByteArrayView text, const QList<Json::KeyPath> &paths
         } else if (c == '"') {
             const char *const start = ++p;
             bool escaped = false;
-            // Most of the text is inside strings: jump from backslash to backslash to the quote.
-            for (;;) {
-                const auto *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
-                if (quote == nullptr) {
-                    quote = end;
-                }
-                const auto *backslash = static_cast<const char *>(std::memchr(p, '\\', size_t(quote - p)));
-                if (backslash == nullptr) {
-                    p = quote;
-                    break;
-                }
-                escaped = true;
-                p = backslash + 2;
-                if (p >= end) {
-                    break;
-                }
-            }
+            p = skipString(p, end, escaped);
             const QByteArrayView raw(start, std::min(p, end) - start);
             ++p;
             if (expectKey && !stack.isEmpty()) {
@@ -247,6 +255,94 @@ void checkIntegerLiterals(QByteArrayView text, const QList<Json::KeyPath> &paths
     }
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Where the value of the top-level object's member `key` starts, scanning from `from` outside a
+// string with `depth` containers open (and, at depth 1, after a member's value); -1 when there is
+// none. Nothing when a member name there holds an escape, which could spell `key`, or the text
+// ends inside a string.
+std::optional<qsizetype> findRootMember(QByteArrayView text, qsizetype from, int depth, QLatin1StringView key)
+{
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *p = begin + from;
+    bool expectName = false;
+    while (p < end) {
+        const char c = *p++;
+        if (c == '{' || c == '[') {
+            ++depth;
+            expectName = c == '{' && depth == 1;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',') {
+            expectName = depth == 1;
+        } else if (c == '"') {
+            const char *const start = p;
+            bool escaped = false;
+            p = skipString(p, end, escaped);
+            if (p >= end) {
+                return std::nullopt;
+            }
+            const QByteArrayView name(start, p - start);
+            ++p;
+            if (!expectName) {
+                continue;
+            }
+            if (escaped) {
+                return std::nullopt;
+            }
+            expectName = false;
+            if (name == QByteArrayView(key.data(), key.size())) {
+                while (p < end && isSpace(*p)) {
+                    ++p;
+                }
+                if (p < end && *p == ':') {
+                    ++p;
+                }
+                while (p < end && isSpace(*p)) {
+                    ++p;
+                }
+                return p - begin;
+            }
+        }
+    }
+    return -1;
+}
+
+// Where to cut the array whose brackets are at `open` and `close` into about `runs` runs: the
+// commas after the cut elements, between `open` and `close`. A cut follows an object's end and
+// precedes the next one's start, as in every written file; a title that happens to read so makes
+// a run that fails to parse, never a wrong result.
+QList<qsizetype> cutPoints(QByteArrayView text, qsizetype open, qsizetype close, qsizetype runs)
+{
+    QList<qsizetype> cuts { open };
+    const std::string_view all(text.data(), size_t(text.size()));
+    for (qsizetype k = 1; k < runs; ++k) {
+        size_t at = size_t(std::max(open + (close - open) * k / runs, cuts.last() + 1));
+        for (;;) {
+            at = all.find("},", at);
+            if (at == std::string_view::npos || qsizetype(at) >= close) {
+                cuts.append(close);
+                return cuts;
+            }
+            size_t next = at + 2;
+            while (next < all.size() && isSpace(all[next])) {
+                ++next;
+            }
+            if (next < all.size() && all[next] == '{') {
+                cuts.append(qsizetype(at + 1));
+                break;
+            }
+            at += 2;
+        }
+    }
+    cuts.append(close);
+    return cuts;
+}
+
 template<typename Convert>
 auto optionalOf(const QJsonObject &object, QLatin1StringView key, Convert convert) -> std::optional<decltype(convert(QJsonValue(), key))>
 {
@@ -273,6 +369,97 @@ QJsonObject parseObject(const QByteArray &json, const QList<KeyPath> &integerPat
         checkIntegerLiterals(json, integerPaths);
     }
     return document.object();
+}
+
+std::optional<QJsonObject> parseObjectInRuns(const QByteArray &json, QLatin1StringView key, const QList<KeyPath> &integerPaths,
+                                             qsizetype maxRuns, qsizetype runBytes, const RunHandler &take)
+{
+    const QByteArrayView text(json);
+    const std::optional<qsizetype> open = findRootMember(text, 0, 0, key);
+    if (!open || *open < 0 || text.at(*open) != '[') {
+        return std::nullopt;
+    }
+    // The members written after the array are numbers: it ends at the text's last ']'.
+    const auto close = qsizetype(std::string_view(text.data(), size_t(text.size())).rfind(']'));
+    if (close <= *open) {
+        return std::nullopt;
+    }
+    // A second member of that name would be the one Qt keeps.
+    const std::optional<qsizetype> again = findRootMember(text, close + 1, 1, key);
+    if (!again || *again >= 0) {
+        return std::nullopt;
+    }
+    const qsizetype runs = std::min(maxRuns, (close - *open) / std::max(runBytes, qsizetype(1)));
+    if (runs < 2) {
+        return std::nullopt;
+    }
+    const QList<qsizetype> cuts = cutPoints(text, *open, close, runs);
+    if (cuts.size() < 3) {
+        return std::nullopt;
+    }
+
+    // A run is parsed as "[[" elements "]]": at the depth the elements have in the document (Qt
+    // limits nesting), and one outer element shows the run did not close the array early.
+    QList<KeyPath> runPaths;
+    for (KeyPath path : integerPaths) {
+        if (!path.isEmpty() && (path.first() == key || path.first() == QLatin1StringView("*"))) {
+            path.first() = QLatin1StringView("*");
+            runPaths.append(path);
+        }
+    }
+    const qsizetype count = cuts.size() - 1;
+    std::vector<char> taken(size_t(count), 0);
+    const auto runOne = [&](qsizetype run) {
+        try {
+            const QByteArrayView elements = text.sliced(cuts.at(run) + 1, cuts.at(run + 1) - cuts.at(run) - 1);
+            QByteArray wrapped;
+            wrapped.reserve(elements.size() + 4);
+            wrapped.append("[[").append(elements).append("]]");
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+            if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1) {
+                return;
+            }
+            const QJsonValue inner = document.array().first();
+            if (!inner.isArray() || inner.toArray().isEmpty()) {
+                return;
+            }
+            if (!runPaths.isEmpty()) {
+                checkIntegerLiterals(wrapped, runPaths);
+            }
+            wrapped.clear();
+            taken[size_t(run)] = take(run, inner.toArray(), elements) ? 1 : 0;
+        } catch (const std::exception &) {
+            // Left untaken: the whole parse names the fault.
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(count - 1));
+    for (qsizetype run = 1; run < count; ++run) {
+        try {
+            workers.emplace_back(runOne, run);
+        } catch (const std::system_error &) {
+            runOne(run); // no thread to be had: on this one
+        }
+    }
+    // The rest of the document meanwhile, with the array emptied.
+    std::optional<QJsonObject> rest;
+    try {
+        QByteArray restText;
+        restText.reserve(text.size() - (close - *open) + 1);
+        restText.append(text.first(*open + 1)).append(text.sliced(close));
+        rest = parseObject(restText, integerPaths);
+    } catch (const std::exception &) {
+        // Left empty: the whole parse names the fault.
+    }
+    runOne(0);
+    for (std::thread &worker : workers) {
+        worker.join();
+    }
+    if (std::find(taken.begin(), taken.end(), 0) != taken.end()) {
+        return std::nullopt;
+    }
+    return rest;
 }
 
 QList<KeyPath> prefixed(const KeyPath &prefix, const QList<KeyPath> &paths)

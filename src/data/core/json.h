@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Strict JSON accessors. Qt's own return a default on a wrong type; the stored formats
@@ -25,6 +26,19 @@ using KeyPath = QList<QLatin1StringView>;
 // 1e2 as the integers 1 and 100 and 9007199254740993.0 as 2^53, so only the text can tell an
 // integer field written as an integer from one that was rounded on the way.
 [[nodiscard]] QJsonObject parseObject(const QByteArray &json, const QList<KeyPath> &integerPaths = {});
+// One run of the array parseObjectInRuns() splits off: its number (from 0, in the document's
+// order), its elements and their text. False gives the split up.
+using RunHandler = std::function<bool(qsizetype run, const QJsonArray &elements, QByteArrayView text)>;
+
+// parseObject() for a document whose bulk is one array, the member `key` of its top-level
+// object: that array's elements are parsed in runs of about `runBytes` (at most `maxRuns`), each
+// on a thread of its own and handed to `take` there, and the object returned holds an empty array
+// under `key`. Qt's parser reads every byte; only where to cut is found by a quick scan, and a
+// wrong cut fails to parse. Nothing when the split does not pay or cannot be made, or when any
+// part fails to parse, to pass `integerPaths` or to be taken (some runs may have been taken):
+// parseObject() of the whole text then gives the object or names the fault.
+[[nodiscard]] std::optional<QJsonObject> parseObjectInRuns(const QByteArray &json, QLatin1StringView key, const QList<KeyPath> &integerPaths,
+                                                           qsizetype maxRuns, qsizetype runBytes, const RunHandler &take);
 // `paths` below `prefix`.
 [[nodiscard]] QList<KeyPath> prefixed(const KeyPath &prefix, const QList<KeyPath> &paths);
 

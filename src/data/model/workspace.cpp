@@ -23,15 +23,20 @@ const QString subtaskBroken = QStringLiteral("子任务关联无效");
 } // namespace Messages
 
 template<typename T, typename Decode>
-QList<T> decodeArray(const QJsonObject &object, QLatin1StringView key, Decode decode)
+QList<T> decodeElements(const QJsonArray &array, QLatin1StringView key, Decode decode)
 {
-    const QJsonArray array = Json::requiredArray(object, key);
     QList<T> result;
     result.reserve(array.size());
     for (const QJsonValue &element : array) {
         result.append(decode(Json::objectElement(element, key)));
     }
     return result;
+}
+
+template<typename T, typename Decode>
+QList<T> decodeArray(const QJsonObject &object, QLatin1StringView key, Decode decode)
+{
+    return decodeElements<T>(Json::requiredArray(object, key), key, decode);
 }
 } // namespace
 
@@ -52,7 +57,7 @@ Workspace Workspace::decode(const QJsonObject &object, Instant now)
         throw DataIssue(Messages::incompatibleVersion);
     }
     Workspace workspace;
-    workspace.tasks = decodeArray<TaskItem>(object, QLatin1StringView("tasks"), [now](const QJsonObject &o) { return TaskItem::decode(o, now); });
+    workspace.tasks = decodeTasks(Json::requiredArray(object, QLatin1StringView("tasks")), now);
     if (version == 2) {
         workspace.folders = decodeArray<TaskFolder>(object, QLatin1StringView("folders"), &TaskFolder::decode);
     } else {
@@ -76,6 +81,11 @@ Workspace Workspace::decode(const QJsonObject &object, Instant now)
     }
     workspace.validate();
     return workspace;
+}
+
+QList<TaskItem> Workspace::decodeTasks(const QJsonArray &array, Instant now)
+{
+    return decodeElements<TaskItem>(array, QLatin1StringView("tasks"), [now](const QJsonObject &o) { return TaskItem::decode(o, now); });
 }
 
 QList<Json::KeyPath> Workspace::integerPaths()

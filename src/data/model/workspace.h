@@ -39,6 +39,8 @@ struct Workspace
 
     // Reads version 2 or migrates version 1, then validates. Throws DataIssue or DecodingError.
     [[nodiscard]] static Workspace decode(const QJsonObject &object, Instant now);
+    // The tasks of the "tasks" array, as decode() reads them (unvalidated). Throws DecodingError.
+    [[nodiscard]] static QList<TaskItem> decodeTasks(const QJsonArray &array, Instant now);
     // Where the document holds integers ("version", each task's "priority"), for
     // Json::parseObject: written with a fraction or an exponent they fail to decode.
     [[nodiscard]] static QList<Json::KeyPath> integerPaths();

@@ -59,18 +59,8 @@ void syncDirectory(const QString &filePath)
     }
 }
 
-} // namespace
-
-namespace FileStore {
-
-void setWriteHook(WriteHook hook)
+void openForWrite(QSaveFile &file, const QString &path)
 {
-    writeHook() = std::move(hook);
-}
-
-void writeAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
     // Unbuffered: Qt 6.4's commit() reports success although the flush of buffered bytes inside
     // it failed (a full disk then left an empty file under the old name). Without a buffer every
     // write reports its own failure here.
@@ -80,6 +70,10 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     if (writeHook()) {
         writeHook()(path, file.handle());
     }
+}
+
+void writeAndSync(QSaveFile &file, const QString &path, const QByteArray &bytes)
+{
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -93,10 +87,74 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
             failWithErrno(path, error);
         }
     }
+}
+
+void finish(QSaveFile &file, const QString &path)
+{
     if (!file.commit()) {
         failWithQtText(path, file.errorString());
     }
     syncDirectory(path);
+}
+
+} // namespace
+
+namespace FileStore {
+
+void setWriteHook(WriteHook hook)
+{
+    writeHook() = std::move(hook);
+}
+
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    openForWrite(file, path);
+    writeAndSync(file, path, bytes);
+    finish(file, path);
+}
+
+PendingWrite::PendingWrite(const QString &path, const QByteArray &bytes)
+    : m_path(path)
+    , m_file(path)
+{
+    try {
+        openForWrite(m_file, m_path);
+    } catch (const FileError &) {
+        m_failure = std::current_exception();
+        return;
+    }
+    const auto write = [this, bytes] {
+        try {
+            writeAndSync(m_file, m_path, bytes);
+        } catch (const FileError &) {
+            m_failure = std::current_exception();
+        }
+    };
+    try {
+        m_writer = std::thread(write);
+    } catch (const std::system_error &) {
+        write(); // no thread to be had: here, then
+    }
+}
+
+PendingWrite::~PendingWrite()
+{
+    // Uncommitted, the temporary file goes with m_file.
+    if (m_writer.joinable()) {
+        m_writer.join();
+    }
+}
+
+void PendingWrite::commit()
+{
+    if (m_writer.joinable()) {
+        m_writer.join();
+    }
+    if (m_failure) {
+        std::rethrow_exception(m_failure);
+    }
+    finish(m_file, m_path);
 }
 
 QByteArray read(const QString &path)

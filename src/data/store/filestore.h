@@ -3,9 +3,12 @@
 #include "data/core/error.h"
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <thread>
 
 // A file that could not be read or written; the message is the system's description in Chinese.
 class FileError : public Error
@@ -21,6 +24,27 @@ namespace FileStore {
 // entry is flushed after the rename, so neither a full disk nor a power cut right after a
 // reported success leaves an empty or an older file. Throws FileError; the old file stays.
 void writeAtomically(const QString &path, const QByteArray &bytes);
+// writeAtomically() in two steps: the bytes go to a temporary file and to disk on another thread
+// while the caller works on; commit() then gives the file its name. Dropped uncommitted, the old
+// file stays as it was.
+class PendingWrite
+{
+public:
+    PendingWrite(const QString &path, const QByteArray &bytes);
+    PendingWrite(const PendingWrite &) = delete;
+    PendingWrite &operator=(const PendingWrite &) = delete;
+    ~PendingWrite();
+
+    // Waits for the bytes to be on disk. Throws FileError as writeAtomically() does.
+    void commit();
+
+private:
+    QString m_path;
+    QSaveFile m_file;
+    std::exception_ptr m_failure;
+    std::thread m_writer;
+};
+
 // A regular file only: a FIFO or device under the name is refused instead of blocking the
 // caller. Throws FileError.
 [[nodiscard]] QByteArray read(const QString &path);

@@ -19,13 +19,17 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <malloc.h>
 #include <functional>
 #include <limits>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 const QString kWorkspaceFile = QStringLiteral("workspace.json");
@@ -124,6 +128,48 @@ bool isLegacy(const QJsonObject &object, QByteArrayView text)
     return version.isDouble() && version.toInteger(0) == 1 && version.toInteger(2) == 1;
 }
 
+// decodeStored() of the file's text with its tasks parsed and decoded on several threads. Nothing
+// when the text does not split so, or holds tasks of the first format (the whole path upgrades
+// those), or fails to decode: the whole path then reads it or names the fault.
+std::optional<StoredWorkspace> decodeStoredInRuns(const QByteArray &bytes, Instant now)
+{
+    // About 2,500 tasks a run: a few milliseconds of parsing against a thread's start.
+    static constexpr qsizetype kRunBytes = 1 << 20;
+    const qsizetype maxRuns = std::max(1, QThread::idealThreadCount());
+    std::vector<QList<TaskItem>> runs(static_cast<size_t>(maxRuns));
+    const std::optional<QJsonObject> rest = Json::parseObjectInRuns(
+        bytes, QLatin1StringView("tasks"), storedIntegerPaths(), maxRuns, kRunBytes,
+        [&runs, now](qsizetype run, const QJsonArray &elements, QByteArrayView text) {
+            if (mayHoldLegacyTaskKeys(text)) {
+                return false;
+            }
+            runs[size_t(run)] = Workspace::decodeTasks(elements, now);
+            return true;
+        });
+    if (!rest || isLegacy(*rest, {})) {
+        return std::nullopt;
+    }
+    // The runs' parsed documents are gone, but their memory lies between the tasks in each
+    // thread's heap, where glibc keeps it from the system unless asked: ask while validating.
+    const std::jthread trim([] { ::malloc_trim(0); });
+    try {
+        StoredWorkspace stored = decodeStored(*rest, now);
+        QList<TaskItem> &tasks = stored.workspace.tasks;
+        qsizetype count = 0;
+        for (const QList<TaskItem> &run : runs) {
+            count += run.size();
+        }
+        tasks.reserve(count);
+        for (QList<TaskItem> &run : runs) {
+            tasks.append(std::move(run));
+        }
+        stored.workspace.validate();
+        return stored;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 QString describe(const std::exception &error)
 {
     if (const auto *ours = dynamic_cast<const Error *>(&error)) {
@@ -218,17 +264,26 @@ void Store::load()
     }
     try {
         const QByteArray bytes = FileStore::read(workspacePath);
-        // Parsed once: the legacy test below looks at the same document.
-        const QJsonObject document = Json::parseObject(bytes, storedIntegerPaths());
-        StoredWorkspace stored = decodeStored(document, now());
+        // Copied to disk while the text is decoded; the copy takes its name only once the text
+        // proved good, so a bad file never replaces the last good copy.
+        FileStore::PendingWrite launchCopy(filePath(kLastLaunchBackupFile), bytes);
+        bool legacy = false;
+        std::optional<StoredWorkspace> decoded = decodeStoredInRuns(bytes, now());
+        if (!decoded) {
+            // Parsed once: the legacy test looks at the same document.
+            const QJsonObject document = Json::parseObject(bytes, storedIntegerPaths());
+            decoded = decodeStored(document, now());
+            legacy = isLegacy(document, bytes);
+        }
+        StoredWorkspace &stored = *decoded;
         m_syncReplica = stored.replica;
         if (m_syncReplica) {
             // Catch the replica up with edits that reached the file without it.
             const Workspace described = m_syncReplica->snapshot.materialize(stored.workspace);
             m_syncReplica = stampReplica(described, stored.workspace);
         }
-        writeLaunchCopy(bytes);
-        if (isLegacy(document, bytes)) {
+        commitLaunchCopy(launchCopy);
+        if (legacy) {
             FileStore::writeAtomically(filePath(QStringLiteral("升级前备份-") + backupTimestamp() + QStringLiteral(".json")), bytes);
             writeWorkspace(stored.workspace, m_syncReplica);
         }
@@ -239,10 +294,10 @@ void Store::load()
     }
 }
 
-void Store::writeLaunchCopy(const QByteArray &bytes)
+void Store::commitLaunchCopy(FileStore::PendingWrite &copy)
 {
     try {
-        FileStore::writeAtomically(filePath(kLastLaunchBackupFile), bytes);
+        copy.commit();
     } catch (const std::exception &error) {
         // The file itself read fine: a missing copy of it is no reason to lock the user out.
         // Were the directory unwritable, the first save reports that on its own.

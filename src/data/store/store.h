@@ -25,6 +25,9 @@ class BackupDialogs;
 class ContinuousTimer;
 class QTimer;
 class TaskTiming;
+namespace FileStore {
+class PendingWrite;
+}
 
 // The one observable state object: it owns the workspace, the undo history, the sync replica
 // and the data directory, and alone writes the directory's files (apart from the sync
@@ -247,7 +250,7 @@ private:
     void warmTaskCache();
     void failLoad(const QString &cause);
     // The copy of the file as launch read it, beside it.
-    void writeLaunchCopy(const QByteArray &bytes);
+    void commitLaunchCopy(FileStore::PendingWrite &copy);
     void readListPreferences();
     void setStatus(const QString &status);
     void setData(const Workspace &data);

@@ -1,7 +1,11 @@
 #include "data/core/json.h"
 #include "data/core/decodingerror.h"
 
+#include <QJsonDocument>
 #include <QTest>
+
+#include <stdexcept>
+#include <vector>
 
 class JsonTest : public QObject
 {
@@ -12,7 +16,144 @@ private Q_SLOTS:
     void integerFieldsTakeIntegerLiteralsOnly();
     void unparsableTextIsDescribedInChinese_data();
     void unparsableTextIsDescribedInChinese();
+    void splitParseGivesTheWholeParseOrNothing_data();
+    void splitParseGivesTheWholeParseOrNothing();
+    void aRunRefusedGivesNothing_data();
+    void aRunRefusedGivesNothing();
 };
+
+namespace {
+enum class Split { Made, NotMade, Either };
+
+const QList<Json::KeyPath> &splitPaths()
+{
+    static const QList<Json::KeyPath> paths { { QLatin1StringView("version") },
+                                              { QLatin1StringView("tasks"), QLatin1StringView("*"), QLatin1StringView("priority") } };
+    return paths;
+}
+
+// A document as the store writes it: members in order, the tasks indented one per line.
+QByteArray document(const QList<QByteArray> &tasks, const QByteArray &before = {}, const QByteArray &after = R"("version": 2)")
+{
+    QByteArray text = "{\n    " + before + R"("tasks": [)";
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        text += (i == 0 ? "\n        " : ",\n        ") + tasks.at(i);
+    }
+    return text + "\n    ]" + (after.isEmpty() ? QByteArray() : ",\n    " + after) + "\n}\n";
+}
+
+QList<QByteArray> tasks(int count, const QByteArray &title = "任务")
+{
+    QList<QByteArray> result;
+    for (int i = 0; i < count; ++i) {
+        result.append(R"({"id": "T)" + QByteArray::number(i) + R"(", "title": ")" + title + QByteArray::number(i)
+                      + R"(", "priority": )" + QByteArray::number(i % 4) + R"(, "order": )" + QByteArray::number(i) + ".5}");
+    }
+    return result;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Split)
+
+void JsonTest::splitParseGivesTheWholeParseOrNothing_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<Split>("split");
+
+    QList<QByteArray> withOddOnes = tasks(6);
+    withOddOnes[1] = R"({"id": "e", "title": "\"},{\" \\ \u00e9 \ud83d\ude00", "notes": "多行\n文字", "start": -1.5e3, "x": [null, true, {"y": []}]})";
+    QTest::newRow("written file") << document(tasks(12)) << Split::Made;
+    QTest::newRow("escapes, nesting and odd values") << document(withOddOnes) << Split::Made;
+    QTest::newRow("compact") << QByteArray(R"({"tasks":[{"a":1},{"a":2},{"a":3},{"a":4}],"version":2})") << Split::Made;
+    QTest::newRow("same name nested in an earlier member")
+        << document(tasks(6), R"("_velmoSync": {"tasks": [{"id": "r1"}, {"id": "r2"}], "note": "\"tasks\": ["}, "folders": [{"id": "F"}],)") << Split::Made;
+    QTest::newRow("titles that read as a cut") << document(tasks(40, "}, {")) << Split::Either;
+    QTest::newRow("titles that read as elements") << document(tasks(40, R"(\"}, {\"id\": \"x)")) << Split::Either;
+    QTest::newRow("same name again after") << document(tasks(6), {}, R"("version": 2, "tasks": 1)") << Split::NotMade;
+    QTest::newRow("same name again before") << document(tasks(6), R"("tasks": 1, )") << Split::NotMade;
+    QTest::newRow("escaped name at the top") << document(tasks(6), R"("t\u0061sks": [{"a": 1}, {"a": 2}], )") << Split::NotMade;
+    QTest::newRow("an array member after") << document(tasks(6), {}, R"("version": 2, "extra": [1])") << Split::NotMade;
+    // Qt parses 1,024 levels of nesting; the elements here sit three deep.
+    const auto nested = [](int depth) {
+        QList<QByteArray> deep = tasks(6);
+        deep[3] = R"({"id": "deep", "x": )" + QByteArray(depth - 3, '[') + QByteArray(depth - 3, ']') + "}";
+        return document(deep);
+    };
+    QTest::newRow("nested to Qt's limit") << nested(1024) << Split::Made;
+    QTest::newRow("nested one level past Qt's limit") << nested(1025) << Split::NotMade;
+    QList<QByteArray> broken = tasks(6);
+    broken[4] = R"({"id": "b", "title": "no end})";
+    QTest::newRow("unterminated string") << document(broken) << Split::NotMade;
+    QTest::newRow("trailing comma") << QByteArray(R"({"tasks":[{"a":1},{"a":2},{"a":3},],"version":2})") << Split::NotMade;
+    QList<QByteArray> fraction = tasks(6);
+    fraction[5] = R"({"id": "f", "priority": 1.0})";
+    QTest::newRow("fraction in an element's integer") << document(fraction) << Split::NotMade;
+    QTest::newRow("fraction in an integer outside") << document(tasks(6), {}, R"("version": 2.0)") << Split::NotMade;
+    QTest::newRow("empty array") << document({}) << Split::NotMade;
+    QTest::newRow("one element") << document(tasks(1)) << Split::NotMade;
+    QTest::newRow("not objects") << QByteArray(R"({"tasks":[1,2,3,4,5],"version":2})") << Split::NotMade;
+    QTest::newRow("an object, not an array") << QByteArray(R"({"tasks":{"a":{"b":1},"c":{"d":2}},"version":2})") << Split::NotMade;
+    QTest::newRow("text after the document") << document(tasks(6)) + "x" << Split::NotMade;
+    QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + document(tasks(6)) << Split::Made;
+}
+
+void JsonTest::splitParseGivesTheWholeParseOrNothing()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(Split, split);
+
+    std::vector<QJsonArray> runs(8);
+    const auto result = Json::parseObjectInRuns(json, QLatin1StringView("tasks"), splitPaths(), 8, 1,
+                                                [&runs](qsizetype run, const QJsonArray &elements, QByteArrayView) {
+                                                    runs.at(size_t(run)) = elements;
+                                                    return true;
+                                                });
+    if (split == Split::Made) {
+        QVERIFY(result.has_value());
+    } else if (split == Split::NotMade) {
+        QVERIFY(!result.has_value());
+    }
+    if (!result) {
+        return;
+    }
+    // Whatever a split gives, the whole parse gives too.
+    QJsonObject whole;
+    try {
+        whole = Json::parseObject(json, splitPaths());
+    } catch (const DecodingError &) {
+        QFAIL("the split took a document the whole parse refuses");
+    }
+    QJsonArray elements;
+    for (const QJsonArray &run : runs) {
+        for (const QJsonValue &element : run) {
+            elements.append(element);
+        }
+    }
+    QCOMPARE(elements, whole.value(QStringLiteral("tasks")).toArray());
+    QVERIFY(runs.at(1).size() > 0);
+    whole.insert(QStringLiteral("tasks"), QJsonArray());
+    QCOMPARE(*result, whole);
+}
+
+void JsonTest::aRunRefusedGivesNothing_data()
+{
+    QTest::addColumn<bool>("throws");
+    QTest::newRow("handler says no") << false;
+    QTest::newRow("handler throws") << true;
+}
+
+void JsonTest::aRunRefusedGivesNothing()
+{
+    QFETCH(bool, throws);
+    const auto result = Json::parseObjectInRuns(document(tasks(12)), QLatin1StringView("tasks"), splitPaths(), 4, 1,
+                                                [throws](qsizetype run, const QJsonArray &, QByteArrayView) {
+                                                    if (run == 2 && throws) {
+                                                        throw std::runtime_error("refused");
+                                                    }
+                                                    return run != 2;
+                                                });
+    QVERIFY(!result.has_value());
+}
 
 void JsonTest::integerFieldsTakeIntegerLiteralsOnly_data()
 {

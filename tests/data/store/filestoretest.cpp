@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void writeReplacesTheWholeFile();
     void fullDiskKeepsTheOldFileAndSaysWhy();
     void fullSmallFileSystemKeepsTheOldFile();
+    void pendingWriteTakesTheNameOnlyWhenCommitted_data();
+    void pendingWriteTakesTheNameOnlyWhenCommitted();
     void readRefusesWhatIsNotARegularFile_data();
     void readRefusesWhatIsNotARegularFile();
 };
@@ -128,6 +131,46 @@ void FileStoreTest::fullSmallFileSystemKeepsTheOldFile()
 
     QVERIFY_THROWS_EXCEPTION(FileError, FileStore::writeAtomically(path, kNew));
     QCOMPARE(readPlain(path), kOld);
+}
+
+void FileStoreTest::pendingWriteTakesTheNameOnlyWhenCommitted_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("failure"); // empty: the commit succeeds
+    QTest::newRow("committed") << true << false << QString();
+    QTest::newRow("dropped") << false << false << QString();
+    QTest::newRow("committed to a full disk") << true << true << QStringLiteral("磁盘空间不足");
+    QTest::newRow("dropped on a full disk") << false << true << QString();
+}
+
+void FileStoreTest::pendingWriteTakesTheNameOnlyWhenCommitted()
+{
+    QFETCH(bool, commit);
+    QFETCH(bool, full);
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copy.json"));
+    writePlain(path, kOld);
+    std::optional<FullDisk> disk;
+    if (full) {
+        disk.emplace(QStringLiteral("copy.json"));
+    }
+    {
+        FileStore::PendingWrite write(path, kNew);
+        // Until the commit the old file is untouched, whatever the thread has written.
+        QCOMPARE(readPlain(path), kOld);
+        if (commit) {
+            try {
+                write.commit();
+                QVERIFY(failure.isEmpty());
+            } catch (const FileError &error) {
+                QCOMPARE(error.message(), failure);
+            }
+        }
+    }
+    QCOMPARE(readPlain(path), commit && failure.isEmpty() ? kNew : kOld);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("copy.json") });
 }
 
 void FileStoreTest::readRefusesWhatIsNotARegularFile_data()

@@ -16,6 +16,7 @@
 #include <QTimeZone>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 
@@ -49,6 +50,25 @@ void rename(Store &store, const QString &id, const QString &title, bool recordUn
     store.updateTask(recordUndo, id, [title](TaskItem &task) { task.title = title; });
 }
 
+// A workspace file of `count` tasks, several megabytes: large enough to be read in runs on
+// several threads. `edit` changes the tasks' text before it is joined.
+QByteArray largeWorkspaceJson(int count, const std::function<void(QList<QByteArray> &)> &edit = {})
+{
+    QList<QByteArray> tasks;
+    for (int i = 0; i < count; ++i) {
+        tasks.append(QStringLiteral(R"({"id":"T%1","title":"任务 %1","notes":"第 %1 条任务的备注，写得长一些，好让文件有几兆字节：这一行文字重复的目的只是让每个任务占用更多的字节。","priority":%2,)"
+                                    R"("order":%1.5,"allDay":true,"start":%3,"createdAt":0,"updatedAt":0})")
+                         .arg(i)
+                         .arg(i % 4)
+                         .arg(86400 * (i % 500))
+                         .toUtf8());
+    }
+    if (edit) {
+        edit(tasks);
+    }
+    return R"({"folders":[],"tasks":[)" + tasks.join(',') + R"(],"version":2})";
+}
+
 QStringList filesStartingWith(const StoreFixture &fixture, const QString &prefix)
 {
     QStringList result;
@@ -69,6 +89,8 @@ private Q_SLOTS:
     void launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes_data();
     void launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes();
     void firstLaunchWritesNothing();
+    void largeFilesReadAsSmallOnesDo_data();
+    void largeFilesReadAsSmallOnesDo();
     void legacyFileIsBackedUpAndUpgraded_data();
     void legacyFileIsBackedUpAndUpgraded();
     void unreadableFileIsLeftAlone();
@@ -192,6 +214,70 @@ void StoreTest::launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes()
         QCOMPARE(fixture.readFile(QStringLiteral("last-launch-backup.json")), bytes);
         QCOMPARE(store.syncReplica().has_value(), hasReplica);
     }
+}
+
+void StoreTest::largeFilesReadAsSmallOnesDo_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("errorSuffix"); // empty: loads
+    QTest::addColumn<bool>("upgraded");
+
+    constexpr int kCount = 14000;
+    constexpr int kMiddle = kCount / 2;
+    QTest::newRow("valid") << largeWorkspaceJson(kCount) << QString() << false;
+    QTest::newRow("a title that reads as two tasks")
+        << largeWorkspaceJson(kCount, [](QList<QByteArray> &tasks) {
+               for (QByteArray &task : tasks) {
+                   task.replace("任务 ", R"(\"},{\"id\":\"X\"}, {)");
+               }
+           })
+        << QString() << false;
+    QTest::newRow("end before start near the end") << largeWorkspaceJson(kCount, [](QList<QByteArray> &tasks) {
+        tasks[kCount - 2].replace(R"("allDay":true)", R"("allDay":true,"end":-100)");
+    }) << QStringLiteral("任务结束时间早于开始时间") << false;
+    QTest::newRow("an id in the first and the last run") << largeWorkspaceJson(kCount, [](QList<QByteArray> &tasks) {
+        tasks[kCount - 1].replace(QByteArray(R"("id":"T)" + QByteArray::number(kCount - 1) + '"'), R"("id":"T1")");
+    }) << QStringLiteral("文件夹名称为空或标识重复") << false;
+    QTest::newRow("priority written 1.0 in the middle") << largeWorkspaceJson(kCount, [](QList<QByteArray> &tasks) {
+        tasks[kMiddle].replace(QByteArray(R"("priority":)" + QByteArray::number(kMiddle % 4)), R"("priority":1.0)");
+    }) << QStringLiteral("数据格式错误：“priority”的类型不正确。") << false;
+    QTest::newRow("a title left open in the middle") << largeWorkspaceJson(kCount, [](QList<QByteArray> &tasks) {
+        tasks[kMiddle].replace(R"(","notes")", R"(,"notes")");
+    }) << QStringLiteral("数据格式错误：对象没有结束") << false;
+    QTest::newRow("a first-format key in the middle") << largeWorkspaceJson(kCount, [](QList<QByteArray> &tasks) {
+        tasks[kMiddle].replace(R"("allDay":true)", R"("allDay":true,"repeatRule":"daily")");
+    }) << QString() << true;
+}
+
+void StoreTest::largeFilesReadAsSmallOnesDo()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, errorSuffix);
+    QFETCH(bool, upgraded);
+    QVERIFY(bytes.size() > 3 * 1024 * 1024);
+
+    StoreFixture fixture;
+    fixture.writeFile(QStringLiteral("workspace.json"), bytes);
+    fixture.writeFile(QStringLiteral("last-launch-backup.json"), "earlier");
+    Store &store = fixture.open();
+    if (!errorSuffix.isEmpty()) {
+        QVERIFY(store.isReadOnly());
+        QCOMPARE(store.error(), kLoadFailed + errorSuffix);
+        QCOMPARE(fixture.readFile(QStringLiteral("last-launch-backup.json")), QByteArray("earlier"));
+        return;
+    }
+    QVERIFY(!store.isReadOnly());
+    QCOMPARE(store.error(), QString());
+    QCOMPARE(fixture.readFile(QStringLiteral("last-launch-backup.json")), bytes);
+    QCOMPARE(filesStartingWith(fixture, QStringLiteral("升级前备份-")).size(), upgraded ? 1 : 0);
+    // Task for task what one parse of the whole text gives.
+    Workspace whole = Workspace::decode(QJsonDocument::fromJson(bytes).object(), fixture.clock.now());
+    if (upgraded) {
+        // Upgrading drops the first format's keys, which nothing keeps anyway.
+        QCOMPARE(store.data().tasks.size(), whole.tasks.size());
+        return;
+    }
+    QVERIFY(store.data() == whole);
 }
 
 void StoreTest::firstLaunchWritesNothing()
