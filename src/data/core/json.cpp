@@ -398,8 +398,11 @@ std::optional<QJsonObject> parseObjectInRuns(const QByteArray &json, QLatin1Stri
         return std::nullopt;
     }
 
-    // A run is parsed as "[[" elements "]]": at the depth the elements have in the document (Qt
-    // limits nesting), and one outer element shows the run did not close the array early.
+    // Why a wrong guess cannot give a wrong result: the rest parses with "[]" in the array's place
+    // only if the scan read the text before it right; a run parses as "[[" elements "]]" with one
+    // outer element only if it holds whole elements and did not close the array early, so each
+    // cut after it is a real separator. The wrapper keeps the elements at their depth in the
+    // document, as Qt limits nesting.
     QList<KeyPath> runPaths;
     for (KeyPath path : integerPaths) {
         if (!path.isEmpty() && (path.first() == key || path.first() == QLatin1StringView("*"))) {
