@@ -187,6 +187,7 @@ std::optional<TaskListModel::RowShape> TaskListModel::rowShape(int row) const
         return std::nullopt;
     }
     const TaskItem &task = *entry.task;
+    shape.task = &task;
     shape.titleRef = &displayTitle(task);
     // The notes line only turns line breaks into spaces, so it is empty exactly when the notes are.
     shape.secondLine = !task.notes.isEmpty() || entry.liveSubtasks > 0;

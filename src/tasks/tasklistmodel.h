@@ -72,6 +72,8 @@ public:
         // 100,000 rows), else `title`.
         const QString *titleRef = nullptr;
         QString title;
+        // A task row's task, in the store's list as of the last refresh.
+        const TaskItem *task = nullptr;
         [[nodiscard]] const QString &text() const { return titleRef ? *titleRef : title; }
         // A notes or progress line under the title.
         bool secondLine = false;

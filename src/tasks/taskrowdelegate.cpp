@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -80,6 +81,7 @@ const TaskRowDelegate::Fonts &TaskRowDelegate::fonts() const
                                 QFontMetrics(pixelFont(base, kSectionTitleSize, QFont::DemiBold)).height(), TaskTimeColumn::heightFor(1, base),
                                 TaskTimeColumn::heightFor(2, base) });
         m_titleWidths.clear();
+        m_taken.reset();
     }
     return *m_fonts;
 }
@@ -274,16 +276,29 @@ void TaskRowDelegate::takePrefetchedTitles()
     if (!m_prefetch) {
         return;
     }
-    const std::shared_ptr<TitlePrefetch> prefetch = std::exchange(m_prefetch, nullptr);
-    const QList<int> &widths = prefetch->job->finish();
+    std::shared_ptr<TitlePrefetch> prefetch = std::exchange(m_prefetch, nullptr);
+    (void)prefetch->job->finish();
     // Measured for the font the view was expected to have; another one measures anew.
     if (!(prefetch->viewFont == m_view->font())) {
         return;
     }
     (void)fonts();
+    fileTakenTitles();
+    m_taken = std::move(prefetch);
+    // Filed once the layout under way has used them, so the store's tasks are not held longer.
+    QTimer::singleShot(0, this, &TaskRowDelegate::fileTakenTitles);
+}
+
+void TaskRowDelegate::fileTakenTitles()
+{
+    const std::shared_ptr<TitlePrefetch> taken = std::exchange(m_taken, nullptr);
+    if (!taken) {
+        return;
+    }
+    const QList<int> &widths = taken->job->finish();
     makeRoomForTitles(widths.size());
     for (qsizetype i = 0; i < widths.size(); ++i) {
-        const QString &title = prefetch->tasks.at(i).title;
+        const QString &title = taken->tasks.at(i).title;
         // An empty title shows a placeholder instead, measured when asked for.
         if (!title.isEmpty()) {
             m_titleWidths.insert(title, widths.at(i));
@@ -291,10 +306,28 @@ void TaskRowDelegate::takePrefetchedTitles()
     }
 }
 
+int TaskRowDelegate::titleLineCount(const TaskListModel::RowShape &shape, int width) const
+{
+    (void)fonts(); // a new font drops the taken widths first
+    if (m_taken && shape.task && shape.titleRef == &shape.task->title) {
+        const QList<TaskItem> &tasks = m_taken->tasks;
+        const std::less<const TaskItem *> before;
+        if (!before(shape.task, tasks.constData()) && before(shape.task, tasks.constData() + tasks.size())) {
+            return m_taken->job->finish().at(shape.task - tasks.constData()) > width ? 2 : 1;
+        }
+    }
+    return titleLineCount(shape.text(), width);
+}
+
+qsizetype TaskRowDelegate::measuredTitleCount() const
+{
+    return m_titleWidths.size() + (m_taken ? m_taken->tasks.size() : 0);
+}
+
 int TaskRowDelegate::textBlockHeight(const TaskListModel::RowShape &shape, int textWidth) const
 {
     const Fonts &metrics = fonts();
-    const int lines = titleLineCount(shape.text(), textWidth);
+    const int lines = titleLineCount(shape, textWidth);
     int height = qMax(kTitleMinimumHeight, lines * metrics.titleMetrics.height() + (lines - 1) * kTitleLineSpacing);
     if (shape.secondLine) {
         height += kSecondLineGap + metrics.notesHeight;

@@ -53,7 +53,7 @@ public:
     // No row is shorter.
     [[nodiscard]] int minimumRowHeight() const;
     // How many title widths are kept.
-    [[nodiscard]] qsizetype measuredTitleCount() const { return m_titleWidths.size(); }
+    [[nodiscard]] qsizetype measuredTitleCount() const;
     // QFontMetrics(font).horizontalAdvance of each title, worked out on up to `threads` threads.
     [[nodiscard]] static QList<int> titleAdvances(const QFont &font, const QStringList &titles, int threads);
     // From this many titles on, measureTitles uses more than one thread.
@@ -87,6 +87,7 @@ private:
     };
     [[nodiscard]] const Fonts &fonts() const;
     [[nodiscard]] int titleLineCount(const QString &title, int width) const;
+    [[nodiscard]] int titleLineCount(const TaskListModel::RowShape &shape, int width) const;
     // Room for `count` more title widths.
     void makeRoomForTitles(qsizetype count) const;
     [[nodiscard]] int sectionHeight(bool firstSection) const;
@@ -95,12 +96,19 @@ private:
     [[nodiscard]] static TaskListModel::RowShape shapeOf(const QModelIndex &index);
     [[nodiscard]] Geometry geometry(const QRect &itemRect, const TaskListModel::RowShape &shape) const;
 
+    // Files taken widths by title, as later layouts look them up.
+    void fileTakenTitles();
+
     class TitleJob;
     // The threads besides the asking one that measure this many titles, at most `most`.
     [[nodiscard]] static int workerCount(qsizetype titles, int most);
 
     QAbstractItemView *m_view;
     std::shared_ptr<TitlePrefetch> m_prefetch;
+    // A finished prefetch until its widths are filed by title: meanwhile a row of one of its
+    // tasks finds its width by the task's place, without hashing 100,000 titles before the
+    // first paint. It holds those tasks, so they cannot have changed since they were measured.
+    mutable std::shared_ptr<TitlePrefetch> m_taken;
     void paintMarker(QPainter *painter, const QRect &itemRect) const;
 
     QString m_hovered;

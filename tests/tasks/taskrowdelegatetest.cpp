@@ -78,7 +78,7 @@ Workspace variedWorkspace(int copies)
 
 struct Window
 {
-    explicit Window(const Workspace &workspace, int letterSpacing = 0)
+    explicit Window(const Workspace &workspace, int letterSpacing = 0, bool show = true)
     {
         SampleWorkspace::open(fixture, workspace);
         if (letterSpacing > 0) {
@@ -91,7 +91,9 @@ struct Window
         pane = new TaskPane(fixture.store(), defaults, &window);
         layout->addWidget(pane);
         window.resize(640, 720);
-        window.show();
+        if (show) {
+            window.show();
+        }
     }
 
     StoreFixture fixture;
@@ -187,6 +189,29 @@ private Q_SLOTS:
         window.window.resize(420, 720);
         QCoreApplication::processEvents();
         compareRowsWithRoles(window);
+    }
+
+    void anEditBeforeTheWidthsAreFiledLaysOutItsNewTitle()
+    {
+        const int copies = int(TaskRowDelegate::kParallelTitles / kTitles.size()) + 1;
+        Window window(variedWorkspace(copies), 0, false);
+        TaskListView *list = window.pane->listView();
+        // The launch's first layout, before the event loop runs: widths found by task.
+        list->doItemsLayout();
+        QVERIFY(list->rowDelegate()->measuredTitleCount() >= copies * (kTitles.size() - 1));
+        TaskListModel *model = window.pane->model();
+        const int before = list->visualRect(model->index(model->rowOf(QStringLiteral("T1")))).height();
+        QVERIFY(before > 0);
+        // WHEN a short title becomes one that wraps, before the widths are filed by title
+        Store &store = window.fixture.store();
+        store.updateTask(true, QStringLiteral("T1"), [](TaskItem &task) { task.title = kTitles.at(4); });
+        window.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.window));
+        // THEN its row wraps, as every row is as tall as its title asks
+        compareRowsWithRoles(window);
+        QVERIFY(list->visualRect(model->index(model->rowOf(QStringLiteral("T1")))).height() > before);
+        // and the widths were filed by title, one for each title, no longer holding the tasks
+        QVERIFY(list->rowDelegate()->measuredTitleCount() < copies);
     }
 
     void aPaneDroppedBeforeItsLayoutStopsMeasuring()
