@@ -1,5 +1,6 @@
 #include "tasklistmodel.h"
 
+#include "data/core/parallel.h"
 #include "data/core/text.h"
 #include "data/model/tasklistmatcher.h"
 #include "data/store/store.h"
@@ -10,6 +11,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -317,11 +319,12 @@ QList<TaskListModel::Row> TaskListModel::buildRows()
         row.kind = kind;
         row.key = task.id;
         row.task = &task;
-        row.fingerprint = fingerprint(task);
-        const auto found = progress.constFind(Text::key(task.id));
-        if (found != progress.constEnd()) {
-            row.liveSubtasks = found->live;
-            row.doneSubtasks = found->done;
+        if (!progress.isEmpty()) {
+            const auto found = progress.constFind(Text::key(task.id));
+            if (found != progress.constEnd()) {
+                row.liveSubtasks = found->live;
+                row.doneSubtasks = found->done;
+            }
         }
         return row;
     };
@@ -339,14 +342,27 @@ QList<TaskListModel::Row> TaskListModel::buildRows()
         for (const TaskItem *task : section.tasks) {
             Row row = taskRow(Kind::Task, *task);
             row.expanded = m_expanded.contains(task->id);
-            rows.append(row);
-            if (row.expanded && row.liveSubtasks > 0) {
+            const bool showSubtasks = row.expanded && row.liveSubtasks > 0;
+            rows.append(std::move(row));
+            if (showSubtasks) {
                 for (const TaskItem *subtask : m_store.subtaskPointers(task->id)) {
                     rows.append(taskRow(Kind::Subtask, *subtask));
                 }
             }
         }
     }
+    // Hashing the texts of every row is much of a long list's build: on several threads.
+    static constexpr qsizetype kRowsPerPiece = 8192;
+    Row *const data = rows.data();
+    const qsizetype size = rows.size();
+    const qsizetype pieces = (size + kRowsPerPiece - 1) / kRowsPerPiece;
+    Parallel::forEach(pieces, Parallel::threadsFor(size, kRowsPerPiece), [data, size](qsizetype piece) {
+        for (qsizetype i = piece * kRowsPerPiece; i < std::min(size, (piece + 1) * kRowsPerPiece); ++i) {
+            if (data[i].task) {
+                data[i].fingerprint = fingerprint(*data[i].task);
+            }
+        }
+    });
     return rows;
 }
 

@@ -234,6 +234,26 @@ private Q_SLOTS:
         QCOMPARE(lastRow.data(TaskListModel::TaskIDRole).toString(), QStringLiteral("N"));
     }
 
+    void aLongListRefreshedUnchangedChangesNoRow()
+    {
+        // Long enough that its rows are worked out on several threads.
+        QList<TaskItem> tasks;
+        for (int i = 0; i < 30000; ++i) {
+            tasks << TaskBuilder(QStringLiteral("T%1").arg(i)).titled(QStringLiteral("任务 %1").arg(i)).ordered(i).dueOn(StoreFixture::defaultNow().addingSeconds(86400.0 * (i % 40)));
+        }
+        StoreFixture fixture;
+        Store &store = SampleWorkspace::open(fixture, makeWorkspace({}, tasks));
+        TaskListModel model(store);
+        QSignalSpy changes(&model, &TaskListModel::dataChanged);
+        QSignalSpy resets(&model, &TaskListModel::modelReset);
+
+        model.refresh();
+
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(model.rowCount(), 30000 + 40);
+    }
+
     void selectionUpdatesOnlyItsRows()
     {
         StoreFixture fixture;

@@ -2,6 +2,7 @@
 
 #include "data/core/decodingerror.h"
 #include "data/core/encodingerror.h"
+#include "data/core/parallel.h"
 #include "data/core/systemtext.h"
 
 #include <QJsonDocument>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -436,29 +436,25 @@ std::optional<QJsonObject> parseObjectInRuns(const QByteArray &json, QLatin1Stri
             // Left untaken: the whole parse names the fault.
         }
     };
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(count - 1));
-    for (qsizetype run = 1; run < count; ++run) {
-        try {
-            workers.emplace_back(runOne, run);
-        } catch (const std::system_error &) {
-            runOne(run); // no thread to be had: on this one
-        }
-    }
-    // The rest of the document meanwhile, with the array emptied.
+    // The rest of the document, with the array emptied, is one more piece beside the runs.
     std::optional<QJsonObject> rest;
-    try {
-        QByteArray restText;
-        restText.reserve(text.size() - (close - *open) + 1);
-        restText.append(text.first(*open + 1)).append(text.sliced(close));
-        rest = parseObject(restText, integerPaths);
-    } catch (const std::exception &) {
-        // Left empty: the whole parse names the fault.
-    }
-    runOne(0);
-    for (std::thread &worker : workers) {
-        worker.join();
-    }
+    const auto parseRest = [&] {
+        try {
+            QByteArray restText;
+            restText.reserve(text.size() - (close - *open) + 1);
+            restText.append(text.first(*open + 1)).append(text.sliced(close));
+            rest = parseObject(restText, integerPaths);
+        } catch (const std::exception &) {
+            // Left empty: the whole parse names the fault.
+        }
+    };
+    Parallel::forEach(count + 1, count, [&](qsizetype piece) {
+        if (piece == 0) {
+            parseRest();
+        } else {
+            runOne(piece - 1);
+        }
+    });
     if (std::find(taken.begin(), taken.end(), 0) != taken.end()) {
         return std::nullopt;
     }
