@@ -23,9 +23,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <malloc.h>
 #include <functional>
 #include <limits>
+#include <malloc.h>
 #include <string_view>
 #include <thread>
 #include <utility>
