@@ -448,7 +448,7 @@ std::optional<QJsonObject> parseObjectInRuns(const QByteArray &json, QLatin1Stri
             // Left empty: the whole parse names the fault.
         }
     };
-    Parallel::forEach(count + 1, count, [&](qsizetype piece) {
+    Parallel::forEach(count + 1, Parallel::threadsFor(count, 1), [&](qsizetype piece) {
         if (piece == 0) {
             parseRest();
         } else {

@@ -31,9 +31,9 @@ using KeyPath = QList<QLatin1StringView>;
 using RunHandler = std::function<bool(qsizetype run, const QJsonArray &elements, QByteArrayView text)>;
 
 // parseObject() for a document whose bulk is one array, the member `key` of its top-level
-// object: that array's elements are parsed in runs of about `runBytes` (at most `maxRuns`), each
-// on a thread of its own (the first on the caller's) and handed to `take` there, and the object
-// returned holds an empty array under `key`. Qt's parser reads every byte; only where to cut is found by a quick scan, and a
+// object: that array's elements are parsed in runs of about `runBytes` (at most `maxRuns`) on as
+// many threads as the machine runs at once (the caller's among them) and handed to `take` there,
+// and the object returned holds an empty array under `key`. Qt's parser reads every byte; only where to cut is found by a quick scan, and a
 // wrong cut fails to parse. Nothing when the split does not pay or cannot be made, or when any
 // part fails to parse, to pass `integerPaths` or to be taken (some runs may have been taken):
 // parseObject() of the whole text then gives the object or names the fault.

@@ -133,9 +133,11 @@ bool isLegacy(const QJsonObject &object, QByteArrayView text)
 // those), or fails to decode: the whole path then reads it or names the fault.
 std::optional<StoredWorkspace> decodeStoredInRuns(const QByteArray &bytes, Instant now)
 {
-    // About 2,500 tasks a run: a few milliseconds of parsing against a thread's start.
+    // About 2,500 tasks a run at the least: a few milliseconds of parsing against a thread's
+    // start. Several runs a thread: one that finishes early takes another, so a thread slowed
+    // down (the machine runs other work too) holds the launch up less.
     static constexpr qsizetype kRunBytes = 1 << 20;
-    const qsizetype maxRuns = std::max(1, QThread::idealThreadCount());
+    const qsizetype maxRuns = 4 * std::max(1, QThread::idealThreadCount());
     std::vector<QList<TaskItem>> runs(static_cast<size_t>(maxRuns));
     const std::optional<QJsonObject> rest = Json::parseObjectInRuns(
         bytes, QLatin1StringView("tasks"), storedIntegerPaths(), maxRuns, kRunBytes,
