@@ -2,14 +2,19 @@
 
 #include "data/core/idkeys.h"
 #include "data/core/json.h"
+#include "data/core/parallel.h"
 #include "data/core/text.h"
 #include "data/model/dataissue.h"
 #include "data/model/taskjsoncache.h"
 
 #include <QHash>
-
 #include <QSet>
+
 #include <algorithm>
+#include <deque>
+#include <exception>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 namespace Messages {
@@ -171,6 +176,77 @@ void checkTask(const TaskItem &task, const IdSet &folderIDs, IdKeys &keyOf, Pare
 }
 } // namespace
 
+namespace {
+// The tasks by id key, for a check of every task: built in parts on several threads when the
+// tasks are many, as a launch validates 100,000 tasks before it shows any.
+class TaskIndex
+{
+public:
+    static constexpr qsizetype kPiece = 8192;
+
+    explicit TaskIndex(const QList<TaskItem> &tasks)
+        : m_threads(Parallel::threadsFor(tasks.size(), kPiece))
+        , m_keyStores(size_t((tasks.size() + kPiece - 1) / kPiece))
+        , m_keys(size_t(tasks.size()))
+        , m_parts(size_t(m_threads))
+    {
+        const qsizetype count = tasks.size();
+        Parallel::forEach(qsizetype(m_keyStores.size()), m_threads, [this, &tasks, count](qsizetype piece) {
+            IdKeys &keyOf = m_keyStores[size_t(piece)];
+            for (qsizetype i = piece * kPiece; i < std::min(count, (piece + 1) * kPiece); ++i) {
+                m_keys[size_t(i)] = hashed(keyOf(tasks.at(i).id));
+            }
+        });
+        // Each thread files the keys of one share of the hashes.
+        std::vector<char> repeated(m_parts.size(), 0);
+        Parallel::forEach(m_threads, m_threads, [this, &tasks, count, &repeated](qsizetype part) {
+            Part &map = m_parts[size_t(part)];
+            map.reserve(size_t(count / m_threads + 1));
+            for (qsizetype i = 0; i < count; ++i) {
+                const Hashed &key = m_keys[size_t(i)];
+                if (qsizetype(key.hash % size_t(m_threads)) == part && !map.emplace(key, &tasks.at(i)).second) {
+                    repeated[size_t(part)] = 1;
+                }
+            }
+        });
+        m_repeated = std::find(repeated.begin(), repeated.end(), 1) != repeated.end();
+    }
+
+    [[nodiscard]] qsizetype threads() const { return m_threads; }
+    // Whether two tasks have equivalent ids.
+    [[nodiscard]] bool hasRepeatedID() const { return m_repeated; }
+    // The task whose id is equivalent to `id`, or null; `keyOf` is the calling thread's own.
+    [[nodiscard]] const TaskItem *find(const QString &id, IdKeys &keyOf) const
+    {
+        const Hashed key = hashed(keyOf(id));
+        const Part &map = m_parts[key.hash % m_parts.size()];
+        const auto found = map.find(key);
+        return found == map.end() ? nullptr : found->second;
+    }
+
+private:
+    struct Hashed
+    {
+        IdKeys::Key key;
+        size_t hash = 0;
+        friend bool operator==(const Hashed &a, const Hashed &b) { return a.key == b.key; }
+    };
+    struct HashOf
+    {
+        size_t operator()(const Hashed &key) const { return key.hash; }
+    };
+    using Part = std::unordered_map<Hashed, const TaskItem *, HashOf>;
+
+    static Hashed hashed(IdKeys::Key key) { return Hashed { key, std::hash<IdKeys::Key>()(key) }; }
+
+    qsizetype m_threads;
+    std::deque<IdKeys> m_keyStores; // the normalised ids the keys view, one store a piece
+    std::vector<Hashed> m_keys;
+    std::vector<Part> m_parts;
+    bool m_repeated = false;
+};
+} // namespace
+
 const Workspace &Workspace::validate() const
 {
     if (version != kCurrentVersion) {
@@ -190,12 +266,9 @@ const Workspace &Workspace::validate() const
         }
     }
 
-    IdMap<const TaskItem *> tasksByID;
-    tasksByID.reserve(size_t(tasks.size()));
-    for (const TaskItem &task : tasks) {
-        if (!tasksByID.emplace(keyOf(task.id), &task).second) {
-            throw DataIssue(Messages::folderBroken);
-        }
+    const TaskIndex byID(tasks);
+    if (byID.hasRepeatedID()) {
+        throw DataIssue(Messages::folderBroken);
     }
 
     for (const TaskFolder &folder : folders) {
@@ -204,12 +277,30 @@ const Workspace &Workspace::validate() const
         }
     }
 
-    for (const TaskItem &task : tasks) {
-        checkTask(task, folderIDs, keyOf, [&] {
-            const auto found = tasksByID.find(keyOf(*task.parentID));
-            const TaskItem *parent = found == tasksByID.end() ? nullptr : found->second;
-            return parent == &task ? nullptr : parent;
-        });
+    // In pieces on the index's threads; the first fault of the first piece with one is the
+    // first fault in the tasks' order.
+    const qsizetype count = tasks.size();
+    const qsizetype pieces = (count + TaskIndex::kPiece - 1) / TaskIndex::kPiece;
+    std::vector<std::exception_ptr> faults(static_cast<size_t>(pieces));
+    Parallel::forEach(pieces, byID.threads(), [this, &byID, &folderIDs, &faults, count](qsizetype piece) {
+        IdKeys keyOf;
+        for (qsizetype i = piece * TaskIndex::kPiece; i < std::min(count, (piece + 1) * TaskIndex::kPiece); ++i) {
+            const TaskItem &task = tasks.at(i);
+            try {
+                checkTask(task, folderIDs, keyOf, [&] {
+                    const TaskItem *parent = byID.find(*task.parentID, keyOf);
+                    return parent == &task ? nullptr : parent;
+                });
+            } catch (...) {
+                faults[size_t(piece)] = std::current_exception();
+                return;
+            }
+        }
+    });
+    for (const std::exception_ptr &fault : faults) {
+        if (fault) {
+            std::rethrow_exception(fault);
+        }
     }
     return *this;
 }

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using Builders::makeFolder;
@@ -256,6 +257,38 @@ void WorkspaceTest::validationNamesTheFirstBrokenRule_data()
     TaskItem backwards = makeTask(QStringLiteral("b"));
     backwards.end = Instant::fromSecondsSinceReference(1);
     QTest::newRow("earlier faulty task reported first") << makeWorkspace({}, { backwards, seven }) << endBeforeStart;
+    // A long list is checked in pieces on several threads: faults and links across pieces.
+    const auto longList = [&manyTasks](const std::function<void(QList<TaskItem> &)> &edit) {
+        QList<TaskItem> tasks = manyTasks(60000);
+        edit(tasks);
+        return makeWorkspace({}, tasks);
+    };
+    QTest::newRow("long list: the earlier of two faults in different pieces") << longList([&](QList<TaskItem> &tasks) {
+        tasks[20000].end = Instant::fromSecondsSinceReference(1);
+        tasks[50000].priority = 7;
+    }) << endBeforeStart;
+    QTest::newRow("long list: the earlier of two faults, the other way round") << longList([&](QList<TaskItem> &tasks) {
+        tasks[20000].priority = 7;
+        tasks[50000].end = Instant::fromSecondsSinceReference(1);
+    }) << taskBroken;
+    QTest::newRow("long list: an id repeated far apart") << longList([](QList<TaskItem> &tasks) { tasks[59999].id = tasks[3].id; }) << folderBroken;
+    QTest::newRow("long list: ids equal only canonically, far apart") << longList([](QList<TaskItem> &tasks) {
+        tasks[2].id = QStringLiteral("\u00e9");
+        tasks[45000].id = QStringLiteral("e\u0301");
+    }) << folderBroken;
+    QTest::newRow("long list: a parent in another piece") << longList([](QList<TaskItem> &tasks) { tasks[40000].parentID = tasks[7].id; })
+                                                          << QString();
+    QTest::newRow("long list: a parent found by an equivalent id in another piece") << longList([](QList<TaskItem> &tasks) {
+        tasks[30000].id = QStringLiteral("\u00e9");
+        tasks[10].parentID = QStringLiteral("e\u0301");
+    }) << QString();
+    QTest::newRow("long list: a missing parent late in the list") << longList([](QList<TaskItem> &tasks) {
+        tasks[59000].parentID = QStringLiteral("missing");
+    }) << subtaskBroken;
+    QTest::newRow("long list: a sub-task of a sub-task in another piece") << longList([](QList<TaskItem> &tasks) {
+        tasks[100].parentID = tasks[0].id;
+        tasks[50000].parentID = tasks[100].id;
+    }) << subtaskBroken;
     QTest::newRow("folder names checked before tasks")
         << makeWorkspace({ makeFolder(QStringLiteral("f"), QStringLiteral("\t")) }, { makeTask(QString()) }) << folderBroken;
 }
