@@ -26,10 +26,10 @@ namespace TaskQueries {
 // The top-level tasks of the list `view` at the date, filtered by exact priority, sorted.
 [[nodiscard]] QList<TaskItem> queryTasks(const Workspace &workspace, const QString &view, TaskList::Sort sortMode, std::optional<qint64> priority, Instant date,
                                          const PlannerCalendar &calendar);
-// queryTasks without copies: the tasks in `workspace.tasks`, valid until that list changes.
 // What queryTaskPointers keeps of the tasks before the sub-task rule: the view's tasks at the
 // date, of exactly `priority` when given.
 [[nodiscard]] bool isListed(const TaskItem &task, const TaskListMatcher &view, std::optional<qint64> priority);
+// queryTasks without copies: the tasks in `workspace.tasks`, valid until that list changes.
 [[nodiscard]] QList<const TaskItem *> queryTaskPointers(const Workspace &workspace, const QString &view, TaskList::Sort sortMode,
                                                         std::optional<qint64> priority, Instant date, const PlannerCalendar &calendar);
 // The list order of two tasks.
