@@ -118,16 +118,17 @@ PendingWrite::PendingWrite(const QString &path, const QByteArray &bytes)
     : m_path(path)
     , m_file(path)
 {
+    // Any failure waits for commit(): one escaping the writer thread would end the app.
     try {
         openForWrite(m_file, m_path);
-    } catch (const FileError &) {
+    } catch (...) {
         m_failure = std::current_exception();
         return;
     }
     const auto write = [this, bytes] {
         try {
             writeAndSync(m_file, m_path, bytes);
-        } catch (const FileError &) {
+        } catch (...) {
             m_failure = std::current_exception();
         }
     };

@@ -35,7 +35,8 @@ public:
     PendingWrite &operator=(const PendingWrite &) = delete;
     ~PendingWrite();
 
-    // Waits for the bytes to be on disk. Throws FileError as writeAtomically() does.
+    // Waits for the bytes to be on disk. Throws what writing them threw: FileError as
+    // writeAtomically() does.
     void commit();
 
 private:
