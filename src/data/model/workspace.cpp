@@ -185,13 +185,13 @@ public:
     static constexpr qsizetype kPiece = 8192;
 
     explicit TaskIndex(const QList<TaskItem> &tasks)
-        : m_threads(Parallel::threadsFor(tasks.size(), kPiece))
-        , m_keyStores(size_t((tasks.size() + kPiece - 1) / kPiece))
+        : m_keyStores(size_t((tasks.size() + kPiece - 1) / kPiece))
         , m_keys(size_t(tasks.size()))
-        , m_parts(size_t(m_threads))
+        , m_parts(size_t(Parallel::threadsFor(tasks.size(), kPiece)))
     {
         const qsizetype count = tasks.size();
-        Parallel::forEach(qsizetype(m_keyStores.size()), m_threads, [this, &tasks, count](qsizetype piece) {
+        const qsizetype threads = this->threads();
+        Parallel::forEach(qsizetype(m_keyStores.size()), threads, [this, &tasks, count](qsizetype piece) {
             IdKeys &keyOf = m_keyStores[size_t(piece)];
             for (qsizetype i = piece * kPiece; i < std::min(count, (piece + 1) * kPiece); ++i) {
                 m_keys[size_t(i)] = hashed(keyOf(tasks.at(i).id));
@@ -199,12 +199,12 @@ public:
         });
         // Each thread files the keys of one share of the hashes.
         std::vector<char> repeated(m_parts.size(), 0);
-        Parallel::forEach(m_threads, m_threads, [this, &tasks, count, &repeated](qsizetype part) {
+        Parallel::forEach(threads, threads, [this, &tasks, count, threads, &repeated](qsizetype part) {
             Part &map = m_parts[size_t(part)];
-            map.reserve(size_t(count / m_threads + 1));
+            map.reserve(size_t(count / threads + 1));
             for (qsizetype i = 0; i < count; ++i) {
                 const Hashed &key = m_keys[size_t(i)];
-                if (qsizetype(key.hash % size_t(m_threads)) == part && !map.emplace(key, &tasks.at(i)).second) {
+                if (qsizetype(key.hash % size_t(threads)) == part && !map.emplace(key, &tasks.at(i)).second) {
                     repeated[size_t(part)] = 1;
                 }
             }
@@ -212,7 +212,8 @@ public:
         m_repeated = std::find(repeated.begin(), repeated.end(), 1) != repeated.end();
     }
 
-    [[nodiscard]] qsizetype threads() const { return m_threads; }
+    // One a share of the hashes.
+    [[nodiscard]] qsizetype threads() const { return qsizetype(m_parts.size()); }
     // Whether two tasks have equivalent ids.
     [[nodiscard]] bool hasRepeatedID() const { return m_repeated; }
     // The task whose id is equivalent to `id`, or null; `keyOf` is the calling thread's own.
@@ -239,7 +240,6 @@ private:
 
     static Hashed hashed(IdKeys::Key key) { return Hashed { key, std::hash<IdKeys::Key>()(key) }; }
 
-    qsizetype m_threads;
     std::deque<IdKeys> m_keyStores; // the normalised ids the keys view, one store a piece
     std::vector<Hashed> m_keys;
     std::vector<Part> m_parts;
