@@ -308,7 +308,7 @@ void TaskRowDelegate::fileTakenTitles()
 
 int TaskRowDelegate::titleLineCount(const TaskListModel::RowShape &shape, int width) const
 {
-    (void)fonts(); // a new font drops the taken widths first
+    // The caller has asked fonts() already, which drops widths taken for another font.
     if (m_taken && shape.task && shape.titleRef == &shape.task->title) {
         const QList<TaskItem> &tasks = m_taken->tasks;
         const std::less<const TaskItem *> before;

@@ -87,6 +87,7 @@ private:
     };
     [[nodiscard]] const Fonts &fonts() const;
     [[nodiscard]] int titleLineCount(const QString &title, int width) const;
+    // After fonts(): one call of it per row is enough on the layout's path.
     [[nodiscard]] int titleLineCount(const TaskListModel::RowShape &shape, int width) const;
     // Room for `count` more title widths.
     void makeRoomForTitles(qsizetype count) const;

@@ -148,6 +148,7 @@ std::optional<StoredWorkspace> decodeStoredInRuns(const QByteArray &bytes, Insta
             runs[size_t(run)] = Workspace::decodeTasks(elements, now);
             return true;
         });
+    // The runs held no first-format task key, so only the version can make the file legacy.
     if (!rest || isLegacy(*rest, {})) {
         return std::nullopt;
     }
