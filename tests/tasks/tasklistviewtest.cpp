@@ -226,15 +226,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("notes");
-        QTest::addRow("same height") << QStringLiteral("整理报销单") << QString();
-        QTest::addRow("title wraps") << QStringLiteral("整理发票").repeated(30) << QString();
-        QTest::addRow("notes line added") << QStringLiteral("整理发票") << QStringLiteral("周五前交给财务");
+        QTest::addColumn<bool>("heightChanges");
+        QTest::addRow("same height") << QStringLiteral("整理报销单") << QString() << false;
+        QTest::addRow("title wraps") << QStringLiteral("整理发票").repeated(30) << QString() << true;
+        QTest::addRow("notes line added") << QStringLiteral("整理发票") << QStringLiteral("周五前交给财务") << true;
     }
 
     void rowsFollowEditsOfTheirHeight()
     {
         QFETCH(QString, title);
         QFETCH(QString, notes);
+        QFETCH(bool, heightChanges);
         Fixture fixture;
         QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
         TaskListView *list = fixture.pane->listView();
@@ -255,7 +257,7 @@ private Q_SLOTS:
                 QCOMPARE(list->visualRect(index).top(), list->visualRect(model->index(row - 1)).bottom() + 1);
             }
         }
-        QCOMPARE(fixture.rowFrame(QStringLiteral("B")).height() == before, QTest::currentDataTag() == QByteArray("same height"));
+        QCOMPARE(fixture.rowFrame(QStringLiteral("B")).height() != before, heightChanges);
     }
 
     void moveGetsTheMidpointOrder()
