@@ -3,6 +3,8 @@
 #include <QList>
 #include <QModelIndex>
 
+#include <utility>
+
 // How a list of rows turns into another: the rows before `prefix` and the last `suffix` rows
 // keep their identity; the rows between are removed and the new ones inserted. Models use it
 // to refresh without a reset, so views keep their scroll position, hover and index widgets.
@@ -47,11 +49,13 @@ struct RowChange
             }
             model.endInsertRows();
         }
+        // Every row takes its new value, equal or not (a row may keep more than it shows); the
+        // views hear of the rows that show something else.
+        const QList<Row> kept = std::exchange(rows, next);
         qsizetype runStart = -1;
         for (qsizetype i = 0; i <= next.size(); ++i) {
-            const bool changed = i < next.size() && !(next.at(i) == rows.at(i));
+            const bool changed = i < next.size() && !(next.at(i) == kept.at(i));
             if (changed) {
-                rows[i] = next.at(i);
                 if (runStart < 0) {
                     runStart = i;
                 }

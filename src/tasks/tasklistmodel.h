@@ -129,7 +129,14 @@ private:
         qsizetype doneSubtasks = 0;
         bool expanded = false;
 
-        friend bool operator==(const Row &a, const Row &b) = default;
+        // Rows that show the same: `task` only follows the store's list, which a change of the
+        // whole workspace replaces, and `fingerprint` stands for everything shown of the task.
+        friend bool operator==(const Row &a, const Row &b)
+        {
+            return a.kind == b.kind && a.key == b.key && a.title == b.title && a.count == b.count && a.firstSection == b.firstSection
+                   && a.fingerprint == b.fingerprint && a.liveSubtasks == b.liveSubtasks && a.doneSubtasks == b.doneSubtasks
+                   && a.expanded == b.expanded;
+        }
     };
 
     [[nodiscard]] QList<Row> buildRows();

@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(lastRow.data(TaskListModel::TaskIDRole).toString(), QStringLiteral("N"));
     }
 
-    void aLongListRefreshedUnchangedChangesNoRow()
+    void aLongListRefreshTellsTheRowsThatChanged()
     {
         // Long enough that its rows are worked out on several threads.
         QList<TaskItem> tasks;
@@ -252,6 +252,15 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 0);
         QCOMPARE(resets.count(), 0);
         QCOMPARE(model.rowCount(), 30000 + 40);
+
+        // A title edited through a whole-list change: the full refresh finds that row, in the
+        // last piece of rows, changed and no other.
+        const QModelIndex last = model.index(model.rowCount() - 1);
+        const QString lastID = last.data(TaskListModel::TaskIDRole).toString();
+        QVERIFY(store.mutate(true, [&lastID](Workspace &workspace) { workspace.tasks[workspace.taskIndex(lastID)].title = QStringLiteral("改过的标题"); }));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().at(0).value<QModelIndex>(), last);
+        QCOMPARE(changes.first().at(1).value<QModelIndex>(), last);
     }
 
     void selectionUpdatesOnlyItsRows()
