@@ -12,8 +12,8 @@
 #include "app/appviews.h"
 #include "benchdata.h"
 #include "data/core/systemclock.h"
-#include "data/store/filestore.h"
 #include "data/model/tasktiming.h"
+#include "data/store/filestore.h"
 #include "data/store/store.h"
 #include "shell/appdelegate.h"
 #include "shell/mainwindow.h"
@@ -38,8 +38,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <vector>
 #include <memory>
+#include <vector>
 
 namespace {
 
