@@ -1,8 +1,8 @@
 // What the microphone thread spends per second of audio: the measures of every buffer, and the
 // measures plus the recogniser's share (resampling and cutting into segments). The counter
 // "fraction_of_real_time" is seconds of work per second of audio.
-#include "voice/audiomeasures.h"
-#include "voice/speechsegmenter.h"
+#include "voice/speech/audiomeasures.h"
+#include "voice/speech/speechsegmenter.h"
 
 #include <benchmark/benchmark.h>
 

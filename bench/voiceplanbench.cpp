@@ -2,7 +2,7 @@
 // planned against a large workspace: the work between the answer arriving and the review showing.
 #include "benchdata.h"
 #include "data/core/systemclock.h"
-#include "voice/voiceplan.h"
+#include "voice/rules/voiceplan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,6 @@
 #include "calendarsidecolumn.h"
 #include "calendarstate.h"
 #include "monthview.h"
-#include "tonelabel.h"
 
 #include "data/store/store.h"
 #include "shell/dividedsplitter.h"
@@ -14,6 +13,7 @@
 #include "shell/symbolbutton.h"
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
+#include "shell/tonelabel.h"
 #include "shell/viewcolors.h"
 #include "tasks/separatorline.h"
 #include "tasks/taskdetail.h"

@@ -2,13 +2,13 @@
 
 #include "calendarstate.h"
 #include "minicalendar.h"
-#include "textbutton.h"
-#include "tonelabel.h"
 
 #include "data/store/store.h"
 #include "shell/sidebarmaterial.h"
 #include "shell/symbolfont.h"
+#include "shell/textbutton.h"
 #include "shell/themecolors.h"
+#include "shell/tonelabel.h"
 #include "shell/viewcolors.h"
 #include "shell/workspacebrand.h"
 #include "shell/workspacefooter.h"

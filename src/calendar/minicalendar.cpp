@@ -1,12 +1,11 @@
 #include "minicalendar.h"
 
-#include "tonelabel.h"
-
 #include "data/model/plannercalendar.h"
 #include "data/store/store.h"
 #include "shell/dateformat.h"
 #include "shell/symbolbutton.h"
 #include "shell/themecolors.h"
+#include "shell/tonelabel.h"
 
 #include <QLabel>
 #include <QPainter>

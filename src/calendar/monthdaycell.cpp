@@ -3,12 +3,12 @@
 #include "calendarstate.h"
 #include "eventcard.h"
 #include "monthgridgeometry.h"
-#include "textbutton.h"
 
 #include "data/store/store.h"
 #include "shell/dateformat.h"
 #include "shell/stringdrop.h"
 #include "shell/symbolbutton.h"
+#include "shell/textbutton.h"
 #include "shell/themecolors.h"
 
 #include <QDragEnterEvent>

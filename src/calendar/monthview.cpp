@@ -5,10 +5,10 @@
 #include "eventcard.h"
 #include "monthdaycell.h"
 #include "monthgridgeometry.h"
-#include "tonelabel.h"
 
 #include "data/model/plannercalendar.h"
 #include "data/store/store.h"
+#include "shell/tonelabel.h"
 
 namespace {
 

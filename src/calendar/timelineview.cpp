@@ -7,10 +7,10 @@
 #include "eventcard.h"
 #include "timelinecolumn.h"
 #include "timelinegeometry.h"
-#include "tonelabel.h"
 
 #include "data/store/store.h"
 #include "shell/themecolors.h"
+#include "shell/tonelabel.h"
 #include "tasks/separatorline.h"
 
 #include <QEvent>

@@ -8,9 +8,9 @@
 #include "calendar/minicalendar.h"
 #include "calendar/monthdaycell.h"
 #include "calendar/monthview.h"
-#include "calendar/textbutton.h"
 #include "dates.h"
 #include "sampleworkspace.h"
+#include "shell/textbutton.h"
 #include "storefixture.h"
 #include "taskbuilder.h"
 

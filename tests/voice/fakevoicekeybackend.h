@@ -3,7 +3,7 @@
 // A secret store in memory for the key-store tests: one optional item, scripted outcomes per
 // operation and a log of the operations asked for. Header-only so every voice test can use it.
 
-#include "voice/voicekeybackend.h"
+#include "voice/service/voicekeybackend.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,0 +1,3 @@
+#include "voice/capture/voicecaptureview.h"
+
+VoiceCaptureView::~VoiceCaptureView() = default;

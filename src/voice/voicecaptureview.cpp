@@ -1,3 +1,0 @@
-#include "voice/voicecaptureview.h"
-
-VoiceCaptureView::~VoiceCaptureView() = default;
