@@ -2,13 +2,13 @@
 
 #include "sync/systemerror.h"
 
+#include "data/core/atomicfile.h"
 #include "data/core/filedescriptor.h"
 #include "data/core/uuidtext.h"
 #include "data/sync/syncissue.h"
 
 #include <QFile>
 #include <QMap>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace SyncFolderFiles {
@@ -72,56 +73,23 @@ std::optional<QUuid> deviceOfFileName(QStringView name)
     return UuidText::parse(middle);
 }
 
-void writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw SystemError(errno);
-        }
-        data += written;
-        left -= written;
-    }
-}
-
-QString temporaryName()
-{
-    // Hidden and without the device-file prefix, so no pull ever takes it for a device file.
-    return QStringLiteral(".tamsel-write-%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-}
-
 // Writes `bytes` under `name` in the open folder through a new temporary file and rename(2).
 void replaceIn(int folderFd, const QString &name, const QByteArray &bytes, const CancelFlag &cancel)
 {
-    const QByteArray temporary = encodeName(temporaryName());
-    const int fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw SystemError(errno);
-    }
-    FileDescriptor file(fd);
     try {
-        writeAll(file.get(), bytes);
-        if (::fsync(file.get()) != 0) {
-            throw SystemError(errno);
-        }
-        if (const int error = file.close()) {
-            throw SystemError(error);
-        }
+        AtomicFile file(folderFd, name);
+        file.write(bytes);
+        file.sync();
         throwIfCancelled(cancel);
-        if (::renameat(folderFd, temporary.constData(), folderFd, encodeName(name).constData()) != 0) {
-            throw SystemError(errno);
+        file.commit();
+        // Makes the rename itself durable; a folder that cannot be synced still holds the file.
+        try {
+            file.syncDirectory();
+        } catch (const std::system_error &) {
         }
-    } catch (...) {
-        ::unlinkat(folderFd, temporary.constData(), 0);
-        throw;
+    } catch (const std::system_error &error) {
+        throw SystemError(error.code().value());
     }
-    // Makes the rename itself durable; a folder that cannot be synced still holds the file.
-    ::fsync(folderFd);
 }
 
 QByteArray readBounded(int fd, qint64 limit, qint64 sizeHint)

@@ -53,9 +53,8 @@ void createFolder(const QString &folder, const CancelFlag &cancel);
 // SyncIssue invalidData for more than kDeviceLimit devices, the merge's SyncIssue, or
 // SyncCancelled before a file when cancelled.
 [[nodiscard]] CloudPull pull(const QString &folder, const QUuid &device, const CancelFlag &cancel);
-// Replaces the replica's device file: a hidden temporary file made with O_EXCL and
-// O_NOFOLLOW, written, synced and renamed over the name, so a link planted there is replaced,
-// never written through. Throws SyncIssue messageTooLarge, SystemError, EncodingError or
+// Replaces the replica's device file: a new file (AtomicFile) written, synced and renamed
+// over the name, so a link planted there is replaced, never written through. Throws SyncIssue messageTooLarge, SystemError, EncodingError or
 // SyncCancelled; the old file stays whole on failure and no temporary file is left.
 void publish(const LocalSyncReplica &replica, const QString &folder, const CancelFlag &cancel);
 

@@ -1,14 +1,16 @@
 #include "data/store/filestore.h"
 
+#include "data/core/atomicfile.h"
 #include "data/core/filedescriptor.h"
 #include "data/core/logging.h"
 #include "data/core/systemtext.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
+#include <memory>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,70 +33,54 @@ FileStore::WriteHook &writeHook()
     fail(path, qt_error_string(error), SystemText::fromErrno(error));
 }
 
-[[noreturn]] void failWithQtText(const QString &path, const QString &qtText)
+// Where the bytes go: a link under the name is followed, as the file the person sees is
+// the one it points at (a data directory kept elsewhere through a link keeps working).
+QString resolvedTarget(const QString &path)
 {
-    fail(path, qtText, SystemText::fileError(qtText));
-}
-
-// A file system that cannot sync a descriptor of this kind has nothing to flush.
-bool syncUnsupported(int error)
-{
-    return error == EINVAL || error == ENOTSUP || error == EROFS;
-}
-
-// The rename is only durable once the directory itself is on disk.
-void syncDirectory(const QString &filePath)
-{
-    const QString directoryPath = QFileInfo(filePath).absolutePath();
-    const QByteArray directory = QFile::encodeName(directoryPath);
-    const int fd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return; // nothing to sync through; the file itself is complete
+    QFileInfo target(path);
+    for (int depth = 0; depth < 40 && target.isSymLink(); ++depth) {
+        target.setFile(target.symLinkTarget());
     }
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0 && !syncUnsupported(error)) {
-        failWithErrno(directoryPath, error);
-    }
+    return target.absoluteFilePath();
 }
 
-void openForWrite(QSaveFile &file, const QString &path)
+std::unique_ptr<AtomicFile> openForWrite(const QString &path)
 {
-    // Unbuffered: Qt 6.4's commit() reports success although the flush of buffered bytes inside
-    // it failed (a full disk then left an empty file under the old name). Without a buffer every
-    // write reports its own failure here.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        failWithQtText(path, file.errorString());
+    const QFileInfo target(resolvedTarget(path));
+    const FileDescriptor directory(::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0) {
+        failWithErrno(path, errno);
+    }
+    std::unique_ptr<AtomicFile> file;
+    try {
+        file = std::make_unique<AtomicFile>(directory.get(), target.fileName());
+    } catch (const std::system_error &error) {
+        failWithErrno(path, error.code().value());
     }
     if (writeHook()) {
-        writeHook()(path, file.handle());
+        writeHook()(path, file->descriptor());
+    }
+    return file;
+}
+
+void writeAndSync(AtomicFile &file, const QString &path, const QByteArray &bytes)
+{
+    try {
+        file.write(bytes);
+        file.sync();
+    } catch (const std::system_error &error) {
+        failWithErrno(path, error.code().value());
     }
 }
 
-void writeAndSync(QSaveFile &file, const QString &path, const QByteArray &bytes)
+void finish(AtomicFile &file, const QString &path)
 {
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        failWithQtText(path, reason);
+    try {
+        file.commit();
+        file.syncDirectory();
+    } catch (const std::system_error &error) {
+        failWithErrno(path, error.code().value());
     }
-    // commit() syncs too, but ignores a failed sync; a write-back error shows only here.
-    if (::fsync(file.handle()) != 0) {
-        const int error = errno;
-        if (!syncUnsupported(error)) {
-            file.cancelWriting();
-            failWithErrno(path, error);
-        }
-    }
-}
-
-void finish(QSaveFile &file, const QString &path)
-{
-    if (!file.commit()) {
-        failWithQtText(path, file.errorString());
-    }
-    syncDirectory(path);
 }
 
 } // namespace
@@ -108,26 +94,24 @@ void setWriteHook(WriteHook hook)
 
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    openForWrite(file, path);
-    writeAndSync(file, path, bytes);
-    finish(file, path);
+    const std::unique_ptr<AtomicFile> file = openForWrite(path);
+    writeAndSync(*file, path, bytes);
+    finish(*file, path);
 }
 
 PendingWrite::PendingWrite(const QString &path, const QByteArray &bytes)
     : m_path(path)
-    , m_file(path)
 {
     // Any failure waits for commit(): one escaping the writer thread would end the app.
     try {
-        openForWrite(m_file, m_path);
+        m_file = openForWrite(m_path);
     } catch (...) {
         m_failure = std::current_exception();
         return;
     }
     const auto write = [this, bytes] {
         try {
-            writeAndSync(m_file, m_path, bytes);
+            writeAndSync(*m_file, m_path, bytes);
         } catch (...) {
             m_failure = std::current_exception();
         }
@@ -155,7 +139,7 @@ void PendingWrite::commit()
     if (m_failure) {
         std::rethrow_exception(m_failure);
     }
-    finish(m_file, m_path);
+    finish(*m_file, m_path);
 }
 
 QByteArray read(const QString &path)

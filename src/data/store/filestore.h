@@ -3,12 +3,14 @@
 #include "data/core/error.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
+
+class AtomicFile;
 
 // A file that could not be read or written; the message is the system's description in Chinese.
 class FileError : public Error
@@ -41,7 +43,7 @@ public:
 
 private:
     QString m_path;
-    QSaveFile m_file;
+    std::unique_ptr<AtomicFile> m_file;
     std::exception_ptr m_failure;
     std::thread m_writer;
 };

@@ -76,8 +76,10 @@ class FileStoreTest : public QObject
 
 private Q_SLOTS:
     void writeReplacesTheWholeFile();
+    void fullDiskKeepsTheOldFileAndSaysWhy_data();
     void fullDiskKeepsTheOldFileAndSaysWhy();
-    void fullSmallFileSystemKeepsTheOldFile();
+    void fullSmallFileSystemKeepsTheOldFileAndSaysWhy_data();
+    void fullSmallFileSystemKeepsTheOldFileAndSaysWhy();
     void pendingWriteTakesTheNameOnlyWhenCommitted_data();
     void pendingWriteTakesTheNameOnlyWhenCommitted();
     void readRefusesWhatIsNotARegularFile_data();
@@ -94,26 +96,65 @@ void FileStoreTest::writeReplacesTheWholeFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("workspace.json") });
 }
 
+void FileStoreTest::fullDiskKeepsTheOldFileAndSaysWhy_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("pending");
+    // Around the sizes where a buffer would hold the bytes back: Qt's 16 KB device buffer and
+    // the 64 KB of the larger workspaces that said "未知错误".
+    const QList<int> sizes = { 100, 7000, 16385, 63000, 1 << 20 };
+    for (const int size : sizes) {
+        QTest::addRow("%d bytes", size) << size << false;
+        QTest::addRow("%d bytes, written aside", size) << size << true;
+    }
+}
+
 void FileStoreTest::fullDiskKeepsTheOldFileAndSaysWhy()
 {
     // Regression: smaller writes sat in Qt's buffer until commit(), whose failed flush was
     // ignored; the rename then replaced the file with an empty one and reported success.
+    QFETCH(int, size);
+    QFETCH(bool, pending);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("workspace.json"));
     writePlain(path, kOld);
     const FullDisk full(QStringLiteral("workspace.json"));
     try {
-        FileStore::writeAtomically(path, kNew);
+        if (pending) {
+            FileStore::PendingWrite(path, QByteArray(size, 'n')).commit();
+        } else {
+            FileStore::writeAtomically(path, QByteArray(size, 'n'));
+        }
         QFAIL("a write to a full disk was reported as done");
     } catch (const FileError &error) {
         QCOMPARE(error.message(), QStringLiteral("磁盘空间不足"));
     }
     QCOMPARE(readPlain(path), kOld);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("workspace.json") });
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("workspace.json") });
 }
 
-void FileStoreTest::fullSmallFileSystemKeepsTheOldFile()
+void FileStoreTest::fullSmallFileSystemKeepsTheOldFileAndSaysWhy_data()
 {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("freePages");
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("small file, no room") << 100 << 0 << false;
+    QTest::newRow("7 KB, no room") << 7000 << 0 << false;
+    // Some of the bytes fit: the write stops short and the next one says why.
+    QTest::newRow("7 KB, one page of room") << 7000 << 1 << false;
+    QTest::newRow("7 KB, one page of room, written aside") << 7000 << 1 << true;
+    QTest::newRow("just above 16 KB, two pages of room") << 16385 << 2 << false;
+    QTest::newRow("63 KB, four pages of room") << 63000 << 4 << false;
+    QTest::newRow("63 KB, four pages of room, written aside") << 63000 << 4 << true;
+    QTest::newRow("1 MB, four pages of room") << (1 << 20) << 4 << false;
+}
+
+void FileStoreTest::fullSmallFileSystemKeepsTheOldFileAndSaysWhy()
+{
+    // Regression: a write that stopped short left Qt's "Unknown error", shown as "未知错误".
+    QFETCH(int, size);
+    QFETCH(int, freePages);
+    QFETCH(bool, pending);
     QTemporaryDir dir;
     const QByteArray mountPoint = QFile::encodeName(dir.path());
     if (::mount("tamsel-test", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0) {
@@ -122,15 +163,30 @@ void FileStoreTest::fullSmallFileSystemKeepsTheOldFile()
     const auto unmount = qScopeGuard([&mountPoint] { ::umount2(mountPoint.constData(), MNT_DETACH); });
     const QString path = dir.filePath(QStringLiteral("workspace.json"));
     writePlain(path, kOld);
-    // Fill every remaining block.
+    // Fill every remaining block, then give back the room the row asks for.
     QFile filler(dir.filePath(QStringLiteral("filler")));
     QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size()) { }
+    qint64 filled = 0;
+    while (filler.write(block) == block.size()) {
+        filled += block.size();
+    }
+    QVERIFY(filled >= freePages * 4096);
+    QVERIFY(filler.resize(filled - freePages * 4096));
     filler.close();
 
-    QVERIFY_THROWS_EXCEPTION(FileError, FileStore::writeAtomically(path, kNew));
+    try {
+        if (pending) {
+            FileStore::PendingWrite(path, QByteArray(size, 'n')).commit();
+        } else {
+            FileStore::writeAtomically(path, QByteArray(size, 'n'));
+        }
+        QFAIL("a write to a full disk was reported as done");
+    } catch (const FileError &error) {
+        QCOMPARE(error.message(), QStringLiteral("磁盘空间不足"));
+    }
     QCOMPARE(readPlain(path), kOld);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList { QStringLiteral("filler"), QStringLiteral("workspace.json") }));
 }
 
 void FileStoreTest::pendingWriteTakesTheNameOnlyWhenCommitted_data()
