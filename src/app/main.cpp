@@ -60,6 +60,9 @@ int main(int argc, char *argv[])
         QMessageBox::critical(nullptr, QStringLiteral("Tamsel无法启动"), instance.problem());
         return 1;
     case SingleInstance::Role::Primary:
+        // Only while the lock is held is no other process writing beside them.
+        DataDirectory::removeLeftovers(DataDirectory::path());
+        break;
     case SingleInstance::Role::Unguarded:
         break;
     }
