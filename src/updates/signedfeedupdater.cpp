@@ -5,6 +5,7 @@
 
 #include "shell/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,6 +76,11 @@ std::optional<QString> SignedFeedUpdater::startUpdater()
     const QStringList stale = QDir(m_options.stagingDirectory).entryList({ QStringLiteral("download-*") }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : stale) {
         QDir(m_options.stagingDirectory + QLatin1Char('/') + name).removeRecursively();
+    }
+    // So are the half-made entries an install killed mid-way left in the tree.
+    const QStringList leftovers = m_options.install->removeLeftovers(QCoreApplication::applicationFilePath());
+    if (!leftovers.isEmpty()) {
+        qCInfo(lcUpdates) << "removed what an interrupted install left:" << leftovers;
     }
     m_started = true;
     setCanCheck(true);

@@ -7,15 +7,20 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcUpdates)
@@ -23,11 +28,45 @@ Q_DECLARE_LOGGING_CATEGORY(lcUpdates)
 namespace {
 
 const QString kVersionPrefix = QStringLiteral("tamsel-");
+const QString kIncomingPrefix = QStringLiteral(".incoming-");
+const QString kFreshLinkPrefix = QStringLiteral(".current-");
 
 [[noreturn]] void refuse(const QString &why)
 {
     throw UpdateFailure(UpdateErrorCode::InstallationFailed, why);
 }
+
+// Held while a process writes into the tree, so that another one's clean-up at start keeps
+// off its half-made entries (two data directories can run two copies of one install). An
+// flock(2) on the root itself: nothing to leave behind, and a killed holder lets go at once.
+class TreeLock
+{
+public:
+    TreeLock(const QString &root, bool wait)
+        : m_fd(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0) {
+            return;
+        }
+        int result = 0;
+        while ((result = ::flock(m_fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) { }
+        m_held = result == 0;
+    }
+    ~TreeLock()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    TreeLock(const TreeLock &) = delete;
+    TreeLock &operator=(const TreeLock &) = delete;
+
+    [[nodiscard]] bool isHeld() const { return m_held; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
 
 struct ReaderDeleter
 {
@@ -107,11 +146,12 @@ void checkLinks(const QString &tree)
     }
 }
 
-void extract(const QString &archivePath, const QString &destination)
+using Reader = std::unique_ptr<archive, ReaderDeleter>;
+
+Reader openArchive(const QString &archivePath)
 {
-    std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
-    std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
-    if (!reader || !writer) {
+    Reader reader(archive_read_new());
+    if (!reader) {
         refuse(QStringLiteral("libarchive unavailable"));
     }
     archive_read_support_filter_gzip(reader.get());
@@ -119,6 +159,77 @@ void extract(const QString &archivePath, const QString &destination)
     archive_read_support_filter_zstd(reader.get());
     archive_read_support_format_tar(reader.get());
     archive_read_support_format_gnutar(reader.get());
+    const QByteArray file = QFile::encodeName(archivePath);
+    if (archive_read_open_filename(reader.get(), file.constData(), 64 * 1024) != ARCHIVE_OK) {
+        refuse(QStringLiteral("cannot open archive: ") + QString::fromUtf8(archive_error_string(reader.get())));
+    }
+    return reader;
+}
+
+[[noreturn]] void refuseAsTooLarge(qint64 limit)
+{
+    refuse(QStringLiteral("the archive unpacks to more than %1 bytes").arg(limit));
+}
+
+// What unpacking will take, from the entries' headers; refused as soon as their sizes pass
+// `limit`, so a bomb is not even decompressed to its end.
+struct Contents
+{
+    qint64 bytes = 0;
+    qint64 entries = 0;
+};
+
+Contents survey(const QString &archivePath, qint64 limit)
+{
+    const Reader reader = openArchive(archivePath);
+    Contents contents;
+    archive_entry *entry = nullptr;
+    int status = ARCHIVE_OK;
+    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        ++contents.entries;
+        const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        if (size < 0 || size > limit - contents.bytes) {
+            refuseAsTooLarge(limit);
+        }
+        contents.bytes += size;
+        if (archive_read_data_skip(reader.get()) != ARCHIVE_OK) {
+            refuse(QStringLiteral("damaged archive: ") + QString::fromUtf8(archive_error_string(reader.get())));
+        }
+    }
+    if (status != ARCHIVE_EOF) {
+        refuse(QStringLiteral("damaged archive: ") + QString::fromUtf8(archive_error_string(reader.get())));
+    }
+    return contents;
+}
+
+// The bytes plus two blocks an entry, for its last partial block, its inode and its directory
+// entry: enough that unpacking does not run the disk full half-way.
+void checkFreeSpace(const QString &directory, const Contents &contents)
+{
+    struct statvfs info = {};
+    if (::statvfs(QFile::encodeName(directory).constData(), &info) != 0) {
+        refuse(QStringLiteral("cannot read the free space of ") + directory + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const qint64 block = qint64(info.f_frsize ? info.f_frsize : info.f_bsize);
+    const qint64 needed = contents.bytes + block * 2 * (contents.entries + 1);
+    if (quint64(info.f_bavail) < quint64((needed + block - 1) / block)) {
+        refuse(QStringLiteral("not enough free space in %1: %2 bytes needed").arg(directory).arg(needed));
+    }
+    if (info.f_files != 0 && info.f_favail < quint64(contents.entries + 1)) {
+        refuse(QStringLiteral("not enough free inodes in ") + directory);
+    }
+}
+
+void extract(const QString &archivePath, const QString &destination, qint64 limit)
+{
+    const Contents contents = survey(archivePath, limit);
+    checkFreeSpace(destination, contents);
+
+    const Reader reader = openArchive(archivePath);
+    std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
+    if (!writer) {
+        refuse(QStringLiteral("libarchive unavailable"));
+    }
     // No owner and no set-id bits; times kept. The secure flags are a second line behind the
     // checks below. Entry names are refused when absolute and then rewritten to absolute paths
     // below `destination` (so the process's working directory never changes), which is why
@@ -126,11 +237,9 @@ void extract(const QString &archivePath, const QString &destination)
     archive_write_disk_set_options(writer.get(),
                                    ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
 
-    const QByteArray file = QFile::encodeName(archivePath);
-    if (archive_read_open_filename(reader.get(), file.constData(), 64 * 1024) != ARCHIVE_OK) {
-        refuse(QStringLiteral("cannot open archive: ") + QString::fromUtf8(archive_error_string(reader.get())));
-    }
 
+    // Counted again while writing: what the headers promised is not trusted to hold.
+    qint64 written = 0;
     archive_entry *entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
@@ -170,6 +279,10 @@ void extract(const QString &archivePath, const QString &destination)
             la_int64_t offset = 0;
             int read = ARCHIVE_OK;
             while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+                if (qint64(size) > limit - written) {
+                    refuseAsTooLarge(limit);
+                }
+                written += qint64(size);
                 if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
                     refuse(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + QString::fromUtf8(archive_error_string(writer.get())));
                 }
@@ -250,14 +363,15 @@ QString VersionedInstall::unpack(const QString &archivePath, qint64 buildNumber)
     if (name == currentVersion()) {
         refuse(QStringLiteral("version already current: ") + name);
     }
+    const TreeLock lock(m_root, true);
     // Unpacked beside the versions, so the final rename stays on one file system.
-    QTemporaryDir incoming(m_root + QStringLiteral("/.incoming-XXXXXX"));
+    QTemporaryDir incoming(m_root + QLatin1Char('/') + kIncomingPrefix + QStringLiteral("XXXXXX"));
     if (!incoming.isValid()) {
         refuse(QStringLiteral("cannot create a directory in ") + m_root + QStringLiteral(": ") + incoming.errorString());
     }
     // Canonical, so no link above the tree trips the check for extraction through links.
     const QString canonical = QFileInfo(incoming.path()).canonicalFilePath();
-    extract(archivePath, canonical);
+    extract(archivePath, canonical, sizeLimit(archivePath));
     checkLinks(canonical);
     const QFileInfo program(incoming.path() + QLatin1Char('/') + QLatin1String(kExecutable));
     if (!program.isFile() || program.isSymLink() || !program.isExecutable()) {
@@ -283,8 +397,9 @@ QString VersionedInstall::unpack(const QString &archivePath, qint64 buildNumber)
 
 void VersionedInstall::switchCurrent(const QString &versionName) const
 {
+    const TreeLock lock(m_root, true);
     const QString link = m_root + QLatin1Char('/') + QLatin1String(kCurrentLink);
-    const QString fresh = m_root + QStringLiteral("/.current-") + versionName;
+    const QString fresh = m_root + QLatin1Char('/') + kFreshLinkPrefix + versionName;
     ::unlink(QFile::encodeName(fresh).constData());
     if (::symlink(QFile::encodeName(versionName).constData(), QFile::encodeName(fresh).constData()) != 0) {
         refuse(QStringLiteral("cannot create the link: ") + QString::fromLocal8Bit(std::strerror(errno)));
@@ -308,6 +423,51 @@ void VersionedInstall::removeOtherVersions(const QString &keep) const
             }
         }
     }
+}
+
+QStringList VersionedInstall::removeLeftovers(const QString &runningProgram) const
+{
+    const TreeLock lock(m_root, false);
+    if (!lock.isHeld()) {
+        return {};
+    }
+    static const QRegularExpression leftover(QStringLiteral("\\A(?:\\.incoming-[A-Za-z0-9]{6}|\\.current-tamsel-[0-9]+)\\z"));
+    const QString running = QFileInfo(runningProgram).canonicalFilePath();
+    const QString current = currentVersion();
+    QStringList removed;
+    const QStringList names = QDir(m_root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const QString path = m_root + QLatin1Char('/') + name;
+        if (!leftover.match(name).hasMatch() || name == current) {
+            continue;
+        }
+        const QFileInfo info(path);
+        if (info.isSymLink() || !info.isDir()) {
+            if (::unlink(QFile::encodeName(path).constData()) == 0) {
+                removed.append(name);
+            }
+            continue;
+        }
+        if (!running.isEmpty() && isInside(running, info.canonicalFilePath())) {
+            continue;
+        }
+        if (QDir(path).removeRecursively()) {
+            removed.append(name);
+        } else {
+            qCWarning(lcUpdates) << "could not remove what an interrupted install left:" << name;
+        }
+    }
+    return removed;
+}
+
+qint64 VersionedInstall::sizeLimit(const QString &archivePath) const
+{
+    const qint64 archiveSize = std::max<qint64>(QFileInfo(archivePath).size(), 0);
+    const qint64 ratio = std::max<qint64>(m_limits.maximumRatio, 1);
+    if (archiveSize >= m_limits.maximumBytes / ratio) {
+        return m_limits.maximumBytes;
+    }
+    return archiveSize * ratio;
 }
 
 void VersionedInstall::discard(const QString &versionName) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,7 +20,19 @@ public:
     static constexpr char kCurrentLink[] = "current";
     static constexpr char kExecutable[] = "bin/tamsel";
 
+    // An update unpacks to at most the smaller of maximumBytes and maximumRatio times the
+    // archive's own size. A program tree packs a few times smaller at most; 50:1 leaves ample
+    // room for a real release yet stops a few megabytes of compressed zeros long before the
+    // disk fills, and 1 GiB caps what even a large archive may claim.
+    struct SizeLimits
+    {
+        qint64 maximumBytes = qint64(1) << 30;
+        qint64 maximumRatio = 50;
+    };
+
     explicit VersionedInstall(QString root);
+
+    void setSizeLimits(SizeLimits limits) { m_limits = limits; }
 
     // The tree the program at `executablePath` runs from, when it is such a tree and its root
     // can be written; none for a build run in place or a copy installed by the system.
@@ -34,8 +47,10 @@ public:
 
     // Unpacks a verified archive into the version directory of `buildNumber` and returns its
     // name. Entries with absolute paths or "..", links, devices and symbolic links that lead
-    // out of the tree are refused, as is an archive without the program. Nothing is left
-    // behind on failure. Throws UpdateFailure(InstallationFailed).
+    // out of the tree are refused, as is an archive without the program, one whose files add up
+    // to more than the size limits (checked on the headers first, then again on the bytes as
+    // they are written) and one that would not fit in the free space of the root. Nothing is
+    // left behind on failure. Throws UpdateFailure(InstallationFailed).
     [[nodiscard]] QString unpack(const QString &archivePath, qint64 buildNumber) const;
     // Makes `versionName` current by renaming a fresh link over "current". Throws
     // UpdateFailure(InstallationFailed); the old link then stays.
@@ -44,7 +59,15 @@ public:
     void removeOtherVersions(const QString &keep) const;
     // Removes a version directory unless it is current.
     void discard(const QString &versionName) const;
+    // Removes what installs interrupted by a kill left in the root, and returns the names: half
+    // unpacked trees (".incoming-XXXXXX") and links never renamed over "current"
+    // (".current-tamsel-N"). Never the version "current" names or the one holding
+    // `runningProgram`; nothing while another process is installing into the tree.
+    QStringList removeLeftovers(const QString &runningProgram) const;
 
 private:
+    [[nodiscard]] qint64 sizeLimit(const QString &archivePath) const;
+
     QString m_root;
+    SizeLimits m_limits;
 };

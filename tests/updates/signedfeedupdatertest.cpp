@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -408,18 +409,22 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(h.delegate.endings, QList<qint64> { UpdateErrorCode::FeedFailed }, 20000);
     }
 
-    void startClearsDownloadsLeftByAnEarlierRun()
+    void startClearsDownloadsAndInstallsLeftByAnEarlierRun()
     {
         Harness h;
         QDir().mkpath(h.staging + QStringLiteral("/download-AbC123"));
         QFile leftover(h.staging + QStringLiteral("/download-AbC123/update.archive"));
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.close();
+        // An install killed while unpacking.
+        QVERIFY(QDir().mkpath(h.installRoot + QStringLiteral("/.incoming-XyZ789/bin")));
+        const QStringList installed = treeListing(h.installRoot).filter(QRegularExpression(QStringLiteral("^(current|tamsel-)")));
         auto updater = h.makeUpdater();
 
         QVERIFY(!updater->startUpdater());
 
         QCOMPARE(h.stagingLeftovers(), QStringList());
+        QCOMPARE(treeListing(h.installRoot), installed);
         QCOMPARE(QFileInfo(h.staging).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     }
 
