@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcUpdates)
@@ -311,6 +312,7 @@ void SignedFeedUpdater::get(const QUrl &url, qint64 limit, std::chrono::millisec
     {
         QByteArray body;
         qint64 received = 0;
+        qint64 receivedBeforeWindow = 0;
         std::optional<QString> failure;
     };
     auto progress = std::make_shared<Progress>();
@@ -336,6 +338,20 @@ void SignedFeedUpdater::get(const QUrl &url, qint64 limit, std::chrono::millisec
         }
     };
     connect(reply, &QNetworkReply::readyRead, this, take);
+    const qint64 floor = std::max<qint64>(1, m_options.minimumBytesPerSecond * m_options.rateWindow.count() / 1000);
+    auto *pace = new QTimer(reply);
+    connect(pace, &QTimer::timeout, reply, [reply, progress, floor] {
+        const qint64 received = progress->received + reply->bytesAvailable();
+        if (received - progress->receivedBeforeWindow < floor) {
+            if (!progress->failure) {
+                progress->failure = QStringLiteral("slower than %1 bytes a window").arg(floor);
+            }
+            reply->abort();
+            return;
+        }
+        progress->receivedBeforeWindow = received;
+    });
+    pace->start(m_options.rateWindow);
     // A server that keeps sending a little now and then never trips the transfer timeout.
     QTimer::singleShot(deadline, reply, [reply, progress] {
         if (!progress->failure) {

@@ -54,6 +54,10 @@ public:
         std::chrono::milliseconds transferTimeout = std::chrono::seconds(30);
         std::chrono::milliseconds feedDeadline = std::chrono::minutes(1);
         std::chrono::milliseconds archiveDeadline = std::chrono::hours(1);
+        // A transfer ends, too, when a window passes that brought less than the floor's worth:
+        // one byte a second would otherwise hold it until the deadline.
+        std::chrono::milliseconds rateWindow = std::chrono::minutes(1);
+        qint64 minimumBytesPerSecond = 1024;
         std::chrono::milliseconds checkInterval = std::chrono::hours(24);
         // How often the schedule looks whether a check is due, and when it looks first.
         std::chrono::milliseconds schedulePoll = std::chrono::hours(1);

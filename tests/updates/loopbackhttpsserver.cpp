@@ -66,6 +66,11 @@ void LoopbackHttpsServer::stall(const QString &path, int bytes)
     m_stalls.insert(path, bytes);
 }
 
+void LoopbackHttpsServer::trickle(const QString &path, std::chrono::milliseconds interval)
+{
+    m_trickles.insert(path, interval);
+}
+
 void LoopbackHttpsServer::onConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -92,6 +97,22 @@ void LoopbackHttpsServer::onConnection()
                 const QByteArray body(1024, 'x');
                 response = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
                 socket->write(response.left(m_stalls.value(path)));
+                return;
+            }
+            if (m_trickles.contains(path) && m_routes.contains(path)) {
+                const QByteArray body = m_routes.value(path);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+                auto *drip = new QTimer(socket);
+                auto sent = std::make_shared<qsizetype>(0);
+                connect(drip, &QTimer::timeout, socket, [socket, drip, body, sent] {
+                    if (*sent == body.size()) {
+                        drip->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(body.mid((*sent)++, 1));
+                });
+                drip->start(m_trickles.value(path));
                 return;
             }
             if (line.value(0) == "GET" && m_routes.contains(path)) {

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
+
 // A small https server on 127.0.0.1 for the updater's tests: it answers GET requests from a
 // table of paths with a committed test-only certificate, and closes itself after a minute at
 // the latest. Clients trust it through caConfiguration(), never by ignoring errors.
@@ -30,6 +32,9 @@ public:
     // Requests for `path` get the first `bytes` of an answer and then silence, until the
     // server closes.
     void stall(const QString &path, int bytes);
+    // Requests for `path` get the served answer's head at once and its body one byte every
+    // `interval`.
+    void trickle(const QString &path, std::chrono::milliseconds interval);
     // Paths asked for, in order.
     [[nodiscard]] const QStringList &requests() const { return m_requests; }
 
@@ -40,5 +45,6 @@ private:
     QTimer m_stop;
     QHash<QString, QByteArray> m_routes;
     QHash<QString, int> m_stalls;
+    QHash<QString, std::chrono::milliseconds> m_trickles;
     QStringList m_requests;
 };

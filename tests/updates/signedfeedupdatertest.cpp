@@ -124,6 +124,9 @@ struct Harness
         options.relaunch = [this](const QString &launcher) { relaunched << launcher; };
         options.transferTimeout = std::chrono::seconds(10);
         options.feedDeadline = feedDeadline;
+        options.archiveDeadline = archiveDeadline;
+        options.rateWindow = rateWindow;
+        options.minimumBytesPerSecond = minimumBytesPerSecond;
         options.firstScheduledLook = firstScheduledLook;
         if (now.isValid()) {
             options.now = [this] { return now; };
@@ -161,6 +164,9 @@ struct Harness
     bool acceptInstall = true;
     int confirmations = 0;
     std::chrono::milliseconds feedDeadline = std::chrono::seconds(20);
+    std::chrono::milliseconds archiveDeadline = std::chrono::hours(1);
+    std::chrono::milliseconds rateWindow = std::chrono::minutes(1);
+    qint64 minimumBytesPerSecond = 1024;
     // The schedule stays out of the other tests.
     std::chrono::milliseconds firstScheduledLook = std::chrono::hours(1);
     QDateTime now;
@@ -373,6 +379,36 @@ private Q_SLOTS:
         auto updater = h.runCheck();
 
         QCOMPARE(h.delegate.endings, QList<qint64> { UpdateErrorCode::FeedFailed });
+        QVERIFY(updater->canCheckForUpdates());
+    }
+
+    void aTricklingServerEndsTheCycleBelowTheFloor_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("ending");
+        QTest::newRow("feed") << QStringLiteral("/updates/appcast.xml") << UpdateErrorCode::FeedFailed;
+        QTest::newRow("feed signature") << QStringLiteral("/updates/appcast.xml.sig") << UpdateErrorCode::SignatureRejected;
+        QTest::newRow("archive") << QStringLiteral("/downloads/tamsel-2.tar.gz") << UpdateErrorCode::DownloadFailed;
+    }
+
+    void aTricklingServerEndsTheCycleBelowTheFloor()
+    {
+        // Regression: one byte a second never tripped the transfer timeout, and the archive's
+        // deadline is an hour.
+        QFETCH(QString, path);
+        QFETCH(qint64, ending);
+        Harness h;
+        h.serve(Serving());
+        h.server.trickle(path, std::chrono::milliseconds(100));
+        h.feedDeadline = std::chrono::hours(1);
+        h.rateWindow = std::chrono::milliseconds(400);
+        h.minimumBytesPerSecond = 1000;
+
+        auto updater = h.runCheck();
+
+        QCOMPARE(h.delegate.endings, QList<qint64> { ending });
+        QVERIFY(!h.delegate.pending);
+        QCOMPARE(treeListing(h.installRoot).filter(QStringLiteral("tamsel-2")), QStringList());
         QVERIFY(updater->canCheckForUpdates());
     }
 
