@@ -22,6 +22,13 @@ QByteArray readPlain(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void writePlain(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 QStringList entries(const QTemporaryDir &dir)
 {
     return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -52,11 +59,8 @@ void AtomicFileTest::commitReplacesTheFileAndKeepsItsPermissions()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("workspace.json"));
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    QVERIFY(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    writePlain(path, "old");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     const FileDescriptor directory(openDirectory(dir));
 
     AtomicFile file(directory.get(), QStringLiteral("workspace.json"));
@@ -74,10 +78,7 @@ void AtomicFileTest::droppedWriteLeavesTheOldFileAlone()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("workspace.json"));
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
+    writePlain(path, "old");
     const FileDescriptor directory(openDirectory(dir));
     {
         AtomicFile file(directory.get(), QStringLiteral("workspace.json"));
@@ -125,10 +126,7 @@ void AtomicFileTest::aLinkUnderTheNameIsReplacedNotFollowed()
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath(QStringLiteral("target"));
-    QFile old(target);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("theirs");
-    old.close();
+    writePlain(target, "theirs");
     QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("device.json"))));
     const FileDescriptor directory(openDirectory(dir));
 

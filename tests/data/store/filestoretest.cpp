@@ -35,6 +35,21 @@ QByteArray readPlain(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The message of a write's failure, written at once or aside on a thread; empty when it was done.
+QString failureOfWrite(const QString &path, const QByteArray &bytes, bool aside)
+{
+    try {
+        if (aside) {
+            FileStore::PendingWrite(path, bytes).commit();
+        } else {
+            FileStore::writeAtomically(path, bytes);
+        }
+    } catch (const FileError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
 // Unblocks a reader stuck opening a FIFO (by opening its other end) if it has not returned
 // within two seconds, so a regression fails the test instead of hanging it.
 class FifoWatchdog
@@ -119,16 +134,7 @@ void FileStoreTest::fullDiskKeepsTheOldFileAndSaysWhy()
     const QString path = dir.filePath(QStringLiteral("workspace.json"));
     writePlain(path, kOld);
     const FullDisk full(QStringLiteral("workspace.json"));
-    try {
-        if (pending) {
-            FileStore::PendingWrite(path, QByteArray(size, 'n')).commit();
-        } else {
-            FileStore::writeAtomically(path, QByteArray(size, 'n'));
-        }
-        QFAIL("a write to a full disk was reported as done");
-    } catch (const FileError &error) {
-        QCOMPARE(error.message(), QStringLiteral("磁盘空间不足"));
-    }
+    QCOMPARE(failureOfWrite(path, QByteArray(size, 'n'), pending), QStringLiteral("磁盘空间不足"));
     QCOMPARE(readPlain(path), kOld);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("workspace.json") });
 }
@@ -175,16 +181,7 @@ void FileStoreTest::fullSmallFileSystemKeepsTheOldFileAndSaysWhy()
     QVERIFY(filler.resize(filled - freePages * 4096));
     filler.close();
 
-    try {
-        if (pending) {
-            FileStore::PendingWrite(path, QByteArray(size, 'n')).commit();
-        } else {
-            FileStore::writeAtomically(path, QByteArray(size, 'n'));
-        }
-        QFAIL("a write to a full disk was reported as done");
-    } catch (const FileError &error) {
-        QCOMPARE(error.message(), QStringLiteral("磁盘空间不足"));
-    }
+    QCOMPARE(failureOfWrite(path, QByteArray(size, 'n'), pending), QStringLiteral("磁盘空间不足"));
     QCOMPARE(readPlain(path), kOld);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList { QStringLiteral("filler"), QStringLiteral("workspace.json") }));
 }
