@@ -50,8 +50,10 @@ size_t fingerprint(const TaskItem &task)
 TaskListModel::TaskListModel(Store &store, QObject *parent)
     : QAbstractListModel(parent)
     , m_store(store)
+    , m_lease(store)
     , m_selection(store.selection())
 {
+    (void)m_lease.renew();
     m_rows = buildRows();
     connect(&m_store, &Store::dataChanged, this, &TaskListModel::refresh);
     connect(&m_store, &Store::viewChanged, this, &TaskListModel::refresh);
@@ -72,10 +74,6 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         return {};
     }
     const Row &row = m_rows.at(index.row());
-    if (row.kind != Kind::Section && isStale()) {
-        // Asked between the store's change and the refresh it triggers: nothing to read yet.
-        return {};
-    }
     if (row.kind == Kind::Section) {
         switch (role) {
         case Qt::DisplayRole:
@@ -185,9 +183,6 @@ std::optional<TaskListModel::RowShape> TaskListModel::rowShape(int row) const
         shape.titleRef = &entry.title;
         return shape;
     }
-    if (isStale()) {
-        return std::nullopt;
-    }
     const TaskItem &task = *entry.task;
     shape.task = &task;
     shape.titleRef = &displayTitle(task);
@@ -202,9 +197,6 @@ std::optional<TaskListModel::RowShape> TaskListModel::rowShape(int row) const
 QStringList TaskListModel::taskRowTitles() const
 {
     QStringList titles;
-    if (isStale()) {
-        return titles;
-    }
     titles.reserve(m_rows.size());
     for (const Row &row : m_rows) {
         if (row.kind != Kind::Section) {
@@ -247,9 +239,6 @@ QStringList TaskListModel::sectionTitles() const
 QList<TaskItem> TaskListModel::sectionTasks(const QString &taskID) const
 {
     QList<TaskItem> section;
-    if (isStale()) {
-        return section;
-    }
     bool found = false;
     for (const Row &row : m_rows) {
         if (row.kind == Kind::Section) {
@@ -277,9 +266,23 @@ int TaskListModel::rowOf(const QString &taskID) const
 
 void TaskListModel::refresh()
 {
-    if (refreshReplacedTask()) {
-        Q_EMIT refreshed();
-        return;
+    // Readers of the rows inside the notices below (views, the accessibility bridge, proxies)
+    // read what the rows showed: storage the store let go since is held until they are sent,
+    // and a task replaced in place is read from a copy of its old value.
+    const QList<TaskItem> previous = m_lease.renew();
+    const TaskItem *replaced = previous.isEmpty() ? replacedSinceBuild() : nullptr;
+    std::optional<TaskItem> before;
+    if (replaced) {
+        before = m_store.lastReplacement()->before;
+        if (refreshReplacedTask(*before)) {
+            Q_EMIT refreshed();
+            return;
+        }
+        for (Row &row : m_rows) {
+            if (row.task == replaced) {
+                row.task = &*before;
+            }
+        }
     }
     const QList<Row> rows = buildRows();
     m_refreshing = true;
@@ -291,8 +294,6 @@ void TaskListModel::refresh()
 QList<TaskListModel::Row> TaskListModel::buildRows()
 {
     const std::optional<qint64> filter = priorityFilter();
-    m_tasksData = m_store.data().tasks.constData();
-    m_tasksSize = m_store.data().tasks.size();
     m_builtVersion = m_store.dataVersion();
     m_builtNow = m_store.now();
     m_visible = m_store.queryTaskPointers(m_store.taskSort(), filter, m_store.dateReference());
@@ -376,14 +377,18 @@ bool TaskListModel::isListed(const TaskItem &task) const
     return TaskQueries::isListed(task, TaskListMatcher(m_store.view(), m_store.dateReference(), m_store.calendar()), priorityFilter());
 }
 
-bool TaskListModel::refreshReplacedTask()
+const TaskItem *TaskListModel::replacedSinceBuild() const
 {
     const std::optional<Store::TaskReplacement> &replaced = m_store.lastReplacement();
-    if (!replaced || m_store.dataVersion() != m_builtVersion + 1 || isStale()) {
-        return false;
+    if (!replaced || m_store.dataVersion() != m_builtVersion + 1) {
+        return nullptr;
     }
-    const TaskItem &task = m_store.data().tasks.at(replaced->index);
-    const TaskItem &before = replaced->before;
+    return &m_store.data().tasks.at(replaced->index);
+}
+
+bool TaskListModel::refreshReplacedTask(const TaskItem &before)
+{
+    const TaskItem &task = m_store.data().tasks.at(m_store.lastReplacement()->index);
     if (!Text::equivalent(task.id, before.id)) {
         return false;
     }
@@ -435,6 +440,7 @@ bool TaskListModel::refreshReplacedTask()
         return false;
     }
     m_visible.removeOne(&task);
+    m_rows[row].task = &before;
     m_refreshing = true;
     if (m_rows.at(header).count == 1) {
         const bool wasFirst = m_rows.at(header).firstSection;
@@ -456,11 +462,6 @@ bool TaskListModel::refreshReplacedTask()
     m_builtVersion = m_store.dataVersion();
     m_builtNow = now;
     return true;
-}
-
-bool TaskListModel::isStale() const
-{
-    return m_store.data().tasks.constData() != m_tasksData || m_store.data().tasks.size() != m_tasksSize;
 }
 
 void TaskListModel::onSelectionChanged()

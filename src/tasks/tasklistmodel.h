@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/model/taskitem.h"
+#include "data/store/tasklistlease.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -15,6 +16,8 @@ class Store;
 // expanded parent followed by its live sub-tasks. A refresh replaces only the rows between
 // the unchanged head and tail and updates the rest in place, so a view over it keeps its
 // scroll position and hover through an edit. Rows are identified by task id.
+// Rows point into the store's task list, kept alive by a lease: until its own refresh has sent
+// its notices, every row gives what it showed when built, whatever the store did meanwhile.
 class TaskListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -81,7 +84,7 @@ public:
         bool expandable = false;
         bool hasEnd = false;
     };
-    // Empty where data() has nothing to give: a task row between a store change and its refresh.
+    // Empty for a row that does not exist.
     [[nodiscard]] std::optional<RowShape> rowShape(int row) const;
     // Qt::DisplayRole of every task and sub-task row, in row order.
     [[nodiscard]] QStringList taskRowTitles() const;
@@ -92,8 +95,8 @@ public:
     [[nodiscard]] const QSet<QString> &expanded() const { return m_expanded; }
     void toggleExpanded(const QString &taskID);
 
-    // The listed top-level tasks, sorted, before sectioning: the store's own, valid until its
-    // next dataChanged, when the model refreshes.
+    // The listed top-level tasks, sorted, before sectioning, as of the last refresh: valid until
+    // the next refresh.
     [[nodiscard]] const QList<const TaskItem *> &visibleTasks() const { return m_visible; }
     [[nodiscard]] QStringList sectionTitles() const;
     // The top-level tasks of the section that lists the task at the top level, in list order;
@@ -121,7 +124,7 @@ private:
         QString title;
         qsizetype count = 0;
         bool firstSection = false;
-        // Into the store's task list, as of the last refresh; the fingerprint tells a refresh
+        // Into the store's task list as of the last refresh (see m_lease); the fingerprint tells a refresh
         // which rows an in-place edit changed without keeping a copy of the task.
         const TaskItem *task = nullptr;
         size_t fingerprint = 0;
@@ -141,13 +144,15 @@ private:
 
     [[nodiscard]] QList<Row> buildRows();
     // After the store replaced one task in place: updates or removes its row alone when that
-    // gives the rows a full refresh would. False when the full refresh is needed.
-    bool refreshReplacedTask();
+    // gives the rows a full refresh would. False when the full refresh is needed. `before` is
+    // the task as it was, held by the caller through the notices.
+    bool refreshReplacedTask(const TaskItem &before);
+    // The task the store replaced in place since the rows were built, when that was its only
+    // change: the rows still point at its slot, which holds the new value.
+    [[nodiscard]] const TaskItem *replacedSinceBuild() const;
     // Whether the task passes the list's view and priority filter, as a refresh would keep it.
     [[nodiscard]] bool isListed(const TaskItem &task) const;
     [[nodiscard]] std::optional<qint64> priorityFilter() const;
-    // Whether the store's task list was replaced since the rows were built.
-    [[nodiscard]] bool isStale() const;
     void onSelectionChanged();
     void onDateReferenceChanged();
 
@@ -156,9 +161,8 @@ private:
     QSet<QString> m_expanded;
     QList<const TaskItem *> m_visible;
     QList<Row> m_rows;
-    // The store's task list the rows point into.
-    const TaskItem *m_tasksData = nullptr;
-    qsizetype m_tasksSize = 0;
+    // Keeps the storage that m_rows and m_visible point into until the next refresh.
+    TaskListLease m_lease;
 
     friend struct RowChange; // refreshes m_rows through the model's protected row signals
     QString m_selection;

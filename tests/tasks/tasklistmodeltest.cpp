@@ -1,11 +1,15 @@
 #include "tasks/tasklistmodel.h"
 #include "builders.h"
 #include "data/store/store.h"
+#include "noticeprobe.h"
 #include "sampleworkspace.h"
+#include "shell/sidebarlistmodel.h"
+#include "storecalls.h"
 #include "storefixture.h"
 #include "taskbuilder.h"
 
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,6 +79,65 @@ Workspace editedWorkspace()
                     << TaskBuilder(QStringLiteral("X")).titled(QStringLiteral("旧任务")).trashed(SampleWorkspace::earlier());
     workspace.tasks[workspace.taskIndex(QStringLiteral("L"))].priority = 2;
     return workspace;
+}
+
+// Every role the model gives.
+QList<int> allRoles()
+{
+    QList<int> roles { Qt::DisplayRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole };
+    for (int role = TaskListModel::KindRole; role <= TaskListModel::HasEndRole; ++role) {
+        roles.append(role);
+    }
+    return roles;
+}
+
+// The roles that show the task as the rows were built; the time texts are worked out against
+// the store's reference date when asked, which a refresh for a new date has already moved.
+QList<int> builtRoles()
+{
+    QList<int> roles = allRoles();
+    for (const int role : { int(Qt::AccessibleDescriptionRole), int(TaskListModel::TimeLabelsRole), int(TaskListModel::TimeValuesRole),
+                            int(TaskListModel::OverdueRole), int(TaskListModel::TimeToolTipRole) }) {
+        roles.removeOne(role);
+    }
+    return roles;
+}
+
+QList<int> sidebarRoles()
+{
+    QList<int> roles { Qt::DisplayRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole };
+    for (int role = SidebarListModel::KindRole; role <= SidebarListModel::DividerAboveRole; ++role) {
+        roles.append(role);
+    }
+    return roles;
+}
+
+// Where the rows of `model` differ from those of a model built afresh over the same store with
+// the same expanded tasks and filter; empty when they do not.
+QString differenceFromFresh(Store &store, const TaskListModel &model)
+{
+    TaskListModel fresh(store);
+    for (const QString &id : model.expanded()) {
+        fresh.toggleExpanded(id);
+    }
+    fresh.setFilterPriority(model.filterPriority());
+    const QStringList rows = NoticeProbe::describeRows(model, allRoles());
+    const QStringList expected = NoticeProbe::describeRows(fresh, allRoles());
+    if (rows == expected) {
+        return {};
+    }
+    return QStringLiteral("rows:\n  ") + rows.join(QStringLiteral("\n  ")) + QStringLiteral("\nrows of a fresh model:\n  ")
+        + expected.join(QStringLiteral("\n  "));
+}
+
+QString differenceFromFresh(Store &store, const SidebarListModel &model)
+{
+    const SidebarListModel fresh(store);
+    const QStringList rows = NoticeProbe::describeRows(model, sidebarRoles());
+    const QStringList expected = NoticeProbe::describeRows(fresh, sidebarRoles());
+    return rows == expected
+        ? QString()
+        : QStringLiteral("sidebar rows:\n  ") + rows.join(QStringLiteral("\n  ")) + QStringLiteral("\nfresh:\n  ") + expected.join(QStringLiteral("\n  "));
 }
 
 } // namespace
@@ -295,6 +358,90 @@ private Q_SLOTS:
 
         QCOMPARE(rowsOf(model), (QStringList { QStringLiteral("# 未设置时间 1"), QStringLiteral("S1") }));
         QCOMPARE(model.visibleTasks().size(), 1);
+    }
+
+    void rowsFollowEveryStoreCallAfterASave_data()
+    {
+        StoreCalls::addRows(
+            { QStringLiteral("all"), QStringLiteral("today"), QStringLiteral("completed"), QStringLiteral("trash"), QStringLiteral("folder:F1") });
+    }
+
+    // After a save the store's list is shared with what the save kept, so a change, or a read
+    // that copies, moves the tasks to other storage. Readers inside the row notices (views, the
+    // accessibility bridge) must still read the rows as they were, and afterwards the rows must
+    // be those a fresh model shows: a call that changes nothing once left the trash list blank.
+    void rowsFollowEveryStoreCallAfterASave()
+    {
+        QFETCH(QString, view);
+        QFETCH(int, call);
+        StoreFixture fixture;
+        Store &store = StoreCalls::openAfterASave(fixture);
+        store.setView(view);
+        TaskListModel model(store);
+        model.toggleExpanded(QStringLiteral("P"));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        NoticeProbe probe(model, builtRoles());
+        fixture.clock.advance(1);
+
+        StoreCalls::all().at(call).run(store, fixture);
+
+        QVERIFY2(probe.failures().isEmpty(), qPrintable(probe.failures().join(QLatin1Char('\n'))));
+        const QString difference = differenceFromFresh(store, model);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void randomStoreCallsKeepTheRowsOfAFreshModel_data()
+    {
+        QTest::addColumn<quint32>("seed");
+
+        for (const quint32 seed : { 20250305u, 1u, 36u, 4242u }) {
+            QTest::addRow("seed %u", seed) << seed;
+        }
+    }
+
+    // Any sequence of calls, views, filters and expansions: the rows read inside every notice
+    // are rows shown before, and after each call the rows are those of a fresh model.
+    void randomStoreCallsKeepTheRowsOfAFreshModel()
+    {
+        QFETCH(quint32, seed);
+        StoreFixture fixture;
+        Store &store = StoreCalls::openAfterASave(fixture);
+        TaskListModel model(store);
+        SidebarListModel sidebar(store);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester sidebarTester(&sidebar, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        NoticeProbe probe(model, builtRoles());
+        NoticeProbe sidebarProbe(sidebar, sidebarRoles());
+        QRandomGenerator random(seed);
+
+        for (int step = 0; step < 300; ++step) {
+            fixture.clock.advance(1);
+            QString name;
+            if (random.bounded(8) == 0 && !store.data().tasks.isEmpty()) {
+                const QString id = store.data().tasks.at(random.bounded(int(store.data().tasks.size()))).id;
+                name = QStringLiteral("toggleExpanded(") + id + QLatin1Char(')');
+                model.toggleExpanded(id);
+            } else if (random.bounded(12) == 0) {
+                const int priority = random.bounded(-1, 4);
+                name = QStringLiteral("setFilterPriority(") + QString::number(priority) + QLatin1Char(')');
+                model.setFilterPriority(priority);
+            } else {
+                const StoreCalls::Call call = StoreCalls::random(random, store);
+                name = call.name;
+                try {
+                    call.run(store, fixture);
+                } catch (const std::exception &) {
+                    // Voice plans and pulls throw to their controllers; the store stays as it was.
+                }
+            }
+            const QString where = QStringLiteral("seed %1, step %2, %3").arg(seed).arg(step).arg(name);
+            QVERIFY2(probe.failures().isEmpty(), qPrintable(where + QLatin1Char('\n') + probe.failures().join(QLatin1Char('\n'))));
+            QVERIFY2(sidebarProbe.failures().isEmpty(), qPrintable(where + QLatin1Char('\n') + sidebarProbe.failures().join(QLatin1Char('\n'))));
+            const QString difference = differenceFromFresh(store, model) + differenceFromFresh(store, sidebar);
+            QVERIFY2(difference.isEmpty(), qPrintable(where + QLatin1Char('\n') + difference));
+        }
+        // The sequence did reach the notices it is about.
+        QVERIFY2(probe.notices() > 0, qPrintable(QStringLiteral("seed %1").arg(seed)));
     }
 
     void timeColumnRolesCarryTheDatesAndTheOverdueState()

@@ -1,10 +1,14 @@
 #include "tasks/taskpane.h"
+#include "accessibility.h"
 #include "builders.h"
+#include "data/model/tasktiming.h"
 #include "data/store/store.h"
 #include "sampleworkspace.h"
 #include "shell/emptyworkspace.h"
+#include "shell/rootview.h"
 #include "shell/symbolbutton.h"
 #include "shell/userdefaults.h"
+#include "storecalls.h"
 #include "storefixture.h"
 #include "tasks/taskcomposer.h"
 #include "tasks/tasklistmodel.h"
@@ -249,6 +253,45 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
 
         QCOMPARE(bar->value(), value);
+    }
+
+    // After a save, "清空垃圾桶" and then "取消" in its confirmation: the trash list keeps
+    // showing its tasks, as a screen reader reads them (it once stayed blank until another list
+    // was chosen).
+    void trashKeepsItsRowsWhenEmptyingIsCancelled()
+    {
+        StoreFixture fixture;
+        Store &store = StoreCalls::openAfterASave(fixture);
+        store.addTask(QStringLiteral("新任务"), TaskTiming::unscheduled());
+        UserDefaults defaults;
+        RootView::Services services;
+        services.views.taskPane = [&store, &defaults](QWidget *parent) { return new TaskPane(store, defaults, parent); };
+        services.syncIsBusy = [] { return false; };
+        services.now = [&fixture] { return fixture.clock.now(); };
+        RootView root(store, std::move(services));
+        root.resize(1200, 780);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        store.setView(QStringLiteral("trash"));
+        auto *list = root.findChild<TaskListView *>();
+        QVERIFY(list);
+        const QStringList shown = Accessibility::namesOf(list, QAccessible::ListItem);
+        QVERIFY2(shown.contains(QStringLiteral("旧任务")), qPrintable(shown.join(u',')));
+
+        Accessibility::doAction(root.findChild<QPushButton *>(QStringLiteral("emptyTrashButton")), QAccessibleActionInterface::pressAction());
+        // A pressed button clicks after its animation.
+        QTRY_VERIFY(root.deletionDialog());
+        QCOMPARE(Accessibility::namesOf(list, QAccessible::ListItem), shown);
+        Accessibility::doAction(root.deletionDialog()->findChild<QPushButton *>(QStringLiteral("cancelDeletionButton")),
+                                QAccessibleActionInterface::pressAction());
+
+        QTRY_COMPARE(store.trashDeletionRequest(), std::nullopt);
+        QCOMPARE(Accessibility::namesOf(list, QAccessible::ListItem), shown);
+        QVERIFY(store.data().task(QStringLiteral("X")));
+
+        // WHEN the next edit saves: the list still reads the trash as it is
+        store.addTask(QStringLiteral("再一个任务"), TaskTiming::unscheduled());
+        QCOMPARE(Accessibility::namesOf(list, QAccessible::ListItem), shown);
     }
 
     void voiceStripStaysEmptyWithoutVoiceInput()

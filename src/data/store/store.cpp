@@ -443,8 +443,7 @@ void Store::setData(const Workspace &data)
 {
     if (!(m_data == data)) {
         m_taskJsonCache.forgetReleased();
-        m_data = data;
-        ++m_dataVersion;
+        m_workspace.assign(data);
         m_lastReplacement.reset();
         Q_EMIT dataChanged();
     }
@@ -516,7 +515,7 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
     m_syncReplica = std::move(stamped);
     // Known to differ: publish without comparing the whole workspace again.
     m_taskJsonCache.forgetReleased();
-    m_data = std::move(next);
+    m_workspace.assign(std::move(next));
     m_lastReplacement.reset();
     publishEdit(recordUndo, could);
     return true;
@@ -540,9 +539,10 @@ bool Store::replaceTask(bool recordUndo, qsizetype index, TaskItem task)
     } else {
         m_history.followTask(index, old);
     }
-    // Nothing else shares the list now, so this changes one element rather than copying all.
+    // With the cache's share let go, nothing else usually shares the list: this changes one
+    // element rather than copying all.
     m_taskJsonCache.release(m_data.tasks, index);
-    m_lastReplacement = TaskReplacement { index, std::exchange(m_data.tasks[index], std::move(task)) };
+    m_lastReplacement = TaskReplacement { index, m_workspace.replaceTask(index, std::move(task)) };
     publishEdit(recordUndo, could);
     return true;
 }
@@ -555,7 +555,6 @@ void Store::refuseEdit(const std::exception &error)
 
 void Store::publishEdit(bool recordUndo, bool couldUndo)
 {
-    ++m_dataVersion;
     // On disk before the views redraw (the undo command among them): at 100,000 tasks they
     // take longer than the save.
     commitSave();

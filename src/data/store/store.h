@@ -5,6 +5,7 @@
 #include "data/model/taskjsoncache.h"
 #include "data/model/tasklist.h"
 #include "data/model/workspace.h"
+#include "data/store/leasedworkspace.h"
 #include "data/store/listcounts.h"
 #include "data/store/trashdeletionrequest.h"
 #include "data/store/undohistory.h"
@@ -69,7 +70,9 @@ public:
     // --- State ---
     [[nodiscard]] const Workspace &data() const { return m_data; }
     // Changes with every change of data().
-    [[nodiscard]] quint64 dataVersion() const { return m_dataVersion; }
+    [[nodiscard]] quint64 dataVersion() const { return m_workspace.version(); }
+    // Where TaskListLease registers: the leases the task list's storage is handed to before it goes.
+    [[nodiscard]] const std::shared_ptr<TaskLeaseRegistry> &taskLeases() const { return m_workspace.registry(); }
     // When the last change of data() replaced one task in its place, the list otherwise the same:
     // where, and the task as it was. Views update that one row instead of querying everything.
     struct TaskReplacement
@@ -203,7 +206,8 @@ public:
     [[nodiscard]] ListCounts listCounts(Instant date) const;
     // The current list's top-level tasks at the date, filtered by exact priority, sorted.
     [[nodiscard]] QList<TaskItem> queryTasks(TaskList::Sort sortMode, std::optional<qint64> priority, Instant date) const;
-    // queryTasks without copies: valid until the next dataChanged, when the task list may change.
+    // queryTasks without copies, into the store's task list: whoever keeps them across events
+    // holds a TaskListLease taken before the query.
     [[nodiscard]] QList<const TaskItem *> queryTaskPointers(TaskList::Sort sortMode, std::optional<qint64> priority, Instant date) const;
     // The list order of two tasks; queryTasks sorts without rebuilding the collators per pair.
     [[nodiscard]] bool compareTasks(const TaskItem &a, const TaskItem &b, TaskList::Sort sortMode) const;
@@ -211,7 +215,7 @@ public:
     [[nodiscard]] std::optional<TaskFolder> folder(const QString &id) const;
     // The sub-tasks outside the trash by `order`, stored order among equal values.
     [[nodiscard]] QList<TaskItem> subtasks(const QString &id) const;
-    // subtasks without copies: valid until the next dataChanged.
+    // subtasks without copies, kept as queryTaskPointers' are.
     [[nodiscard]] QList<const TaskItem *> subtaskPointers(const QString &id) const;
     [[nodiscard]] qsizetype trashCount() const;
     [[nodiscard]] bool isToday(Instant date) const;
@@ -275,8 +279,11 @@ private:
     CalendarProvider m_calendar;
     QString m_directory;
 
-    // Always passes Workspace::validate(): edits are checked against it incrementally.
-    Workspace m_data;
+    // Always passes Workspace::validate(): edits are checked against it incrementally. Changed
+    // only through m_workspace; m_data reads it, so no read can copy the tasks' storage away from
+    // under the pointers the leases cover.
+    LeasedWorkspace m_workspace;
+    const Workspace &m_data = m_workspace.value();
     QString m_selection;
     QString m_module = QStringLiteral("tasks");
     QString m_view = QStringLiteral("all");
@@ -315,8 +322,6 @@ private:
         ListCounts counts;
     };
     mutable std::optional<CountsCache> m_countsCache;
-    // Bumped whenever m_data changes.
-    quint64 m_dataVersion = 0;
     std::optional<TaskReplacement> m_lastReplacement;
     // Fills m_taskJsonCache in small steps while the app is idle after launch.
     QTimer *m_cacheWarmer = nullptr;

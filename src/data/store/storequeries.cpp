@@ -26,20 +26,20 @@ ListCounts Store::listCounts(Instant date) const
     const std::optional<Instant> nextDay = calendar.startOfDay(date, 1);
     const QByteArray zone = calendar.timeZone().id();
     const bool sameDay = m_countsCache && m_countsCache->nextDay == nextDay && m_countsCache->zone == zone;
-    if (sameDay && m_countsCache->dataVersion == m_dataVersion) {
+    if (sameDay && m_countsCache->dataVersion == dataVersion()) {
         return m_countsCache->counts;
     }
-    if (sameDay && m_countsCache->dataVersion + 1 == m_dataVersion && m_lastReplacement) {
+    if (sameDay && m_countsCache->dataVersion + 1 == dataVersion() && m_lastReplacement) {
         // One task replaced in place: when it has no parent and no sub-tasks, only its own
         // counts change.
         if (lastReplacementIsLone()) {
             m_countsCache->counts
                 = TaskQueries::replacedLoneTask(m_countsCache->counts, m_lastReplacement->before, m_data.tasks.at(m_lastReplacement->index), date, calendar);
-            m_countsCache->dataVersion = m_dataVersion;
+            m_countsCache->dataVersion = dataVersion();
             return m_countsCache->counts;
         }
     }
-    m_countsCache = CountsCache { m_dataVersion, nextDay, zone, TaskQueries::listCounts(m_data, date, calendar) };
+    m_countsCache = CountsCache { dataVersion(), nextDay, zone, TaskQueries::listCounts(m_data, date, calendar) };
     return m_countsCache->counts;
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/model/workspace.h"
+
+#include <QList>
+
+#include <memory>
+
+class TaskListLease;
+
+// The leases into one workspace's tasks and the workspace they read, shared so that either the
+// workspace or a lease may go first.
+struct TaskLeaseRegistry
+{
+    const Workspace *workspace = nullptr;
+    QList<TaskListLease *> leases;
+};
+
+// The store's workspace, changed only through assign() and replaceTask(). Whatever would let
+// the tasks' storage go (a new list, or a copy made because the list is shared) first hands it
+// to the leases still pointing into it, so the storage never moves unannounced to them. Every
+// change also moves the version on.
+class LeasedWorkspace
+{
+public:
+    LeasedWorkspace();
+    ~LeasedWorkspace();
+    LeasedWorkspace(const LeasedWorkspace &) = delete;
+    LeasedWorkspace &operator=(const LeasedWorkspace &) = delete;
+
+    [[nodiscard]] const Workspace &value() const { return m_value; }
+    // Moves on with every change of value().
+    [[nodiscard]] quint64 version() const { return m_version; }
+    [[nodiscard]] const std::shared_ptr<TaskLeaseRegistry> &registry() const { return m_registry; }
+
+    void assign(Workspace workspace);
+    // Puts `task` at `index` in place and returns the task that was there. The list is copied
+    // only when something else shares it.
+    TaskItem replaceTask(qsizetype index, TaskItem task);
+
+private:
+    void letGoOfTasks();
+
+    Workspace m_value;
+    quint64 m_version = 0;
+    std::shared_ptr<TaskLeaseRegistry> m_registry;
+};
