@@ -27,6 +27,8 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollArea>
@@ -105,6 +107,89 @@ struct TimelineFixture
     Store *store = nullptr;
     std::unique_ptr<CalendarPane> pane;
 };
+
+// A crowded week: `timedCount` timed tasks on Wednesday (due times and ranges of 20, 60 and 150
+// minutes at five-minute starts, some running into Thursday) and `allDayCount` all-day tasks,
+// most of them on Wednesday. Titles are the ids, so a card's accessible name says which it is.
+Workspace crowdedWeek(int timedCount, int allDayCount)
+{
+    const Instant wednesday = iso(QStringLiteral("2026-12-16T00:00:00+08:00"));
+    QList<TaskItem> tasks;
+    for (int i = 0; i < timedCount; ++i) {
+        const QString id = QStringLiteral("W%1").arg(i, 4, 10, QLatin1Char('0'));
+        const Instant start = wednesday.addingSeconds(((i * 37) % 288) * 300.0);
+        static constexpr double kLengths[] = { 0, 20, 60, 150 };
+        const double minutes = kLengths[i % 4];
+        tasks.append(TaskBuilder(id).titled(id).timed(start, minutes > 0 ? std::optional(start.addingSeconds(minutes * 60)) : std::nullopt));
+    }
+    for (int i = 0; i < allDayCount; ++i) {
+        const QString id = QStringLiteral("A%1").arg(i, 4, 10, QLatin1Char('0'));
+        tasks.append(TaskBuilder(id).titled(id).dueOn(wednesday.addingSeconds(i % 10 == 9 ? 86400 : 0)));
+    }
+    return makeWorkspace({}, tasks);
+}
+
+// What a screen reader finds of the body's events, with their places: each column's width, each
+// timeline card as its name and frame relative to its column, and each all-day cell's events in
+// order. Slots (described as "时间段") and the current-time line are left out.
+QStringList readEvents(TimelineView *view)
+{
+    QStringList lines;
+    const auto buttons = [](QObject *object) {
+        QList<QAccessibleInterface *> found;
+        QAccessibleInterface *parent = Accessibility::interfaceOf(object);
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QAccessibleInterface *child = parent->child(i);
+            if (child && child->role() == QAccessible::Button && child->text(QAccessible::Description) != QStringLiteral("时间段")) {
+                found.append(child);
+            }
+        }
+        return found;
+    };
+    for (int c = 0; c < view->columns().size(); ++c) {
+        TimelineColumn *column = view->columns().at(c);
+        lines << QStringLiteral("w%1 %2").arg(c).arg(column->width());
+        const QPoint origin = Accessibility::interfaceOf(column)->rect().topLeft();
+        for (QAccessibleInterface *card : buttons(column)) {
+            const QRect frame = card->rect().translated(-origin);
+            lines << QStringLiteral("c%1 %2 %3 %4 %5 %6")
+                         .arg(c)
+                         .arg(card->text(QAccessible::Name))
+                         .arg(frame.x())
+                         .arg(frame.y())
+                         .arg(frame.width())
+                         .arg(frame.height());
+        }
+    }
+    for (int c = 0; c < view->allDayCells().size(); ++c) {
+        QStringList names;
+        QList<QAccessibleInterface *> pending { Accessibility::interfaceOf(view->allDayCells().at(c)) };
+        while (!pending.isEmpty()) {
+            QAccessibleInterface *interface = pending.takeFirst();
+            for (int i = 0; i < interface->childCount(); ++i) {
+                QAccessibleInterface *child = interface->child(i);
+                if (child && child->role() == QAccessible::Button) {
+                    names << child->text(QAccessible::Name);
+                } else if (child) {
+                    pending.append(child);
+                }
+            }
+        }
+        lines << QStringLiteral("a%1 %2").arg(c).arg(names.join(QLatin1Char(' ')));
+    }
+    return lines;
+}
+
+// The drop target Qt's window picks for a point: the widget under it, or its nearest ancestor
+// that accepts drops.
+QWidget *dropTargetAt(QWidget *window, QPoint point)
+{
+    QWidget *widget = window->childAt(point);
+    while (widget && !widget->acceptDrops()) {
+        widget = widget->parentWidget();
+    }
+    return widget;
+}
 
 // The create sheet the tests hand to the pane: it records the day asked for.
 struct SheetRecorder
@@ -241,6 +326,108 @@ private Q_SLOTS:
         // The all-day task is in the header, not on the timeline.
         QCOMPARE(env.view()->allDayCells().at(kWednesday)->headerEvents().size(), 1);
         QCOMPARE(env.view()->allDayCells().at(kWednesday)->headerEvents().first()->occurrence().task.id, QStringLiteral("D"));
+    }
+
+    // Every timeline card keeps the frame and lane the week gave it before cards were painted by
+    // their column; the reference was read from the widgets of that week.
+    void crowdedWeeksPlaceEveryCardAsBefore_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("timed");
+        QTest::addColumn<int>("allDay");
+
+        const int week = int(CalendarState::Mode::Week);
+        const int day = int(CalendarState::Mode::Day);
+        QTest::newRow("forty in a day, week") << week << QSize(1200, 780) << 40 << 12;
+        QTest::newRow("forty in a day, narrowest week") << week << QSize(1000, 704) << 40 << 12;
+        QTest::newRow("two thousand in a day, week") << week << QSize(1200, 780) << 2000 << 300;
+        QTest::newRow("two thousand in a day, day") << day << QSize(1200, 780) << 2000 << 300;
+        QTest::newRow("two hundred in a day, wide week") << week << QSize(1600, 980) << 200 << 30;
+    }
+
+    void crowdedWeeksPlaceEveryCardAsBefore()
+    {
+        QFETCH(int, mode);
+        QFETCH(QSize, size);
+        QFETCH(int, timed);
+        QFETCH(int, allDay);
+        TimelineFixture env(crowdedWeek(timed, allDay), CalendarState::Mode(mode));
+        env.pane->resize(size);
+        QCoreApplication::processEvents();
+        const QStringList lines = readEvents(env.view());
+
+        const QString name = QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
+        QFile reference(QStringLiteral(TAMSEL_CALENDAR_TEST_DATA "/crowdedweeks/") + name + QStringLiteral(".txt"));
+        if (qEnvironmentVariableIsSet("TAMSEL_RECORD_CROWDED_WEEKS")) {
+            QDir().mkpath(QStringLiteral(TAMSEL_CALENDAR_TEST_DATA "/crowdedweeks"));
+            QVERIFY(reference.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            reference.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+            return;
+        }
+        QVERIFY2(reference.open(QIODevice::ReadOnly), qPrintable(reference.fileName()));
+        const QStringList expected = QString::fromUtf8(reference.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), expected.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines.at(i), expected.at(i));
+        }
+    }
+
+    // A text dropped on the crowded Wednesday goes where it went when every card was a widget:
+    // on a card nothing takes it, beside the cards the slot under the point does, and the part of
+    // a lane that runs past the column's edge belongs to the next day.
+    void dropsOnACrowdedWeekRouteAsBefore_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QPoint>("inColumn");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("on the first card at 09:00") << kWednesday << QPoint(10, 545) << "";
+        QTest::newRow("between two lanes at the column's edge") << kWednesday << QPoint(-4, 545) << "2026-12-16T09:00:00+08:00";
+        QTest::newRow("slot left free at 03:00 on Tuesday") << 1 << QPoint(40, 185) << "2026-12-15T03:00:00+08:00";
+        QTest::newRow("past Wednesday's edge, on Thursday") << kThursday << QPoint(10, 1000) << "2026-12-17T16:30:00+08:00";
+        QTest::newRow("on Thursday's card running in from Wednesday") << kThursday << QPoint(10, 8) << "";
+        QTest::newRow("below that card, on Thursday's slot") << kThursday << QPoint(10, 22) << "2026-12-17T00:00:00+08:00";
+    }
+
+    void dropsOnACrowdedWeekRouteAsBefore()
+    {
+        QFETCH(int, column);
+        QFETCH(QPoint, inColumn);
+        QFETCH(QString, expected);
+        TimelineFixture env(
+            [] {
+                Workspace workspace = crowdedWeek(400, 40);
+                workspace.tasks.append(makeTask(QStringLiteral("U"), QStringLiteral("整理笔记")));
+                return workspace;
+            }());
+        TimelineColumn *target = env.column(column);
+        // Negative x counts from the column's right edge.
+        const QPoint local(inColumn.x() < 0 ? target->width() + inColumn.x() : inColumn.x(), inColumn.y());
+        env.view()->scrollArea()->verticalScrollBar()->setValue(local.y() - 100);
+        QCoreApplication::processEvents();
+        const QPoint point = env.windowPoint(target, local);
+        const Workspace before = env.store->data();
+
+        QWidget *receiver = dropTargetAt(env.pane.get(), point);
+        QMimeData mime;
+        mime.setText(QStringLiteral("U"));
+        if (receiver) {
+            const QPoint at = receiver->mapFrom(env.pane.get(), point);
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(receiver, &enter);
+            if (enter.isAccepted()) {
+                QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(receiver, &drop);
+            }
+        }
+        QCoreApplication::processEvents();
+        if (expected.isEmpty()) {
+            QCOMPARE(env.store->data(), before);
+        } else {
+            QCOMPARE(env.task(QStringLiteral("U")).start, std::optional(iso(expected)));
+            QVERIFY(!env.task(QStringLiteral("U")).allDay);
+        }
     }
 
     // --- Layout ---
