@@ -24,8 +24,9 @@ constexpr int kHeaderInset = 4;
 constexpr int kHeaderTop = 5;
 constexpr int kNumberSide = 23;
 constexpr int kAddSide = 20;
-constexpr int kSpacing = 3;
-constexpr int kCardsTop = kHeaderTop + kNumberSide + kSpacing;
+constexpr int kSpacing = MonthGridGeometry::kCardSpacing;
+constexpr int kCardsTop = MonthGridGeometry::kCardsTop;
+static_assert(kCardsTop == kHeaderTop + kNumberSide + kSpacing);
 constexpr double kTimeWidth = 100;
 
 QColor withOpacity(QColor color, double opacity)
@@ -58,6 +59,25 @@ MonthDayCell::MonthDayCell(CalendarState &state, QWidget *parent)
     m_overflow->hide();
     connect(m_overflow, &QAbstractButton::clicked, this, &MonthDayCell::openAgenda);
     setHovered(false);
+    measureFont();
+}
+
+void MonthDayCell::measureFont()
+{
+    m_cardHeights[0] = EventCard::compactHeight(false);
+    m_cardHeights[1] = EventCard::compactHeight(true);
+    m_overflowHeight = m_overflow->sizeHint().height();
+}
+
+bool MonthDayCell::showsTimeFor(qsizetype count) const
+{
+    // The time line gives way when it alone keeps every card out: a cell lists at least one.
+    return width() >= kTimeWidth && (count == 0 || MonthGridGeometry::eventRows(height(), m_cardHeights[1], m_overflowHeight, count) > 0);
+}
+
+int MonthDayCell::rowsFor(qsizetype count) const
+{
+    return MonthGridGeometry::eventRows(height(), m_cardHeights[showsTimeFor(count) ? 1 : 0], m_overflowHeight, count);
 }
 
 void MonthDayCell::setDay(Instant date, bool inAnchorMonth, bool today, bool weekend, const QList<TaskOccurrence> &events)
@@ -68,7 +88,7 @@ void MonthDayCell::setDay(Instant date, bool inAnchorMonth, bool today, bool wee
     m_today = today;
     m_weekend = weekend;
     // A hidden grid resizes its cells without resize events: the size is checked here too.
-    if (events != m_events || eventRows() != m_cardRows || (width() >= kTimeWidth) != m_cardsShowTime) {
+    if (events != m_events || rowsFor(events.size()) != m_cardRows || showsTimeFor(events.size()) != m_cardsShowTime) {
         m_events = events;
         rebuildCards();
     } else {
@@ -84,7 +104,7 @@ void MonthDayCell::setDay(Instant date, bool inAnchorMonth, bool today, bool wee
 
 int MonthDayCell::eventRows() const
 {
-    return MonthGridGeometry::eventRows(height());
+    return rowsFor(m_events.size());
 }
 
 int MonthDayCell::hiddenCount() const
@@ -125,7 +145,7 @@ void MonthDayCell::rebuildCards()
     }
     m_cards.clear();
     m_cardRows = eventRows();
-    m_cardsShowTime = width() >= kTimeWidth;
+    m_cardsShowTime = showsTimeFor(m_events.size());
     const qsizetype shown = qMin<qsizetype>(m_cardRows, m_events.size());
     for (qsizetype i = 0; i < shown; ++i) {
         auto *card = new EventCard(m_state, m_events.at(i), true, m_cardsShowTime, this);
@@ -148,29 +168,16 @@ void MonthDayCell::rebuildCards()
 void MonthDayCell::placeChildren()
 {
     m_add->setGeometry(width() - kSidePadding - kHeaderInset - kAddSide, kHeaderTop + (kNumberSide - kAddSide) / 2, kAddSide, kAddSide);
-    const int cardHeight = EventCard::compactHeight(m_cardsShowTime);
+    const int cardHeight = m_cardHeights[m_cardsShowTime ? 1 : 0];
     const int cardWidth = qMax(0, width() - 2 * kSidePadding);
-    const int overflowHeight = m_overflow->sizeHint().height();
-    // Cards with their time line are taller than the rows the cell counts; the count of hidden
-    // events stays inside the cell and the cards are cut above it (never over the next row).
-    const int naturalOverflowTop = kCardsTop + int(m_cards.size()) * (cardHeight + kSpacing);
-    const int overflowTop = qMax(kCardsTop, qMin(naturalOverflowTop, height() - overflowHeight - 2));
-    const int bottom = m_overflow->isVisibleTo(this) ? overflowTop - 1 : height();
     int y = kCardsTop;
     for (const QPointer<EventCard> &card : std::as_const(m_cards)) {
         if (card) {
             card->setGeometry(kSidePadding, y, cardWidth, cardHeight);
-            // Cut, not shrunk: what does not fit is hidden as it would be at the cell's edge.
-            if (y + cardHeight > bottom) {
-                card->setMask(QRegion(0, 0, cardWidth, qMax(0, bottom - y)));
-            } else {
-                card->clearMask();
-            }
-            card->setVisible(bottom > y);
         }
         y += cardHeight + kSpacing;
     }
-    m_overflow->setGeometry(kSidePadding, overflowTop, cardWidth, overflowHeight);
+    m_overflow->setGeometry(kSidePadding, y, cardWidth, m_overflowHeight);
 }
 
 void MonthDayCell::refreshAccessibleText()
@@ -185,10 +192,20 @@ void MonthDayCell::refreshAccessibleText()
     m_add->setAccessibleName(formatDate(m_date, QStringLiteral("M月d日"), calendar) + QStringLiteral("新建任务"));
 }
 
+void MonthDayCell::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The cards' font follows the application's.
+    if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange) {
+        measureFont();
+        rebuildCards();
+    }
+}
+
 void MonthDayCell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (eventRows() != m_cardRows || (width() >= kTimeWidth) != m_cardsShowTime) {
+    if (eventRows() != m_cardRows || showsTimeFor(m_events.size()) != m_cardsShowTime) {
         rebuildCards();
     } else {
         placeChildren();

@@ -14,8 +14,10 @@ class SymbolButton;
 // One day of the month grid: its number (an accent circle on today, dimmed outside the anchor's
 // month), the add button that shows while the pointer is inside, as many compact event cards as
 // the height allows, "还有 N 项…" for the rest, a double click and a context menu to create, and
-// a drop target for task ids offered as text. Cards that do not fit are clipped at the cell's
-// bottom edge. The grid places and sizes the cell and hands it its events.
+// a drop target for task ids offered as text. Only whole cards are shown: how many fit follows
+// from the cards' height in the current font, measured once per font change; where a card with
+// its time line would not fit even alone, the cards leave the time line out. The grid places and
+// sizes the cell and hands it its events.
 class MonthDayCell : public QWidget
 {
     Q_OBJECT
@@ -51,6 +53,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -62,6 +65,9 @@ protected:
 private:
     void rebuildCards();
     void placeChildren();
+    void measureFont();
+    [[nodiscard]] bool showsTimeFor(qsizetype count) const;
+    [[nodiscard]] int rowsFor(qsizetype count) const;
     void refreshAccessibleText();
     void setHovered(bool hovered);
 
@@ -76,6 +82,9 @@ private:
     QList<QPointer<EventCard>> m_cards;
     int m_cardRows = -1;
     bool m_cardsShowTime = false;
+    // Card heights without and with the time line, and the overflow line's, in the current font.
+    int m_cardHeights[2] = { 0, 0 };
+    int m_overflowHeight = 0;
     SymbolButton *m_add;
     TextButton *m_overflow;
 };

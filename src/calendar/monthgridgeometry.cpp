@@ -30,10 +30,20 @@ QRect cellRect(int index, QSizeF gridSize)
     return QRect(left, top, right - left, bottom - top);
 }
 
-int eventRows(double cellHeight)
+int eventRows(double cellHeight, int cardHeight, int overflowHeight, qsizetype count)
 {
-    const double rows = std::trunc((cellHeight - 42) / 23);
-    return std::isfinite(rows) && rows >= 1 ? int(std::min(rows, 1000.0)) : 1;
+    if (!std::isfinite(cellHeight) || count <= 0) {
+        return 0;
+    }
+    const double pitch = std::max(1, cardHeight + kCardSpacing);
+    const double room = std::min(cellHeight, 1.0e6) - kCardsTop - kBottomMargin;
+    // Without a line below them, the last card needs no spacing after it.
+    const double all = std::floor((room + kCardSpacing) / pitch);
+    if (all >= double(count)) {
+        return int(count);
+    }
+    const double aboveLine = std::floor((room - overflowHeight) / pitch);
+    return int(std::clamp(aboveLine, 0.0, double(count)));
 }
 
 int dragDays(QPointF translation, double cellWidth, double cellHeight)

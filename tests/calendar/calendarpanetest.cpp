@@ -7,6 +7,7 @@
 #include "calendar/eventcard.h"
 #include "calendar/minicalendar.h"
 #include "calendar/monthdaycell.h"
+#include "calendar/monthgridgeometry.h"
 #include "calendar/monthview.h"
 #include "dates.h"
 #include "sampleworkspace.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -110,63 +112,83 @@ class CalendarPaneTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void monthCellsListWhatFits_data()
+    // A cell shows whole cards only, as many as fit in the font's real line height, then the
+    // count of the rest; nothing is cut or drawn over the next row.
+    void monthCellsListWholeCardsOnly_data()
     {
+        QTest::addColumn<QString>("family");
         QTest::addColumn<int>("gridHeight");
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<int>("hidden");
+        QTest::addColumn<int>("gridWidth");
+        QTest::addColumn<int>("events");
 
-        QTest::newRow("cells of 111 show three of five") << 30 + 6 * 111 << 3 << 2;
-        QTest::newRow("short grid keeps 80 high rows with one card") << 400 << 1 << 4;
-        QTest::newRow("tall cells show all five") << 1000 << 5 << 0;
+        const QStringList families { QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans") };
+        for (const QString &family : families) {
+            for (const int height : { 400, 30 + 6 * 111, 560, 760, 1000 }) {
+                for (const int width : { 700, 560 }) {
+                    for (const int events : { 1, 2, 3, 5, 12 }) {
+                        QTest::addRow("%s, grid %d×%d, %d events", qPrintable(family), width, height, events) << family << height << width << events;
+                    }
+                }
+            }
+        }
     }
 
-    void monthCellsListWhatFits()
+    void monthCellsListWholeCardsOnly()
     {
+        QFETCH(QString, family);
         QFETCH(int, gridHeight);
-        QFETCH(int, rows);
-        QFETCH(int, hidden);
+        QFETCH(int, gridWidth);
+        QFETCH(int, events);
 
+        const QFont appFont = QApplication::font();
+        QFont font(family);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([&appFont] { QApplication::setFont(appFont); });
         QList<TaskItem> tasks;
-        for (int i = 0; i < 5; ++i) {
-            tasks.append(timed(QStringLiteral("T%1").arg(i), QStringLiteral("2026-12-16T0%1:00:00+08:00").arg(i + 1),
-                               QStringLiteral("2026-12-16T0%1:30:00+08:00").arg(i + 1)));
+        for (int i = 0; i < events; ++i) {
+            tasks.append(timed(QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("2026-12-16T09:%1:00+08:00").arg(i, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("2026-12-16T10:%1:00+08:00").arg(i, 2, 10, QLatin1Char('0'))));
         }
         StoreFixture fixture(kNow);
         Store &store = SampleWorkspace::open(fixture, makeWorkspace({}, tasks));
         CalendarState state(store, fixture.clock);
         MonthView view(state);
-        view.resize(700, gridHeight);
+        view.resize(gridWidth, gridHeight);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.refresh();
 
         MonthDayCell *cell = view.cells().at(kTodayCell);
-        QCOMPARE(cell->height(),
-                 int(std::ceil(30 + 3 * std::max((gridHeight - 30) / 6.0, 80.0))) - int(std::ceil(30 + 2 * std::max((gridHeight - 30) / 6.0, 80.0))));
-        QCOMPARE(cell->eventRows(), rows);
-        QCOMPARE(cell->cards().size(), rows);
-        QCOMPARE(cell->hiddenCount(), hidden);
-        QCOMPARE(cell->overflowButton()->isVisibleTo(cell), hidden > 0);
-        if (hidden > 0) {
-            QCOMPARE(cell->overflowButton()->text(), QStringLiteral("还有 %1 项…").arg(hidden));
-            // However tall the cards, the count stays inside the cell.
-            QVERIFY(cell->overflowButton()->geometry().bottom() < cell->height());
+        const QList<EventCard *> cards = cell->cards();
+        QCOMPARE(cards.size() + cell->hiddenCount(), events);
+        // However short the cell, it lists one card; the time line gives way for it if need be.
+        QVERIFY(!cards.isEmpty());
+        const int overflowHeight = cell->overflowButton()->sizeHint().height();
+        const bool timeFits = MonthGridGeometry::eventRows(cell->height(), EventCard::compactHeight(true), overflowHeight, events) > 0;
+        QCOMPARE(cell->overflowButton()->isVisibleTo(cell), cell->hiddenCount() > 0);
+        int bottom = 28;
+        for (EventCard *card : cards) {
+            QVERIFY(card->isVisibleTo(cell));
+            QVERIFY(card->mask().isEmpty());
+            // Whole: as tall as its content needs, below the previous card, inside the cell.
+            QCOMPARE(card->height(), card->minimumSizeHint().height());
+            QCOMPARE(card->y(), bottom + 3);
+            bottom = card->geometry().bottom() + 1;
+            QVERIFY2(bottom <= cell->height() - 2, qPrintable(QStringLiteral("card ends at %1 in a cell of %2").arg(bottom).arg(cell->height())));
+            QCOMPARE(card->showsCompactTime(), cell->width() >= 100 && timeFits);
         }
-        for (EventCard *card : cell->cards()) {
-            // A card that does not fit is cut at the cell's edge: it belongs to the cell.
-            QCOMPARE(card->parentWidget(), cell);
-            QCOMPARE(card->width(), cell->width() - 6);
-            if (card->isVisibleTo(cell)) {
-                // What shows of the card (all of it, or the part its mask leaves) ends inside the
-                // cell and above the count of hidden events.
-                const QRect shown = card->mask().isEmpty() ? card->geometry() : card->mask().boundingRect().translated(card->pos());
-                QVERIFY(shown.bottom() < cell->height());
-                if (hidden > 0) {
-                    QVERIFY(shown.bottom() < cell->overflowButton()->geometry().top());
-                }
-            }
-            QCOMPARE(card->showsCompactTime(), cell->width() >= 100);
+        const int cardHeight = EventCard::compactHeight(cards.first()->showsCompactTime());
+        if (cell->hiddenCount() > 0) {
+            QCOMPARE(cell->overflowButton()->text(), QStringLiteral("还有 %1 项…").arg(cell->hiddenCount()));
+            const QRect overflow = cell->overflowButton()->geometry();
+            QCOMPARE(overflow.top(), bottom + 3);
+            QCOMPARE(overflow.height(), cell->overflowButton()->sizeHint().height());
+            QVERIFY(overflow.bottom() + 1 <= cell->height() - 2);
+            // No room for one more card above the count.
+            QVERIFY(overflow.bottom() + 1 + cardHeight + 3 > cell->height() - 2);
+        } else if (!cards.isEmpty()) {
+            QCOMPARE(cards.first()->occurrence().task.id, QStringLiteral("T00"));
         }
-        QCOMPARE(cell->cards().first()->occurrence().task.id, QStringLiteral("T0"));
     }
 
     void monthDragMovesTheTaskByDays_data()

@@ -32,24 +32,34 @@ private Q_SLOTS:
         QCOMPARE(MonthGridGeometry::rowHeight(gridHeight), expected);
     }
 
-    void cellsShowAsManyEventRowsAsFitAndAtLeastOne_data()
+    // Cards 24 px tall (a CJK title line of 16 px and 4 px above and below), 3 px apart from
+    // 31 px down; the count line is 14 px; the last 2 px stay free.
+    void cellsShowTheWholeCardsThatFit_data()
     {
         QTest::addColumn<double>("cellHeight");
+        QTest::addColumn<int>("count");
         QTest::addColumn<int>("rows");
 
-        QTest::newRow("minimum row height shows one") << 80.0 << 1;
-        QTest::newRow("111 shows three") << 111.0 << 3;
-        QTest::newRow("just under three") << 110.9 << 2;
-        QTest::newRow("tall cell of a 1000 high grid") << (1000.0 - 30) / 6 << 5;
-        QTest::newRow("zero height still one") << 0.0 << 1;
-        QTest::newRow("not a number is one") << std::numeric_limits<double>::quiet_NaN() << 1;
+        QTest::newRow("one card fits an 80 px cell") << 80.0 << 1 << 1;
+        QTest::newRow("two in 80 px: one card and the count") << 80.0 << 2 << 1;
+        QTest::newRow("three in 80 px: one card and the count") << 80.0 << 3 << 1;
+        QTest::newRow("exactly two cards and the line") << 101.0 << 5 << 2;
+        QTest::newRow("one pixel short of it") << 100.0 << 5 << 1;
+        QTest::newRow("three cards end at the margin") << 111.0 << 3 << 3;
+        QTest::newRow("tall cell of a 1000 high grid") << (1000.0 - 30) / 6 << 12 << 4;
+        QTest::newRow("no room for a card and the line") << 60.0 << 3 << 0;
+        QTest::newRow("no events") << 200.0 << 0 << 0;
+        QTest::newRow("zero height") << 0.0 << 3 << 0;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 3 << 0;
+        QTest::newRow("huge cell shows all") << 1e300 << 40 << 40;
     }
 
-    void cellsShowAsManyEventRowsAsFitAndAtLeastOne()
+    void cellsShowTheWholeCardsThatFit()
     {
         QFETCH(double, cellHeight);
+        QFETCH(int, count);
         QFETCH(int, rows);
-        QCOMPARE(MonthGridGeometry::eventRows(cellHeight), rows);
+        QCOMPARE(MonthGridGeometry::eventRows(cellHeight, 24, 14, count), rows);
     }
 
     void dragsMoveByHalfCellSteps_data()
