@@ -27,6 +27,11 @@ constexpr int kHorizontalPadding = 5;
 constexpr int kCompactVerticalPadding = 4;
 constexpr int kFullVerticalPadding = 6;
 constexpr int kCompletionSide = 14;
+constexpr int kCompactTitleSize = 11;
+constexpr int kCompactTimeSize = 8;
+constexpr int kCompactLineSpacing = 3;
+// The smallest title a short card shrinks to before it keeps that size and is cut.
+constexpr int kSmallestTitleSize = 7;
 
 QFont cardFont(int pixelSize, QFont::Weight weight = QFont::Medium)
 {
@@ -136,11 +141,33 @@ QString EventCard::timeText(const TaskOccurrence &occurrence, const PlannerCalen
 
 int EventCard::compactHeight(bool withTime)
 {
-    int height = 2 * kCompactVerticalPadding + QFontMetrics(cardFont(11)).height();
+    int height = 2 * kCompactVerticalPadding + QFontMetrics(cardFont(kCompactTitleSize)).height();
     if (withTime) {
-        height += 3 + QFontMetrics(cardFont(8, QFont::Normal)).height();
+        height += kCompactLineSpacing + QFontMetrics(cardFont(kCompactTimeSize, QFont::Normal)).height();
     }
     return height;
+}
+
+EventCard::CompactLayout EventCard::compactLayout(int width, int height, bool withTime)
+{
+    CompactLayout layout;
+    layout.titleFont = cardFont(kCompactTitleSize);
+    int titleHeight = QFontMetrics(layout.titleFont).height();
+    for (int size = kCompactTitleSize - 1; titleHeight > height && size >= kSmallestTitleSize; --size) {
+        layout.titleFont.setPixelSize(size);
+        titleHeight = QFontMetrics(layout.titleFont).height();
+    }
+    const int timeHeight = QFontMetrics(cardFont(kCompactTimeSize, QFont::Normal)).height();
+    // The time line comes only whole, under a title of its full size.
+    const bool time = withTime && titleHeight + kCompactLineSpacing + timeHeight <= height && layout.titleFont.pixelSize() == kCompactTitleSize;
+    const int content = titleHeight + (time ? kCompactLineSpacing + timeHeight : 0);
+    const int padding = qBound(0, (height - content) / 2, kCompactVerticalPadding);
+    const int textWidth = qMax(0, width - 2 * kHorizontalPadding);
+    layout.title = QRect(kHorizontalPadding, padding, textWidth, titleHeight);
+    if (time) {
+        layout.time = QRect(kHorizontalPadding, layout.title.bottom() + 1 + kCompactLineSpacing, textWidth, timeHeight);
+    }
+    return layout;
 }
 
 QMenu *EventCard::buildMenu(CalendarState &state, const TaskItem &task, QWidget *parent)
@@ -245,16 +272,15 @@ void EventCard::paintEvent(QPaintEvent *)
     painter.setPen(tint);
 
     if (m_compact) {
-        painter.setFont(titleFont);
-        const QString title = titleMetrics.elidedText(task.title, Qt::ElideRight, qMax(0, right - left));
-        const QRect titleRect(left, verticalPadding, qMax(0, right - left), titleMetrics.height());
-        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
-        if (showsTimeLine()) {
-            const QFont timeFont = cardFont(8, QFont::Normal);
-            painter.setFont(timeFont);
+        CompactLayout layout = compactLayout();
+        layout.titleFont.setStrikeOut(completed);
+        painter.setFont(layout.titleFont);
+        const QString title = QFontMetrics(layout.titleFont).elidedText(task.title, Qt::ElideRight, layout.title.width());
+        painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+        if (!layout.time.isEmpty()) {
+            painter.setFont(cardFont(kCompactTimeSize, QFont::Normal));
             painter.setPen(withOpacity(tint, 0.7));
-            const QRect timeRect(left, titleRect.bottom() + 1 + 3, qMax(0, right - left), QFontMetrics(timeFont).height());
-            painter.drawText(timeRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            painter.drawText(layout.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                              formatDate(m_occurrence.start, QStringLiteral("HH:mm"), m_state.store().calendar()));
         }
         return;

@@ -3,6 +3,7 @@
 #include "data/model/taskoccurrence.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QPointF>
 
 class CalendarState;
@@ -54,6 +55,18 @@ public:
     [[nodiscard]] static QString timeText(const TaskOccurrence &occurrence, const PlannerCalendar &calendar);
     // Height of the compact form for its content.
     [[nodiscard]] static int compactHeight(bool withTime);
+    // Where the compact form draws its title and its time line (empty when it does not fit
+    // whole) in a card of that height. A card shorter than its content (a 15-minute block on the
+    // timeline) tightens its padding first, then the title's size, so the title shows whole.
+    struct CompactLayout
+    {
+        QFont titleFont;
+        QRect title;
+        QRect time;
+    };
+    [[nodiscard]] static CompactLayout compactLayout(int width, int height, bool withTime);
+    // The compact form's layout at the card's own size.
+    [[nodiscard]] CompactLayout compactLayout() const { return compactLayout(width(), height(), showsTimeLine()); }
     // The context menu, acting on the task id when chosen; deleted when it closes.
     [[nodiscard]] static QMenu *buildMenu(CalendarState &state, const TaskItem &task, QWidget *parent);
 

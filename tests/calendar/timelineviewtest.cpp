@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -428,6 +429,46 @@ private Q_SLOTS:
             QCOMPARE(env.task(QStringLiteral("U")).start, std::optional(iso(expected)));
             QVERIFY(!env.task(QStringLiteral("U")).allDay);
         }
+    }
+
+    // A 15-minute card (a task due at a time, 18 px tall) shows its title whole, in every font.
+    void shortTimelineCardsShowTheirTitleWhole_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("mode");
+
+        for (const QString &family : { QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans") }) {
+            for (const int minutes : { 0, 20, 30, 34 }) {
+                QTest::addRow("%s, %d minutes, week", qPrintable(family), minutes) << family << minutes << int(CalendarState::Mode::Week);
+                QTest::addRow("%s, %d minutes, day", qPrintable(family), minutes) << family << minutes << int(CalendarState::Mode::Day);
+            }
+        }
+    }
+
+    void shortTimelineCardsShowTheirTitleWhole()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, minutes);
+        QFETCH(int, mode);
+        const QFont appFont = QApplication::font();
+        QApplication::setFont(QFont(family));
+        const auto restore = qScopeGuard([&appFont] { QApplication::setFont(appFont); });
+        const QString start = QStringLiteral("2026-12-16T09:00:00+08:00");
+        TimelineFixture env(makeWorkspace(
+                                {}, { TaskBuilder(QStringLiteral("T")).titled(QStringLiteral("交报告")).timed(iso(start), minutes > 0 ? std::optional(iso(start).addingSeconds(minutes * 60)) : std::nullopt) }),
+                            CalendarState::Mode(mode));
+        TimelineColumn *column = env.column(mode == int(CalendarState::Mode::Day) ? 0 : kWednesday);
+        QCOMPARE(column->cards().size(), 1);
+        EventCard *card = column->cards().first();
+        QVERIFY(card->isCompact());
+        const EventCard::CompactLayout layout = card->compactLayout();
+        QVERIFY2(card->rect().contains(layout.title), qPrintable(QStringLiteral("title %1+%2 in a card %3 tall").arg(layout.title.y()).arg(layout.title.height()).arg(card->height())));
+        QCOMPARE(layout.title.height(), QFontMetrics(layout.titleFont).height());
+        QVERIFY(layout.title.width() > 0);
+        // The time line shows whole or not at all.
+        QVERIFY(layout.time.isEmpty() || card->rect().contains(layout.time));
+        QVERIFY(layout.time.isEmpty() || layout.time.top() > layout.title.bottom());
     }
 
     // --- Layout ---
