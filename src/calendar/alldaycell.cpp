@@ -1,5 +1,6 @@
 #include "alldaycell.h"
 
+#include "alldaycardlist.h"
 #include "calendarstate.h"
 #include "eventcard.h"
 
@@ -10,9 +11,11 @@
 
 #include <QDragEnterEvent>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,8 +23,9 @@ namespace {
 constexpr int kTopInset = 10;
 constexpr int kSpacing = 6;
 constexpr int kEventAreaHeight = 65;
-constexpr int kCardSpacing = 3;
-constexpr int kCardInset = 3;
+constexpr int kFadeHeight = 10;
+constexpr int kIndicatorWidth = 3;
+constexpr int kIndicatorMinimumLength = 12;
 
 // The day's label: accent on today, the text colour otherwise, read when painting so a theme
 // change never leaves a stale colour behind.
@@ -58,6 +62,76 @@ private:
     bool m_today = false;
 };
 
+// Drawn over the event area, in place of a scroll bar: where events continue beyond an edge the
+// cards fade into the cell's background, so a cut card never looks whole, and a slim thumb at
+// the right edge shows which part of the list is in view.
+class ScrollHint : public QWidget
+{
+public:
+    ScrollHint(QScrollArea *area, AllDayCell *cell)
+        : QWidget(area->viewport())
+        , m_area(area)
+        , m_cell(cell)
+    {
+        setObjectName(QStringLiteral("allDayScrollHint"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        area->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        const QScrollBar *bar = m_area->verticalScrollBar();
+        if (bar->maximum() <= 0) {
+            return;
+        }
+        QPainter painter(this);
+        const ThemeColors &colors = ThemeColors::current();
+        // What lies behind the cards: the main column's text background, tinted on today.
+        QColor backdrop = colors.textBackground;
+        if (m_cell->isToday()) {
+            QColor tint = colors.accent;
+            backdrop = QColor::fromRgbF(backdrop.redF() * 0.975f + tint.redF() * 0.025f, backdrop.greenF() * 0.975f + tint.greenF() * 0.025f,
+                                        backdrop.blueF() * 0.975f + tint.blueF() * 0.025f);
+        }
+        QColor clear = backdrop;
+        clear.setAlphaF(0);
+        if (bar->value() > 0) {
+            QLinearGradient fade(0, 0, 0, kFadeHeight);
+            fade.setColorAt(0, backdrop);
+            fade.setColorAt(1, clear);
+            painter.fillRect(0, 0, width(), kFadeHeight, fade);
+        }
+        if (bar->value() < bar->maximum()) {
+            QLinearGradient fade(0, height() - kFadeHeight, 0, height());
+            fade.setColorAt(0, clear);
+            fade.setColorAt(1, backdrop);
+            painter.fillRect(0, height() - kFadeHeight, width(), kFadeHeight, fade);
+        }
+        const double total = bar->maximum() + bar->pageStep();
+        const int length = qMax(kIndicatorMinimumLength, int(height() * bar->pageStep() / total));
+        const int top = int((height() - length) * double(bar->value()) / bar->maximum());
+        QColor thumb = colors.text;
+        thumb.setAlphaF(0.28f);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(thumb);
+        painter.drawRoundedRect(QRectF(width() - kIndicatorWidth - 1, top, kIndicatorWidth, length), 1.5, 1.5);
+    }
+
+private:
+    QScrollArea *m_area;
+    AllDayCell *m_cell;
+};
+
 } // namespace
 
 AllDayCell::AllDayCell(CalendarState &state, QWidget *parent)
@@ -82,19 +156,29 @@ AllDayCell::AllDayCell(CalendarState &state, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The wheel and the keys still scroll the hidden bar; the hint stands in for it.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedHeight(kEventAreaHeight);
     m_scroll->viewport()->setAutoFillBackground(false);
-    auto *content = new QWidget(m_scroll);
-    content->setAutoFillBackground(false);
-    m_cardLayout = new QVBoxLayout(content);
-    m_cardLayout->setContentsMargins(kCardInset, 0, kCardInset, 0);
-    m_cardLayout->setSpacing(kCardSpacing);
-    m_cardLayout->addStretch(1);
-    m_scroll->setWidget(content);
+    m_list = new AllDayCardList(state, m_scroll);
+    m_scroll->setWidget(m_list);
     // QScrollArea::setWidget fills the widget's background: today's tint must show through.
-    content->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    auto *hint = new ScrollHint(m_scroll, this);
+    hint->setGeometry(m_scroll->viewport()->rect());
+    hint->raise();
     stack->addWidget(m_scroll);
     stack->addStretch(1);
+
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const auto follow = [this, hint] {
+        const int top = m_scroll->verticalScrollBar()->value();
+        m_list->setBuiltSpan(top - kEventAreaHeight, top + 2 * kEventAreaHeight);
+        hint->update();
+    };
+    connect(bar, &QScrollBar::valueChanged, this, follow);
+    connect(bar, &QScrollBar::rangeChanged, this, follow);
+    follow();
 }
 
 void AllDayCell::setDay(Instant day, bool today, const QList<TaskOccurrence> &events)
@@ -110,49 +194,14 @@ void AllDayCell::setDay(Instant day, bool today, const QList<TaskOccurrence> &ev
         static_cast<DayLabel *>(m_label)->setToday(today);
         update();
     }
-    if (dayChanged || events != m_events) {
-        m_events = events;
-        rebuildCards();
-    }
-    setAccessibleDescription(m_events.isEmpty() ? QStringLiteral("没有全天任务") : QStringLiteral("%1 项全天任务").arg(m_events.size()));
+    m_list->setEvents(events);
+    const qsizetype count = events.size();
+    setAccessibleDescription(count == 0 ? QStringLiteral("没有全天任务") : QStringLiteral("%1 项全天任务").arg(count));
 }
 
 QList<EventCard *> AllDayCell::headerEvents() const
 {
-    QList<EventCard *> cards;
-    for (const QPointer<EventCard> &card : m_cards) {
-        if (card) {
-            cards.append(card);
-        }
-    }
-    return cards;
-}
-
-void AllDayCell::rebuildCards()
-{
-    // A card whose drag led here is released once its handler has returned.
-    for (const QPointer<EventCard> &card : std::as_const(m_cards)) {
-        if (card) {
-            card->hide();
-            card->deleteLater();
-        }
-    }
-    m_cards.clear();
-    QWidget *content = m_scroll->widget();
-    CalendarState *state = &m_state;
-    for (const TaskOccurrence &occurrence : std::as_const(m_events)) {
-        auto *card = new EventCard(m_state, occurrence, true, true, content);
-        card->setObjectName(QStringLiteral("headerEvent"));
-        card->setDragEnabled(true);
-        connect(card, &EventCard::dragMoved, card, [card] { card->setOpacity(kDraggedOpacity); });
-        connect(card, &EventCard::dragCancelled, card, [card] { card->setOpacity(1); });
-        connect(card, &EventCard::dragFinished, card, [state, card, occurrence](const QPointF &translation) {
-            card->setOpacity(1);
-            state->dropHeaderEvent(occurrence, card->dragOrigin() + translation);
-        });
-        m_cardLayout->insertWidget(m_cardLayout->count() - 1, card);
-        m_cards.append(card);
-    }
+    return m_list->cards();
 }
 
 void AllDayCell::create()

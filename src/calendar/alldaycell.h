@@ -4,13 +4,12 @@
 
 #include <QAbstractButton>
 #include <QList>
-#include <QPointer>
 
+class AllDayCardList;
 class CalendarState;
 class EventCard;
 class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 
 // One day of the week and day views' all-day row: the day's label ("周三 16", accent on today),
 // a 65 px scroll area of its all-day events as compact cards, the faint accent background on
@@ -18,6 +17,11 @@ class QVBoxLayout;
 // offered as text, which become all-day tasks on the day. The cards are the header events: a
 // drag dims the card to 0.65 and, when it ends, the state finds the day or slot under the
 // pointer. A single click on the cell does nothing; its press action for screen readers creates.
+//
+// The area scrolls with the wheel and the keyboard; instead of a classic scroll bar it shows a
+// slim indicator when the events do not all fit, and fades the edge where a card is cut, so a
+// cut card never looks whole. Card widgets are built only around the part in view
+// (AllDayCardList).
 class AllDayCell : public QAbstractButton
 {
     Q_OBJECT
@@ -32,9 +36,11 @@ public:
     void setDay(Instant day, bool today, const QList<TaskOccurrence> &events);
     [[nodiscard]] Instant date() const { return m_date; }
     [[nodiscard]] bool isToday() const { return m_today; }
+    // The built cards, in order.
     [[nodiscard]] QList<EventCard *> headerEvents() const;
     [[nodiscard]] QLabel *dayLabel() const { return m_label; }
     [[nodiscard]] QScrollArea *eventArea() const { return m_scroll; }
+    [[nodiscard]] AllDayCardList *cardList() const { return m_list; }
     void create();
 
 protected:
@@ -46,15 +52,11 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void rebuildCards();
-
     CalendarState &m_state;
     Instant m_date;
     bool m_today = false;
     bool m_hasDay = false;
-    QList<TaskOccurrence> m_events;
-    QList<QPointer<EventCard>> m_cards;
     QLabel *m_label;
     QScrollArea *m_scroll;
-    QVBoxLayout *m_cardLayout;
+    AllDayCardList *m_list;
 };

@@ -42,6 +42,7 @@ constexpr int kNowIntervalMs = 60 * 1000;
 
 TimelineColumn::TimelineColumn(CalendarState &state, QWidget *parent)
     : QWidget(parent)
+    , CardHost(this, state)
     , m_state(state)
     , m_nowLine(new NowLine(this))
 {
@@ -78,15 +79,10 @@ void TimelineColumn::setDay(Instant day, bool today, const QList<TaskOccurrence>
     updateNowTimer();
 }
 
-QList<EventCard *> TimelineColumn::cards() const
+QRect TimelineColumn::cardFrame(qsizetype index) const
 {
-    QList<EventCard *> cards;
-    for (const QPointer<EventCard> &card : m_cards) {
-        if (card) {
-            cards.append(card);
-        }
-    }
-    return cards;
+    const QRectF frame = TimelineGeometry::eventRect(m_placements.at(index), width());
+    return QRect(int(std::round(frame.x())), int(std::round(frame.y())), int(std::round(frame.width())), int(std::round(frame.height())));
 }
 
 QList<bool> TimelineColumn::compactTimes() const
@@ -101,38 +97,60 @@ QList<bool> TimelineColumn::compactTimes() const
 
 void TimelineColumn::rebuildCards()
 {
-    // Old cards may be running the handler that led here: they go once control is back in the loop.
-    for (const QPointer<EventCard> &card : std::as_const(m_cards)) {
-        if (card) {
-            card->hide();
-            card->deleteLater();
-        }
-    }
-    m_cards.clear();
     // Before its first placement the column has no width, and the cards' size class depends on
     // it: they are made once it is placed.
     if (width() <= 0) {
+        replaceCards(0);
         m_cardsPending = true;
         m_cardTimes.clear();
         return;
     }
+    replaceCards(m_placements.size());
     m_cardsPending = false;
     m_cardTimes = compactTimes();
-    for (qsizetype i = 0; i < m_placements.size(); ++i) {
-        const TimelinePlacement &placement = m_placements.at(i);
-        auto *card = new EventCard(m_state, placement.occurrence, TimelineGeometry::isCompact(placement), m_cardTimes.at(i), this);
-        card->setObjectName(QStringLiteral("timelineEvent"));
-        card->setDragEnabled(true);
-        const TaskOccurrence occurrence = placement.occurrence;
-        connect(card, &EventCard::dragMoved, this, [this, card](const QPointF &translation) { Q_EMIT cardDragMoved(card, translation); });
-        connect(card, &EventCard::dragFinished, this,
-                [this, occurrence](const QPointF &translation) { Q_EMIT cardDragFinished(occurrence, translation, width()); });
-        connect(card, &EventCard::dragCancelled, this, [this, card] { Q_EMIT cardDragCancelled(card); });
-        card->show();
-        m_cards.append(card);
-    }
     placeCards();
-    m_nowLine->raise();
+}
+
+void TimelineColumn::buildCardsInSpan()
+{
+    if (m_cardsPending || cardPlaces() != m_placements.size()) {
+        return;
+    }
+    const QRect span(0, spanTop(), width(), spanBottom() - spanTop());
+    bool built = false;
+    for (qsizetype i = 0; i < m_placements.size(); ++i) {
+        if (!isBuilt(i) && cardFrame(i).intersects(span)) {
+            buildCard(i)->setGeometry(cardFrame(i));
+            built = true;
+        }
+    }
+    if (built) {
+        m_nowLine->raise();
+    }
+}
+
+EventCard *TimelineColumn::buildCard(qsizetype index)
+{
+    const TimelinePlacement &placement = m_placements.at(index);
+    auto *card = new EventCard(m_state, placement.occurrence, TimelineGeometry::isCompact(placement), m_cardTimes.at(index), this);
+    card->setObjectName(QStringLiteral("timelineEvent"));
+    card->setDragEnabled(true);
+    const TaskOccurrence occurrence = placement.occurrence;
+    connect(card, &EventCard::dragMoved, this, [this, card](const QPointF &translation) { Q_EMIT cardDragMoved(card, translation); });
+    connect(card, &EventCard::dragFinished, this,
+            [this, occurrence](const QPointF &translation) { Q_EMIT cardDragFinished(occurrence, translation, width()); });
+    connect(card, &EventCard::dragCancelled, this, [this, card] { Q_EMIT cardDragCancelled(card); });
+    // Built in placement order or later: it goes below the cards of later placements, as when
+    // all were built at once.
+    for (qsizetype later = index + 1; later < cardPlaces(); ++later) {
+        if (EventCard *above = cardWidget(later)) {
+            card->stackUnder(above);
+            break;
+        }
+    }
+    card->show();
+    setBuilt(index, card);
+    return card;
 }
 
 void TimelineColumn::placeCards()
@@ -140,13 +158,12 @@ void TimelineColumn::placeCards()
     for (int i = 0; i < m_slots.size(); ++i) {
         m_slots.at(i)->setGeometry(0, i * TimelineGeometry::kSlotHeight, width(), TimelineGeometry::kSlotHeight);
     }
-    for (qsizetype i = 0; i < m_cards.size() && i < m_placements.size(); ++i) {
-        if (m_cards.at(i)) {
-            const QRectF frame = TimelineGeometry::eventRect(m_placements.at(i), width());
-            m_cards.at(i)->setGeometry(
-                QRect(int(std::round(frame.x())), int(std::round(frame.y())), int(std::round(frame.width())), int(std::round(frame.height()))));
+    for (qsizetype i = 0; i < cardPlaces() && i < m_placements.size(); ++i) {
+        if (EventCard *card = cardWidget(i)) {
+            card->setGeometry(cardFrame(i));
         }
     }
+    buildCardsInSpan();
     updateNowLine();
 }
 

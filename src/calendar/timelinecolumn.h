@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cardhost.h"
+
 #include "data/model/timelineplacement.h"
 
 #include <QList>
@@ -16,7 +18,12 @@ class TimelineSlot;
 // and on today's column a red line at the current time, moved every 60 seconds while shown.
 // The view places and sizes the column and hands it its events; cards are rebuilt only when the
 // events or their size class change, and only placed again on a resize.
-class TimelineColumn : public QWidget
+//
+// A crowded day can hold thousands of cards, most of them in lanes past the column's edge or far
+// from the part of the day in view. A card widget is built only for a card whose frame meets the
+// column's width within the span of the day the view asks for (what is in view and a margin
+// around it); the others are painted by nobody and exist for screen readers only (CardHost).
+class TimelineColumn : public QWidget, public CardHost
 {
     Q_OBJECT
 
@@ -28,7 +35,10 @@ public:
     [[nodiscard]] Instant date() const { return m_date; }
     [[nodiscard]] bool isToday() const { return m_today; }
     [[nodiscard]] const QList<TimelinePlacement> &placements() const { return m_placements; }
-    [[nodiscard]] QList<EventCard *> cards() const;
+
+    [[nodiscard]] qsizetype cardCount() const override { return m_placements.size(); }
+    [[nodiscard]] const TaskOccurrence &cardOccurrence(qsizetype index) const override { return m_placements.at(index).occurrence; }
+    [[nodiscard]] QRect cardFrame(qsizetype index) const override;
     [[nodiscard]] const QList<TimelineSlot *> &slotButtons() const { return m_slots; }
     // The current-time line; hidden on other days than today.
     [[nodiscard]] QWidget *nowLine() const { return m_nowLine; }
@@ -49,6 +59,8 @@ protected:
 
 private:
     void rebuildCards();
+    void buildCardsInSpan() override;
+    [[nodiscard]] EventCard *buildCard(qsizetype index);
     void placeCards();
     [[nodiscard]] QList<bool> compactTimes() const;
     void updateNowTimer();
@@ -58,7 +70,6 @@ private:
     bool m_today = false;
     QList<TaskOccurrence> m_events;
     QList<TimelinePlacement> m_placements;
-    QList<QPointer<EventCard>> m_cards;
     QList<bool> m_cardTimes;
     bool m_cardsPending = false;
     QList<TimelineSlot *> m_slots;

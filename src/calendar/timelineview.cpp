@@ -103,6 +103,7 @@ TimelineView::TimelineView(CalendarState &state, QWidget *parent)
 
     QScrollBar *bar = m_scroll->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, &TimelineView::applyFirstScroll);
+    connect(bar, &QScrollBar::valueChanged, this, &TimelineView::updateBuiltSpans);
     // The user's own scrolling ends the wait for a range that fits 07:00.
     connect(bar, &QScrollBar::actionTriggered, this, [this] { m_scrollPending = false; });
 
@@ -130,6 +131,7 @@ void TimelineView::refresh()
     const QList<Instant> days = m_state.visibleDays();
     setAccessibleName(days.size() == 1 ? QStringLiteral("日视图") : QStringLiteral("周视图"));
     setDayCount(days.size());
+    updateBuiltSpans();
     const Store &store = m_state.store();
     for (qsizetype i = 0; i < days.size(); ++i) {
         const Instant day = days.at(i);
@@ -191,6 +193,17 @@ void TimelineView::placeColumns()
     }
 }
 
+void TimelineView::updateBuiltSpans()
+{
+    // Before the first layout the view is about to show 07:00.
+    const int top = (m_scrollPending ? TimelineGeometry::hourTop(TimelineGeometry::kFirstShownHour) : m_scroll->verticalScrollBar()->value())
+        - TimelineGeometry::kTopInset;
+    const int height = qMax(m_scroll->viewport()->height(), 1);
+    for (TimelineColumn *column : std::as_const(m_columns)) {
+        column->setBuiltSpan(top - height / 2, top + height + height / 2);
+    }
+}
+
 void TimelineView::syncSpacer()
 {
     // Before the first layout the bar's own size hint is the width the scroll area will give it.
@@ -210,6 +223,7 @@ bool TimelineView::eventFilter(QObject *watched, QEvent *event)
             placeColumns();
         } else if (watched == m_scroll->viewport()) {
             syncSpacer();
+            updateBuiltSpans();
         }
     }
     return QWidget::eventFilter(watched, event);

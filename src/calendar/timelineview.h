@@ -25,6 +25,9 @@ struct TaskOccurrence;
 //
 // Dragging a timeline card shows a copy that follows the pointer over the timeline; the release
 // moves the task by whole days and half-hour slots.
+//
+// The columns build card widgets only around the part of the day in view (half a viewport above
+// and below it), and more as it scrolls.
 class TimelineView : public QWidget
 {
     Q_OBJECT
@@ -60,6 +63,8 @@ private:
     void placeColumns();
     void syncSpacer();
     void applyFirstScroll();
+    // Tells the columns which part of the day is in view, with a margin: they build those cards.
+    void updateBuiltSpans();
     void onCardDragMoved(EventCard *card, const QPointF &translation);
     void onCardDragFinished(const TaskOccurrence &occurrence, const QPointF &translation, double columnWidth);
     void endPreview();

@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "builders.h"
+#include "calendar/alldaycardlist.h"
 #include "calendar/alldaycell.h"
 #include "calendar/calendarpane.h"
 #include "calendar/calendarsidecolumn.h"
@@ -35,6 +36,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 #include <optional>
@@ -431,6 +433,64 @@ private Q_SLOTS:
         }
     }
 
+    // Cards in lanes past the column's edge are never seen: they get no widget, yet a screen
+    // reader finds each of them and its press selects the task as a click on the card would.
+    void cardsPastTheColumnsEdgeAreReadAndPressedWithoutWidgets()
+    {
+        QList<TaskItem> tasks;
+        for (int i = 0; i < 40; ++i) {
+            const QString id = QStringLiteral("W%1").arg(i, 4, 10, QLatin1Char('0'));
+            tasks.append(TaskBuilder(id).titled(id).timed(iso(QStringLiteral("2026-12-16T09:00:00+08:00"))));
+        }
+        TimelineFixture env(makeWorkspace({}, tasks));
+        TimelineColumn *column = env.column(kWednesday);
+        QCOMPARE(column->placements().size(), 40);
+        QCOMPARE(column->placements().first().lanes, 40);
+        int seen = 0;
+        for (qsizetype i = 0; i < column->placements().size(); ++i) {
+            if (TimelineGeometry::eventRect(column->placements().at(i), column->width()).x() < column->width()) {
+                ++seen;
+            }
+        }
+        QVERIFY(seen < 40);
+        QCOMPARE(column->cards().size(), seen);
+        for (EventCard *card : column->cards()) {
+            QVERIFY(card->x() < column->width());
+        }
+
+        const QList<QAccessibleInterface *> unseen = Accessibility::findAll(column, QAccessible::Button, QStringLiteral("W0039"));
+        QCOMPARE(unseen.size(), 1);
+        QVERIFY(!unseen.first()->object());
+        QCOMPARE(unseen.first()->text(QAccessible::Description), QStringLiteral("需完成 09:00"));
+        QVERIFY(unseen.first()->state().offscreen);
+        QCOMPARE(unseen.first()->parent()->object(), column);
+        QAccessibleInterface *parent = Accessibility::interfaceOf(column);
+        QCOMPARE(parent->child(parent->indexOfChild(unseen.first())), unseen.first());
+        QVERIFY(Accessibility::doAction(unseen.first(), QAccessibleActionInterface::pressAction()));
+        QTRY_COMPARE(env.store->selection(), QStringLiteral("W0039"));
+    }
+
+    // Only the cards around the part of the day in view are built; scrolling builds the rest.
+    void scrollingBuildsTheCardsThatComeIntoView()
+    {
+        TimelineFixture env(crowdedWeek(288, 0));
+        TimelineColumn *column = env.column(kWednesday);
+        const auto builtAt = [column](int minute) {
+            for (EventCard *card : column->cards()) {
+                if (card->geometry().intersects(QRect(0, minute, 10, 15))) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        // 07:00 is at the top of the view; 23:30 lies far below it.
+        QVERIFY(builtAt(7 * 60 + 10));
+        QVERIFY(!builtAt(23 * 60 + 30));
+        QVERIFY(column->cards().size() < column->placements().size());
+        env.view()->scrollArea()->verticalScrollBar()->setValue(env.view()->scrollArea()->verticalScrollBar()->maximum());
+        QVERIFY(builtAt(23 * 60 + 30));
+    }
+
     // A 15-minute card (a task due at a time, 18 px tall) shows its title whole, in every font.
     void shortTimelineCardsShowTheirTitleWhole_data()
     {
@@ -469,6 +529,48 @@ private Q_SLOTS:
         // The time line shows whole or not at all.
         QVERIFY(layout.time.isEmpty() || card->rect().contains(layout.time));
         QVERIFY(layout.time.isEmpty() || layout.time.top() > layout.title.bottom());
+    }
+
+    // The all-day row keeps its height; a day with more events than fit scrolls them with the
+    // wheel and the keys, shows no classic scroll bar, and every event is found by a screen reader.
+    void everyAllDayEventIsReachable()
+    {
+        TimelineFixture env(crowdedWeek(0, 30));
+        AllDayCell *cell = env.view()->allDayCells().at(kWednesday);
+        QCOMPARE(env.view()->allDayRow()->height(), 98);
+        for (QScrollBar *bar : env.view()->allDayRow()->findChildren<QScrollBar *>()) {
+            QVERIFY(!bar->isVisible());
+        }
+        QStringList expected;
+        for (int i = 0; i < 30; ++i) {
+            if (i % 10 != 9) {
+                expected << QStringLiteral("A%1").arg(i, 4, 10, QLatin1Char('0'));
+            }
+        }
+        QCOMPARE(Accessibility::namesOf(cell->cardList(), QAccessible::Button), expected);
+        const QStringList lines = readEvents(env.view());
+        QVERIFY(lines.contains(QStringLiteral("a%1 %2").arg(kWednesday).arg(expected.join(QLatin1Char(' ')))));
+        // Only the cards around the visible part are widgets.
+        QVERIFY(cell->headerEvents().size() < expected.size());
+        QAccessibleInterface *last = Accessibility::find(cell->cardList(), QAccessible::Button, expected.last());
+        QVERIFY(last);
+        QVERIFY(Accessibility::doAction(last, QAccessibleActionInterface::pressAction()));
+        QTRY_COMPARE(env.store->selection(), expected.last());
+
+        QScrollBar *bar = cell->eventArea()->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(bar->maximum() > 0);
+        QWidget *viewport = cell->eventArea()->viewport();
+        const QPointF inside(20, 20);
+        QWheelEvent wheel(inside, viewport->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QVERIFY(bar->value() > 0);
+        for (int page = 0; page < 40 && bar->value() < bar->maximum(); ++page) {
+            QTest::keyClick(cell->eventArea(), Qt::Key_PageDown);
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(cell->headerEvents().last()->occurrence().task.id, expected.last());
+        QVERIFY(cell->headerEvents().last()->isVisibleTo(cell));
     }
 
     // --- Layout ---
