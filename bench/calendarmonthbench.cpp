@@ -1,9 +1,12 @@
 // The calendar's views over a large workspace. Month: expanding and bucketing the occurrences of
 // the 42-day grid, building the 42 cells with their cards, and one hover repaint of a cell.
 // Week: the occurrences and lanes of 7 day columns, the whole week body built for them, and one
-// step of a timeline card's drag with its repaint.
+// step of a timeline card's drag with its repaint. The full-week cases put "today" a week after
+// the data's reference instant, so the week shown lies inside the dated tasks (about 11,000 of
+// them at 100,000 tasks).
 #include "benchdata.h"
 
+#include "calendar/calendarpane.h"
 #include "calendar/calendarstate.h"
 #include "calendar/monthdaycell.h"
 #include "calendar/monthview.h"
@@ -18,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFile>
 #include <QMouseEvent>
@@ -28,17 +32,28 @@
 namespace {
 
 const Instant kNow = Instant::fromSecondsSinceReference(800000000);
+// A Sunday afternoon in Shanghai whose week (and the next) the generated dates fill.
+const Instant kFullWeekNow = kNow.addingSeconds(8 * 86400.0);
 
 class FixedClock final : public Clock
 {
 public:
-    [[nodiscard]] Instant now() const override { return kNow; }
+    explicit FixedClock(Instant now = kNow)
+        : m_now(now)
+    {
+    }
+    [[nodiscard]] Instant now() const override { return m_now; }
+
+private:
+    Instant m_now;
 };
 
-// A store over a temporary directory holding a generated workspace of `count` tasks.
+// A store over a temporary directory holding a generated workspace of `count` tasks dated
+// around kNow, and a calendar state whose clock reads `today`.
 struct Workbench
 {
-    explicit Workbench(int count)
+    explicit Workbench(int count, Instant today = kNow)
+        : clock(today)
     {
         QFile file(directory.filePath(QStringLiteral("workspace.json")));
         if (file.open(QIODevice::WriteOnly)) {
@@ -62,18 +77,18 @@ struct Workbench
 // The week body shown over a workbench.
 struct WeekBench
 {
-    explicit WeekBench(int count)
-        : work(count)
-        , view(inWeek(work))
+    explicit WeekBench(int count, Instant today = kNow, CalendarState::Mode mode = CalendarState::Mode::Week)
+        : work(count, today)
+        , view(inMode(work, mode))
     {
         view.resize(1000, 700);
         view.show();
         QCoreApplication::processEvents();
     }
 
-    static CalendarState &inWeek(Workbench &work)
+    static CalendarState &inMode(Workbench &work, CalendarState::Mode mode)
     {
-        work.state->setMode(CalendarState::Mode::Week);
+        work.state->setMode(mode);
         return *work.state;
     }
 
@@ -209,6 +224,74 @@ void timelineDragStep(benchmark::State &bench)
     QCoreApplication::sendEvent(card, &release);
 }
 
+qsizetype timelineCards(const TimelineView &view)
+{
+    qsizetype cards = 0;
+    for (TimelineColumn *column : view.columns()) {
+        cards += column->placements().size();
+    }
+    return cards;
+}
+
+// A step to the next or previous full week (or day), as "下一周期" does: the state moves, the body
+// reads it again, the replaced widgets go and the body is laid out and painted.
+void fullPeriodStep(benchmark::State &bench, CalendarState::Mode mode)
+{
+    WeekBench week(int(bench.range(0)), kFullWeekNow, mode);
+    // Today's week and the next one are both full; a day steps to Monday and back.
+    int direction = 1;
+    for (auto _ : bench) {
+        week.work.state->step(direction);
+        direction = -direction;
+        week.view.refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    bench.counters["timelineEvents"] = double(timelineCards(week.view));
+    bench.counters["events"] = double(week.work.state->occurrences().size());
+}
+
+void fullWeekStep(benchmark::State &bench)
+{
+    fullPeriodStep(bench, CalendarState::Mode::Week);
+}
+
+void fullDayStep(benchmark::State &bench)
+{
+    fullPeriodStep(bench, CalendarState::Mode::Day);
+}
+
+// The calendar pane opened on a full week's today: the month it starts in, then the switch to
+// the week, each laid out and painted.
+void paneThenFullWeek(benchmark::State &bench)
+{
+    Workbench work(int(bench.range(0)), kFullWeekNow);
+    CalendarViews views;
+    views.timelineBody = &TimelineView::create;
+    double paneSeconds = 0;
+    double weekSeconds = 0;
+    for (auto _ : bench) {
+        QElapsedTimer timer;
+        timer.start();
+        CalendarPane pane(*work.store, work.clock, views);
+        pane.resize(1200, 780);
+        pane.show();
+        QCoreApplication::processEvents();
+        const qint64 paneDone = timer.nsecsElapsed();
+        pane.state().setMode(CalendarState::Mode::Week);
+        pane.refreshNow();
+        QCoreApplication::processEvents();
+        paneSeconds += double(paneDone) / 1e9;
+        weekSeconds += double(timer.nsecsElapsed() - paneDone) / 1e9;
+        bench.PauseTiming();
+        pane.hide();
+        bench.ResumeTiming();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bench.counters["paneMs"] = benchmark::Counter(paneSeconds * 1000, benchmark::Counter::kAvgIterations);
+    bench.counters["weekMs"] = benchmark::Counter(weekSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 
 // The same with a folder filter in force (all folders ticked but one entry), which copies the
@@ -235,6 +318,9 @@ BENCHMARK(hoverRepaint)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(weekLanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(weekView)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(timelineDragStep)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fullWeekStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullDayStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(paneThenFullWeek)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

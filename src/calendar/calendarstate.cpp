@@ -26,7 +26,7 @@ CalendarState::CalendarState(Store &store, const Clock &clock, QObject *parent)
     , m_anchor(clock.now())
     , m_draftDate(m_anchor)
 {
-    m_storeConnections.append(connect(&m_store, &Store::dataChanged, this, &CalendarState::invalidate));
+    m_storeConnections.append(connect(&m_store, &Store::dataChanged, this, &CalendarState::invalidateAll));
     // A zone change moves the reference date; the days of the grid move with the zone.
     m_storeConnections.append(connect(&m_store, &Store::dateReferenceChanged, this, &CalendarState::invalidate));
     m_storeConnections.append(connect(&m_store, &Store::createSignalChanged, this, &CalendarState::handleCreateSignal));
@@ -159,7 +159,7 @@ void CalendarState::setSelectedFolders(const QSet<QString> &folders)
     }
     m_selectedFolders = folders;
     Q_EMIT selectedFoldersChanged();
-    invalidate();
+    invalidateAll();
 }
 
 void CalendarState::toggleFolder(const QString &entry)
@@ -202,7 +202,7 @@ void CalendarState::setIncludeCompleted(bool include)
     }
     m_includeCompleted = include;
     Q_EMIT includeCompletedChanged();
-    invalidate();
+    invalidateAll();
 }
 
 QString CalendarState::folderEntry(const TaskItem &task) const
@@ -251,6 +251,12 @@ void CalendarState::invalidate()
     Q_EMIT contentChanged();
 }
 
+void CalendarState::invalidateAll()
+{
+    m_unscheduled.reset();
+    invalidate();
+}
+
 void CalendarState::ensureCache() const
 {
     if (m_cache.valid) {
@@ -275,16 +281,11 @@ void CalendarState::ensureCache() const
     if (!m_selectedFolders.isEmpty()) {
         datedTasks.reserve(all.size());
     }
-    for (const TaskItem &task : all) {
-        if (!includesTask(task)) {
-            continue;
-        }
-        if (!task.start) {
-            if (!task.completedAt) {
-                cache.unscheduled.append(task);
+    if (!m_selectedFolders.isEmpty()) {
+        for (const TaskItem &task : all) {
+            if (task.start && includesTask(task)) {
+                datedTasks.append(task);
             }
-        } else if (!m_selectedFolders.isEmpty()) {
-            datedTasks.append(task);
         }
     }
     if (!cache.days.isEmpty()) {
@@ -346,8 +347,23 @@ QList<TaskOccurrence> CalendarState::events(Instant day) const
 
 const QList<TaskItem> &CalendarState::unscheduledList() const
 {
-    ensureCache();
-    return m_cache.unscheduled;
+    if (!m_unscheduled) {
+        const QList<TaskItem> &all = m_store.data().tasks;
+        // Counted first: growing a list of tasks copies them again.
+        qsizetype count = 0;
+        for (const TaskItem &task : all) {
+            count += !task.start && !task.completedAt && includesTask(task) ? 1 : 0;
+        }
+        QList<TaskItem> list;
+        list.reserve(count);
+        for (const TaskItem &task : all) {
+            if (!task.start && !task.completedAt && includesTask(task)) {
+                list.append(task);
+            }
+        }
+        m_unscheduled = std::move(list);
+    }
+    return *m_unscheduled;
 }
 
 void CalendarState::setAgendaDate(std::optional<Instant> day)

@@ -25,7 +25,8 @@ class Store;
 //
 // The occurrences are expanded once per store change, visible range, filter and completed switch,
 // and each visible day's events are bucketed at the same time, so the views ask for a day's
-// events as often as they like without expanding anything.
+// events as often as they like without expanding anything. The undated list is made when first
+// asked for after a store or filter change.
 class CalendarState : public QObject
 {
     Q_OBJECT
@@ -159,10 +160,12 @@ private:
         QHash<double, int> dayIndex;
         QList<TaskOccurrence> occurrences;
         QList<QList<TaskOccurrence>> buckets;
-        QList<TaskItem> unscheduled;
     };
 
+    // The days shown changed: the occurrences are expanded again.
     void invalidate();
+    // The data or the filter changed: the undated list too.
+    void invalidateAll();
     void ensureCache() const;
     void setSelectedFolders(const QSet<QString> &folders);
     [[nodiscard]] QString folderEntry(const TaskItem &task) const;
@@ -181,5 +184,7 @@ private:
     QList<QMetaObject::Connection> m_storeConnections;
     FrameSource m_frameSource;
     mutable Cache m_cache;
+    // Made when asked for; it does not depend on the days shown, so stepping keeps it.
+    mutable std::optional<QList<TaskItem>> m_unscheduled;
     mutable int m_expansions = 0;
 };

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 // A timed task is at least a quarter of an hour high on the calendar.
@@ -57,8 +58,18 @@ QString TaskOccurrence::id() const
 QList<TaskOccurrence> expandOccurrences(const QList<TaskItem> &tasks, Instant rangeStart, Instant rangeEnd, bool includeCompleted,
                                         const PlannerCalendar &calendar)
 {
-    QList<TaskOccurrence> result;
-    for (const TaskItem &task : tasks) {
+    // The tasks found are sorted as small keys and copied once, in order: sorting the
+    // occurrences themselves moves every whole task several times.
+    struct Found
+    {
+        double start;
+        double order;
+        qsizetype index;
+        Instant end;
+    };
+    std::vector<Found> found;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const TaskItem &task = tasks.at(i);
         if (task.isTrashed() || (task.isCompleted() && !includeCompleted)) {
             continue;
         }
@@ -85,11 +96,24 @@ QList<TaskOccurrence> expandOccurrences(const QList<TaskItem> &tasks, Instant ra
             end = task.start->addingSeconds(length >= kMinimumLength ? length : kMinimumLength);
         }
         if (end > rangeStart) {
-            result.append(TaskOccurrence { task, *task.start, end });
+            found.push_back(Found { task.start->secondsSinceReference(), task.order, i, end });
         }
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const TaskOccurrence &a, const TaskOccurrence &b) { return startsBefore(a, b).value_or(lessTotal(a.task.order, b.task.order)); });
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        if (lessTotal(a.start, b.start)) {
+            return true;
+        }
+        if (lessTotal(b.start, a.start)) {
+            return false;
+        }
+        return lessTotal(a.order, b.order);
+    });
+    QList<TaskOccurrence> result;
+    result.reserve(qsizetype(found.size()));
+    for (const Found &entry : found) {
+        const TaskItem &task = tasks.at(entry.index);
+        result.append(TaskOccurrence { task, *task.start, entry.end });
+    }
     return result;
 }
 
