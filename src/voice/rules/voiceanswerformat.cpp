@@ -91,13 +91,7 @@ RawAction decodeAction(const QJsonObject &object)
 
 QList<RawAction> decodeActions(const QJsonObject &root)
 {
-    const QJsonArray array = Json::requiredArray(root, QLatin1StringView("actions"));
-    QList<RawAction> actions;
-    actions.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        actions.append(decodeAction(Json::objectElement(element, QLatin1StringView("actions"))));
-    }
-    return actions;
+    return decodeObjects<RawAction>(root, QLatin1StringView("actions"), decodeAction);
 }
 
 // A throw-away task the changes of an update are tried on before the user reviews anything.

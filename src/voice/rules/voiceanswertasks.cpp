@@ -15,6 +15,24 @@ namespace {
 
 using namespace Detail;
 
+// The one instant the draft's start and end texts name (either, or both when they agree);
+// nothing when neither is given, one does not parse or the two differ.
+std::optional<Instant> soleDate(const Draft &draft, const QTimeZone &zone)
+{
+    std::optional<Instant> only;
+    for (const auto &text : { draft.start, draft.end }) {
+        if (!text) {
+            continue;
+        }
+        const auto parsed = parseDate(*text, draft.allDay, zone);
+        if (!parsed || (only && !(*only == *parsed))) {
+            return std::nullopt;
+        }
+        only = parsed;
+    }
+    return only;
+}
+
 // The timing a draft names; the date message for anything that is not exactly one of the forms.
 TaskTiming draftTiming(const Draft &draft, const QTimeZone &zone)
 {
@@ -25,17 +43,7 @@ TaskTiming draftTiming(const Draft &draft, const QTimeZone &zone)
         return TaskTiming::unscheduled();
     }
     if (draft.mode == u"deadline") {
-        std::optional<Instant> due;
-        for (const auto &text : { draft.start, draft.end }) {
-            if (!text) {
-                continue;
-            }
-            const auto parsed = parseDate(*text, draft.allDay, zone);
-            if (!parsed || (due && !(*due == *parsed))) {
-                throw DataIssue(Messages::invalidDate());
-            }
-            due = parsed;
-        }
+        const std::optional<Instant> due = soleDate(draft, zone);
         if (!due) {
             throw DataIssue(Messages::invalidDate());
         }
@@ -56,23 +64,7 @@ TaskTiming draftTiming(const Draft &draft, const QTimeZone &zone)
 
 Draft repairDraftTiming(const Draft &draft, const QTimeZone &zone)
 {
-    if (draft.mode != u"none") {
-        return draft;
-    }
-    std::optional<Instant> only;
-    bool anyText = false;
-    for (const auto &text : { draft.start, draft.end }) {
-        if (!text) {
-            continue;
-        }
-        anyText = true;
-        const auto parsed = parseDate(*text, draft.allDay, zone);
-        if (!parsed || (only && !(*only == *parsed))) {
-            return draft;
-        }
-        only = parsed;
-    }
-    if (!anyText || !only) {
+    if (draft.mode != u"none" || !soleDate(draft, zone)) {
         return draft;
     }
     return Draft { draft.title, draft.notes, draft.priority, draft.folder, QStringLiteral("deadline"), draft.start, draft.end, draft.allDay };
@@ -116,13 +108,7 @@ Draft decodeDraft(const QJsonObject &object)
 
 QList<Draft> decodeOlderFormat(const QJsonObject &root)
 {
-    const QJsonArray array = Json::requiredArray(root, QLatin1StringView("tasks"));
-    QList<Draft> drafts;
-    drafts.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        drafts.append(decodeDraft(Json::objectElement(element, QLatin1StringView("tasks"))));
-    }
-    return drafts;
+    return decodeObjects<Draft>(root, QLatin1StringView("tasks"), decodeDraft);
 }
 
 QList<TaskItem> makeTasks(const QList<Draft> &drafts, const QList<TaskFolder> &folders, const std::optional<QString> &defaultFolderID, const QTimeZone &zone,

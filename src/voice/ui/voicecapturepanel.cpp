@@ -1,6 +1,5 @@
 #include "voice/ui/voicecapturepanel.h"
 
-#include "shell/fontscale.h"
 #include "shell/symbolbutton.h"
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
@@ -12,7 +11,6 @@
 #include <QDateTime>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,23 +23,6 @@
 namespace {
 
 bool reduceMotionSetting = false;
-
-QLabel *centredLabel(QWidget *parent, const QString &objectName, qreal scale, QFont::Weight weight, bool secondary)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    scaleFont(font, scale);
-    font.setWeight(weight);
-    label->setFont(font);
-    if (secondary) {
-        label->setForegroundRole(QPalette::PlaceholderText);
-    }
-    return label;
-}
 
 } // namespace
 
@@ -252,16 +233,17 @@ void VoiceAICore::paintEvent(QPaintEvent *)
     m_rim->paint(painter, disc, disc.height() / 2, 1.2);
 }
 
-VoiceCapturePanel::VoiceCapturePanel(VoiceCaptureView *view, QWidget *parent)
-    : QWidget(parent)
-    , m_view(view)
+QLabel *VoiceCapturePanel::centredLabel(const QString &objectName, qreal scale, QFont::Weight weight, bool secondary)
 {
-    Q_ASSERT(view);
-    setObjectName(QStringLiteral("voiceCapturePanel"));
-    VoiceDecoration::makeCard(this);
-    setAccessibleName(QStringLiteral("AI语音输入"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    QLabel *centred = label(this, scale, weight, secondary);
+    centred->setObjectName(objectName);
+    centred->setAlignment(Qt::AlignHCenter);
+    return centred;
+}
+
+VoiceCapturePanel::VoiceCapturePanel(VoiceCaptureView *view, QWidget *parent)
+    : VoiceCard(view, QStringLiteral("voiceCapturePanel"), QStringLiteral("AI语音输入"), parent)
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(0);
@@ -281,13 +263,13 @@ VoiceCapturePanel::VoiceCapturePanel(VoiceCaptureView *view, QWidget *parent)
     badgeLayout->addWidget(m_core, 0, Qt::AlignCenter);
     layout->addWidget(m_badge);
     layout->addSpacing(20);
-    m_title = centredLabel(this, QStringLiteral("voiceDialogTitle"), 1.5, QFont::DemiBold, false);
+    m_title = centredLabel(QStringLiteral("voiceDialogTitle"), 1.5, QFont::DemiBold, false);
     layout->addWidget(m_title);
     layout->addSpacing(8);
-    m_status = centredLabel(this, QStringLiteral("voiceTaskStatus"), 1.0, QFont::Normal, true);
+    m_status = centredLabel(QStringLiteral("voiceTaskStatus"), 1.0, QFont::Normal, true);
     layout->addWidget(m_status);
     layout->addSpacing(22);
-    m_hint = centredLabel(this, QStringLiteral("voiceCaptureHint"), 0.85, QFont::Normal, true);
+    m_hint = centredLabel(QStringLiteral("voiceCaptureHint"), 0.85, QFont::Normal, true);
     layout->addWidget(m_hint);
     layout->addSpacing(4);
 
@@ -365,16 +347,6 @@ void VoiceCapturePanel::follow()
     update();
 }
 
-void VoiceCapturePanel::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && m_view) {
-        m_view->cancel();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void VoiceCapturePanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -384,18 +356,12 @@ void VoiceCapturePanel::resizeEvent(QResizeEvent *event)
 
 void VoiceCapturePanel::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = ThemeColors::schemeOf(palette()) == ColorScheme::Dark;
     if (auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(graphicsEffect())) {
         shadow->setColor(QColor(0, 0, 0, dark ? 77 : 31));
     }
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(card, 24, 24);
-    // Without a blurring material underneath, any translucency lets the list's text show
-    // through the card's own text: the card is opaque.
-    painter.fillPath(path, palette().color(QPalette::Window));
+    QPainter painter(this);
+    const QRectF card = paintFace(painter);
     // The voice gradient around the card; still while failed or closing.
-    m_rim->paint(painter, card, 24, 1.25);
+    m_rim->paint(painter, card, kRadius, 1.25);
 }

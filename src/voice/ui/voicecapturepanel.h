@@ -1,5 +1,6 @@
 #pragma once
 
+#include "voice/ui/voicecard.h"
 #include "voice/ui/voicelook.h"
 
 #include <QBasicTimer>
@@ -84,7 +85,7 @@ private:
 // The card over the dimmed window while a capture is presented and not in review: the motion
 // or the failure badge, the title, the controller's message, the hint with the countdown, and
 // the close button. After the controller closes it keeps its last presented texts.
-class VoiceCapturePanel : public QWidget
+class VoiceCapturePanel : public VoiceCard
 {
     Q_OBJECT
 
@@ -96,14 +97,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void follow();
     [[nodiscard]] VoiceLook::CaptureSnapshot current() const;
+    [[nodiscard]] QLabel *centredLabel(const QString &objectName, qreal scale, QFont::Weight weight, bool secondary);
 
-    QPointer<VoiceCaptureView> m_view;
     VoiceLook::CaptureSnapshot m_lastVisible;
     VoiceCaptureMotion *m_motion = nullptr;
     QWidget *m_badge = nullptr;

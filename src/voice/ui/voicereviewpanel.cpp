@@ -1,6 +1,5 @@
 #include "voice/ui/voicereviewpanel.h"
 
-#include "shell/fontscale.h"
 #include "shell/prominentbuttonstyle.h"
 #include "shell/symbolbutton.h"
 #include "shell/themecolors.h"
@@ -12,13 +11,10 @@
 #include "voice/ui/voicerim.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -91,22 +87,6 @@ bool confirmEnabled(bool reviewing, bool allSelected, const std::optional<QStrin
 
 namespace {
 
-QLabel *plainLabel(const QString &text, QWidget *parent, qreal scale = 1.0, QFont::Weight weight = QFont::Normal, bool secondary = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAccessibleName(text);
-    QFont font = label->font();
-    scaleFont(font, scale);
-    font.setWeight(weight);
-    label->setFont(font);
-    if (secondary) {
-        label->setForegroundRole(QPalette::PlaceholderText);
-    }
-    return label;
-}
-
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -119,16 +99,17 @@ QFrame *divider(QWidget *parent)
 
 } // namespace
 
-VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
-    : QWidget(parent)
-    , m_view(view)
+QLabel *VoiceReviewPanel::plainLabel(const QString &text, QWidget *parent, qreal scale, QFont::Weight weight, bool secondary)
 {
-    Q_ASSERT(view);
-    setObjectName(QStringLiteral("voiceReviewPanel"));
-    VoiceDecoration::makeCard(this);
-    setAccessibleName(QStringLiteral("确认任务操作"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    QLabel *plain = label(parent, scale, weight, secondary);
+    plain->setText(text);
+    plain->setAccessibleName(text);
+    return plain;
+}
+
+VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
+    : VoiceCard(view, QStringLiteral("voiceReviewPanel"), QStringLiteral("确认任务操作"), parent)
+{
     auto *layout = new QVBoxLayout(this);
     // Inside the rim, so the list never paints over it.
     layout->setContentsMargins(2, 0, 2, 2);
@@ -346,24 +327,10 @@ void VoiceReviewPanel::rebuild()
     }
 }
 
-void VoiceReviewPanel::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && m_view) {
-        m_view->cancel();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void VoiceReviewPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(card, 24, 24);
-    painter.fillPath(path, palette().color(QPalette::Window));
+    const QRectF card = paintFace(painter);
     // A still voice gradient around the card.
-    VoiceRim::paint(painter, card, 24, 1.2, false);
+    VoiceRim::paint(painter, card, kRadius, 1.2, false);
 }

@@ -2,6 +2,7 @@
 
 #include "data/model/taskitem.h"
 #include "voice/rules/voicetaskrules.h"
+#include "voice/ui/voicecard.h"
 
 #include <QPointer>
 #include <QTimeZone>
@@ -30,7 +31,7 @@ namespace VoiceReview {
 // The card over the dimmed window when an answer holds updates or deletions: every proposal in
 // order with the task it touches (or a choice between candidates), the changes, the sub-task
 // warning, and "确认执行". It keeps no state; the controller's selections decide everything.
-class VoiceReviewPanel : public QWidget
+class VoiceReviewPanel : public VoiceCard
 {
     Q_OBJECT
 
@@ -39,14 +40,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void rebuild();
     QWidget *proposalRow(int index, const VoiceTaskRules::Proposal &proposal, QWidget *parent);
     QWidget *taskSummary(const TaskItem &task, QWidget *parent);
+    [[nodiscard]] static QLabel *plainLabel(const QString &text, QWidget *parent, qreal scale = 1.0, QFont::Weight weight = QFont::Normal,
+                                            bool secondary = false);
 
-    QPointer<VoiceCaptureView> m_view;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
     QLabel *m_deleteNote = nullptr;
