@@ -138,6 +138,13 @@ void ChatCompletionsCall::onReplyFinished()
         refuseStatus(*status);
         return;
     }
+    // Qt stops inflating a compressed body past its decompression limit and calls the content
+    // unreadable: the answer did not arrive whole, and the network is not to blame.
+    if (error == QNetworkReply::UnknownContentError) {
+        dropReply();
+        finish(std::make_exception_ptr(DataIssue(incompleteAnswer())));
+        return;
+    }
     if (error != QNetworkReply::NoError) {
         dropReply();
         finish(std::make_exception_ptr(ChatCompletionsTransportError(kindOf(error))));

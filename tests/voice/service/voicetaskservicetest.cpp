@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <zlib.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -73,6 +75,24 @@ QByteArray envelopeOfSize(qsizetype size)
     const QByteArray head = "{\"choices\":[{\"message\":{\"content\":\"{\\\"actions\\\":[]}\"},\"finish_reason\":\"stop\"}],\"padding\":\"";
     const QByteArray tail = "\"}";
     return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
+// `data` as a gzip stream, as a server sends it with Content-Encoding: gzip.
+QByteArray gzipped(const QByteArray &data)
+{
+    z_stream stream {};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return {};
+    }
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    out.resize(done ? qsizetype(stream.total_out) : 0);
+    deflateEnd(&stream);
+    return out;
 }
 
 QString repeated(const QString &piece, int times)
@@ -375,6 +395,36 @@ private Q_SLOTS:
         QCOMPARE(outcome.failure, kIncomplete);
         // The client went away long before the server had written the whole body.
         QTRY_VERIFY(server.bytesWritten() < size / 2);
+    }
+
+    void compressedAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("plain");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("a compressed answer") << envelope(QStringLiteral("{\"actions\":[]}")) << QStringLiteral("{\"actions\":[]}") << QString();
+        QTest::newRow("past the size cap once inflated") << envelopeOfSize(1'000'000) << QString() << kIncomplete;
+        // Qt itself stops inflating this one (a few kilobytes on the wire): still the answer's
+        // fault, not the network's.
+        QTest::newRow("past Qt's decompression limit") << envelopeOfSize(64'000'000) << QString() << kIncomplete;
+    }
+
+    void compressedAnswers()
+    {
+        QFETCH(QByteArray, plain);
+        QFETCH(QString, answer);
+        QFETCH(QString, failure);
+        const QByteArray wire = gzipped(plain);
+        QVERIFY(!wire.isEmpty());
+        FakeChatServer server;
+        server.setReply(FakeChatServer::reply(200, wire, { { "Content-Type", "application/json" }, { "Content-Encoding", "gzip" } }));
+
+        const Outcome outcome = run(QStringLiteral("买牛奶"), kKey, server.url());
+
+        QCOMPARE(outcome.failure, failure);
+        QCOMPARE(outcome.answer, answer);
+        QVERIFY(!outcome.transport);
     }
 
     void transportFailures_data()
