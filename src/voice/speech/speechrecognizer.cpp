@@ -1,5 +1,8 @@
 #include "voice/speech/speechrecognizer.h"
 
+#include "shell/platformtexts.h"
+#include "voice/speech/speechtranscription.h"
+
 SpeechRecognitionTask::~SpeechRecognitionTask() = default;
 SpeechRecognizer::~SpeechRecognizer() = default;
 
@@ -7,6 +10,9 @@ QString voiceFailureMessage(const VoiceRecognitionFailure &failure)
 {
     const QString assistant = QStringLiteral("kAFAssistantErrorDomain");
     const QString recognition = QStringLiteral("kLSRErrorDomain");
+    if (failure.domain == SpeechServiceFailure::domain) {
+        return PlatformTexts::speechServiceUnavailable();
+    }
     if (failure.domain == assistant && failure.code == 1110) {
         return QStringLiteral("没有听到清晰语音，请靠近麦克风重新点击录音。");
     }

@@ -292,7 +292,7 @@ private Q_SLOTS:
         const Outcome outcome = record(server, { { 0.5, 0 }, { 0.6, 300 }, { 0.2, 0 } }, QStringLiteral("sk-test"), hang ? 500 : 20000);
         const VoiceRecognitionFailure expected { SpeechServiceFailure::domain, code };
         QCOMPARE(outcome.recognition(), (QList<VoiceAudioEvent> { expected }));
-        QCOMPARE(voiceFailureMessage(expected), QStringLiteral("系统语音识别暂不可用，请检查网络或麦克风后重试。"));
+        QCOMPARE(voiceFailureMessage(expected), QStringLiteral("语音识别服务暂不可用，请检查网络、服务地址和Key后重试。"));
     }
 
     void unreachableService()
@@ -322,6 +322,8 @@ private Q_SLOTS:
         session.finishAudio();
         QTRY_COMPARE(events.size(), 1);
         QCOMPARE(events.front(), VoiceAudioEvent(VoiceRecognitionFailure { SpeechServiceFailure::domain, SpeechServiceFailure::Network }));
+        QCOMPARE(voiceFailureMessage({ SpeechServiceFailure::domain, SpeechServiceFailure::Network }),
+                 QStringLiteral("语音识别服务暂不可用，请检查网络、服务地址和Key后重试。"));
     }
 
     void stopCancelsRequestsInFlight()

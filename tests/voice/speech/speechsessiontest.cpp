@@ -392,9 +392,13 @@ private Q_SLOTS:
         QTest::newRow("assets not ready") << QStringLiteral("kLSRErrorDomain") << qint64(102) << QStringLiteral("系统中文语音资源尚未就绪，请联网后重试。");
         QTest::newRow("201 in the other domain") << QStringLiteral("kAFAssistantErrorDomain") << qint64(201) << general;
         QTest::newRow("1110 in the other domain") << QStringLiteral("kLSRErrorDomain") << qint64(1110) << general;
-        QTest::newRow("service 401") << SpeechServiceFailure::domain << qint64(401) << general;
-        QTest::newRow("service time-out") << SpeechServiceFailure::domain << qint64(SpeechServiceFailure::TimedOut) << general;
-        QTest::newRow("service bad answer") << SpeechServiceFailure::domain << qint64(SpeechServiceFailure::InvalidResponse) << general;
+        // The service of this build: never the system recogniser's wording.
+        const QString service = QStringLiteral("语音识别服务暂不可用，请检查网络、服务地址和Key后重试。");
+        QTest::newRow("service 401 wrong key") << SpeechServiceFailure::domain << qint64(401) << service;
+        QTest::newRow("service refused connection") << SpeechServiceFailure::domain << qint64(SpeechServiceFailure::Network) << service;
+        QTest::newRow("service time-out") << SpeechServiceFailure::domain << qint64(SpeechServiceFailure::TimedOut) << service;
+        QTest::newRow("service bad answer") << SpeechServiceFailure::domain << qint64(SpeechServiceFailure::InvalidResponse) << service;
+        QTest::newRow("service answer too large") << SpeechServiceFailure::domain << qint64(SpeechServiceFailure::ResponseTooLarge) << service;
     }
 
     void failureMessages()
