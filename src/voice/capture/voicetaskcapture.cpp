@@ -801,10 +801,22 @@ void VoiceTaskCapture::setSelections(const VoiceTaskRules::Selections &selection
     }
 }
 
+void VoiceTaskCapture::dropUndoAfterAnotherEdit()
+{
+    if (m_undoPlan && (!m_store || !(m_store->data() == m_undoPlan->after))) {
+        setUndoPlan(std::nullopt);
+    }
+}
+
 void VoiceTaskCapture::setUndoPlan(const std::optional<VoiceTaskRules::Plan> &plan)
 {
     const bool changed = m_undoPlan.has_value() || plan.has_value();
     m_undoPlan = plan;
+    // Held only while the store still holds what the plan made: the notice's undo goes with it.
+    disconnect(m_undoWatch);
+    if (m_undoPlan && m_store) {
+        m_undoWatch = connect(m_store, &Store::dataChanged, this, &VoiceTaskCapture::dropUndoAfterAnotherEdit);
+    }
     if (changed) {
         Q_EMIT undoPlanChanged();
     }

@@ -145,6 +145,7 @@ private:
     void setProposals(const QList<VoiceTaskRules::Proposal> &proposals);
     void setSelections(const VoiceTaskRules::Selections &selections);
     void setUndoPlan(const std::optional<VoiceTaskRules::Plan> &plan);
+    void dropUndoAfterAnotherEdit();
 
     VoiceCaptureEffects m_effects;
     // Declared before the timers: a timer handle may reach its scheduler when it is destroyed.
@@ -183,4 +184,5 @@ private:
     QTimeZone m_timeZone;
     QList<TaskFolder> m_folders;
     QPointer<Store> m_store;
+    QMetaObject::Connection m_undoWatch;
 };

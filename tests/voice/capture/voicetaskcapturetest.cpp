@@ -3,9 +3,14 @@
 #include "data/model/dataissue.h"
 #include "data/store/store.h"
 #include "shell/rootview.h"
+#include "shell/userdefaults.h"
+#include "voice/capture/voicetaskcaptureview.h"
 #include "voice/service/voicekeyringtask.h"
 #include "voice/service/voicekeystore.h"
+#include "voice/ui/voicecapturescope.h"
+#include "voice/ui/voiceresultnotice.h"
 
+#include "accessibility.h"
 #include "fakevoicekeybackend.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
@@ -172,6 +177,8 @@ private Q_SLOTS:
     void createOnlyAppliedWithUndo();
     void undoNotOfferedAfterAnotherEdit();
     void undoFailureShownAsToast();
+    void noticeUndoFollowsTheStore_data();
+    void noticeUndoFollowsTheStore();
     void reviewWithCandidateChoice();
     void reviewPreselectsASingleCandidate();
     void reviewQueries();
@@ -717,6 +724,61 @@ void VoiceTaskCaptureTest::undoFailureShownAsToast()
     QVERIFY(rig.capture->toast().has_value());
     QVERIFY(*rig.capture->toast() != QStringLiteral("已撤销本次语音操作"));
     QVERIFY(!rig.capture->canUndo());
+}
+
+void VoiceTaskCaptureTest::noticeUndoFollowsTheStore_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<bool>("undoOffered");
+    QTest::newRow("nothing else changed") << 0 << true;
+    QTest::newRow("a task edited") << 1 << false;
+    QTest::newRow("the plan undone by the store's own undo") << 2 << false;
+}
+
+void VoiceTaskCaptureTest::noticeUndoFollowsTheStore()
+{
+    QFETCH(int, edit);
+    QFETCH(bool, undoOffered);
+    Rig rig;
+    UserDefaults defaults;
+    defaults.setValue(QStringLiteral("voiceAIEnabled"), true);
+    VoiceTaskCaptureView view(*rig.capture, rig.store);
+    QWidget content;
+    content.resize(900, 700);
+    auto *scope = new VoiceCaptureScope(&view, &content, &defaults);
+    content.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&content));
+
+    const Workspace before = rig.store.data();
+    rig.extractFrom(QStringLiteral("买菜"));
+    rig.extractions.answer(actions({ create(draft()) }));
+    VoiceResultNotice *notice = scope->notice();
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(notice->message(), QStringLiteral("已添加 1 项任务"));
+    QVERIFY(Accessibility::find(notice, QAccessible::Button, QStringLiteral("撤销")));
+
+    switch (edit) {
+    case 1:
+        rig.store.mutate(true, [](Workspace &workspace) { workspace.tasks[0].title = QStringLiteral("改过"); });
+        break;
+    case 2:
+        rig.store.undo();
+        break;
+    }
+    const Workspace edited = rig.store.data();
+
+    // The notice stays with its text; only the offer follows the store.
+    QCOMPARE(notice->message(), QStringLiteral("已添加 1 项任务"));
+    QTRY_COMPARE(Accessibility::find(notice, QAccessible::Button, QStringLiteral("撤销")) != nullptr, undoOffered);
+    QCOMPARE(rig.capture->canUndo(), undoOffered);
+    if (undoOffered) {
+        QVERIFY(Accessibility::doAction(Accessibility::find(notice, QAccessible::Button, QStringLiteral("撤销")), QAccessibleActionInterface::pressAction()));
+        QTRY_VERIFY(rig.store.data() == before);
+        QTRY_COMPARE(notice->message(), QStringLiteral("已撤销本次语音操作"));
+        QVERIFY(!Accessibility::find(notice, QAccessible::Button, QStringLiteral("撤销")));
+    } else {
+        QVERIFY(rig.store.data() == edited);
+    }
 }
 
 void VoiceTaskCaptureTest::reviewWithCandidateChoice()
