@@ -1,5 +1,10 @@
 #include "benchdata.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+
 namespace BenchData {
 
 Workspace makeWorkspace(int taskCount, Instant now)
@@ -35,6 +40,23 @@ Workspace makeWorkspace(int taskCount, Instant now)
         workspace.tasks.append(task);
     }
     return workspace;
+}
+
+void settle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void fiveLaunches(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ComputeStatistics("min", [](const std::vector<double> &values) { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); })
+        ->DisplayAggregatesOnly();
 }
 
 } // namespace BenchData

@@ -8,9 +8,13 @@
 //     build/rel/bench/launchbench --tasks=100000
 //
 // BM_EditsAfterLaunch then makes 100 edits with undo steps in the same window and reports the
-// memory after them against the memory right after launch.
+// memory after them against the memory right after launch. BM_FirstEditsInWindow times the
+// first and second edit after launch against later ones; BM_LaunchCpu the launch's processor
+// time against one thread reading, parsing and decoding the file; BM_ExecToFirstPaint a whole
+// process, from exec to the list's first paint, against reading and parsing the file.
 #include "app/appviews.h"
 #include "benchdata.h"
+#include "data/core/json.h"
 #include "data/core/systemclock.h"
 #include "data/model/tasktiming.h"
 #include "data/store/filestore.h"
@@ -24,8 +28,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -36,6 +42,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -44,7 +51,7 @@
 namespace {
 
 int g_tasks = 1000;
-QTemporaryDir *g_dir = nullptr;
+QString g_path; // the data directory
 
 PlannerCalendar shanghai()
 {
@@ -72,6 +79,42 @@ double rssMB()
 double heapMB()
 {
     return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+// Processor time of every thread of the process, user and system, in milliseconds.
+double cpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+QString workspacePath()
+{
+    return QDir(g_path).filePath(QStringLiteral("workspace.json"));
+}
+
+// What no launch can do without: the file read and parsed (QJsonDocument) on one thread.
+double readParseMs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QFile file(workspacePath());
+    file.open(QIODevice::ReadOnly);
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    benchmark::DoNotOptimize(document.object().size());
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Processor time of the same file read, parsed and decoded into a workspace on one thread.
+double readParseDecodeCpuMs()
+{
+    const double before = cpuMs();
+    const Workspace workspace
+        = Workspace::decode(Json::parseObject(FileStore::read(workspacePath()), Workspace::integerPaths()), SystemClock::instance().now());
+    benchmark::DoNotOptimize(workspace.tasks.size());
+    return cpuMs() - before;
 }
 
 class PaintProbe : public QObject
@@ -104,7 +147,7 @@ struct Launch
     {
         QElapsedTimer clock;
         clock.start();
-        store = std::make_unique<Store>(g_dir->path(), SystemClock::instance(), &shanghai);
+        store = std::make_unique<Store>(g_path, SystemClock::instance(), &shanghai);
         if (storeReady) {
             storeReady(*store);
         }
@@ -132,15 +175,6 @@ struct Launch
     }
 };
 
-void settle(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
 void BM_LaunchToFirstPaint(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -153,7 +187,7 @@ void BM_LaunchToFirstPaint(benchmark::State &state)
         state.SetIterationTime(ms / 1000.0);
         state.counters["rss_MB"] = rssMB();
         launch.reset();
-        settle(50);
+        BenchData::settle(50);
     }
     state.counters["tasks"] = g_tasks;
     state.counters["peak_rss_MB"] = peakRssMB();
@@ -167,7 +201,7 @@ bool launchAndIdle(Launch &launch, benchmark::State &state)
         state.SkipWithError("the task list never painted");
         return false;
     }
-    settle(200 + g_tasks / 100);
+    BenchData::settle(200 + g_tasks / 100);
     return true;
 }
 
@@ -190,7 +224,7 @@ void BM_EditsAfterLaunch(benchmark::State &state)
             QCoreApplication::processEvents();
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        settle(50);
+        BenchData::settle(50);
         state.counters["rss_launch_MB"] = rssLaunch;
         state.counters["rss_after_MB"] = rssMB();
         state.counters["rss_ratio"] = rssMB() / rssLaunch;
@@ -240,7 +274,7 @@ void BM_AddsAfterLaunch(benchmark::State &state)
         state.counters["first_shown_ms"] = shown.front();
         state.counters["later_shown_ms"] = laterMedian(shown);
         state.counters["first_ratio"] = saved.front() / laterMedian(saved);
-        settle(50);
+        BenchData::settle(50);
         state.counters["rss_ratio"] = rssMB() / rssLaunch;
         launch.reset();
     }
@@ -248,10 +282,125 @@ void BM_AddsAfterLaunch(benchmark::State &state)
     state.counters["peak_rss_MB"] = peakRssMB();
 }
 
+// The first and second edit after launch against a later one, in the window: at once after the
+// list's first paint or after idling as a user reads the list (4 s at 100,000 tasks). Each edit
+// changes a task of its own; "saved" runs until the store tells the views (it saves first),
+// "shown" until the window has redrawn. The time is the first edit's "shown".
+void BM_FirstEditsInWindow(benchmark::State &state)
+{
+    static constexpr int kEdits = 7;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        double savedMs = -1;
+        auto launch = std::make_unique<Launch>();
+        launch->storeReady = [&clock, &savedMs](Store &store) {
+            QObject::connect(&store, &Store::dataChanged, &store, [&clock, &savedMs] { savedMs = double(clock.nsecsElapsed()) / 1e6; });
+        };
+        if (launch->run() < 0) {
+            state.SkipWithError("the task list never painted");
+            return;
+        }
+        if (state.range(0)) {
+            BenchData::settle(std::max(1000, g_tasks / 25));
+        }
+        const QList<TaskItem> &tasks = launch->store->data().tasks;
+        std::vector<double> saved;
+        std::vector<double> shown;
+        for (int i = 0; i < kEdits; ++i) {
+            const QString id = tasks.at((tasks.size() / 2 + qsizetype(i) * 7919) % tasks.size()).id;
+            clock.start();
+            savedMs = -1;
+            launch->store->updateTask(true, id, [&n](TaskItem &task) { task.title = QStringLiteral("改过的标题 %1").arg(++n); });
+            QCoreApplication::processEvents();
+            saved.push_back(savedMs);
+            shown.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        const auto laterMedian = [](const std::vector<double> &values) {
+            std::vector<double> later(values.begin() + 2, values.end());
+            std::sort(later.begin(), later.end());
+            return later.at(later.size() / 2);
+        };
+        state.SetIterationTime(shown.at(0) / 1000.0);
+        state.counters["first_saved_ms"] = saved.at(0);
+        state.counters["second_saved_ms"] = saved.at(1);
+        state.counters["later_saved_ms"] = laterMedian(saved);
+        state.counters["first_shown_ms"] = shown.at(0);
+        state.counters["second_shown_ms"] = shown.at(1);
+        state.counters["later_shown_ms"] = laterMedian(shown);
+        state.counters["first_ratio"] = shown.at(0) / laterMedian(shown);
+        state.counters["second_ratio"] = shown.at(1) / laterMedian(shown);
+        launch.reset();
+        BenchData::settle(50);
+    }
+    state.counters["tasks"] = g_tasks;
+}
+
+// The launch's processor time, every thread, against one thread reading, parsing and decoding
+// the file, in the same repetition: until the list's first paint, and until the work the launch
+// leaves to run after it (a second later) is done too. The time is the launch's to first paint.
+void BM_LaunchCpu(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double floorMs = readParseDecodeCpuMs();
+        BenchData::settle(50);
+        auto launch = std::make_unique<Launch>();
+        const double before = cpuMs();
+        if (launch->run() < 0) {
+            state.SkipWithError("the task list never painted");
+            return;
+        }
+        const double paintedMs = cpuMs() - before;
+        BenchData::settle(1000);
+        const double settledMs = cpuMs() - before;
+        state.SetIterationTime(paintedMs / 1000.0);
+        state.counters["floor_cpu_ms"] = floorMs;
+        state.counters["painted_cpu_ms"] = paintedMs;
+        state.counters["settled_cpu_ms"] = settledMs;
+        state.counters["painted_ratio"] = paintedMs / floorMs;
+        state.counters["settled_ratio"] = settledMs / floorMs;
+        launch.reset();
+        BenchData::settle(50);
+    }
+    state.counters["tasks"] = g_tasks;
+}
+
+// A whole launch in a process of its own, as the app starts: exec, the application, its fonts
+// and translations, the store, the window, up to the list's first paint (the child reports it
+// on its output). Against reading and parsing the file, in the same repetition.
+void BM_ExecToFirstPaint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double floorMs = readParseMs();
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--launch-once=") + g_path });
+        QByteArray line;
+        while (!line.contains('\n') && child.waitForReadyRead(60000)) {
+            line += child.readAllStandardOutput();
+        }
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        child.waitForFinished(60000);
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() != 2 || fields.at(0) != "painted") {
+            state.SkipWithError("the child never painted");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["floor_ms"] = floorMs;
+        state.counters["paint_ms"] = ms;
+        state.counters["ratio"] = ms / floorMs;
+        state.counters["child_cpu_ms"] = fields.at(1).toDouble();
+    }
+    state.counters["tasks"] = g_tasks;
+}
+
 // The floor: the same file read and parsed into a QJsonDocument.
 void BM_ReadParseFloor(benchmark::State &state)
 {
-    const QString path = QDir(g_dir->path()).filePath(QStringLiteral("workspace.json"));
+    const QString path = QDir(g_path).filePath(QStringLiteral("workspace.json"));
     for (auto _ : state) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
@@ -267,14 +416,21 @@ BENCHMARK(BM_LaunchToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_EditsAfterLaunch)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AddsAfterLaunch)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadParseFloor)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_FirstEditsInWindow)->Arg(0)->Arg(1)->ArgName("idle")->Apply(BenchData::fiveLaunches);
+BENCHMARK(BM_LaunchCpu)->Apply(BenchData::fiveLaunches);
+BENCHMARK(BM_ExecToFirstPaint)->Apply(BenchData::fiveLaunches);
 
 int main(int argc, char **argv)
 {
-    // "--tasks=N" is ours; Google Benchmark sees the rest.
+    // "--tasks=N" and "--launch-once=<directory>" (BM_ExecToFirstPaint's child) are ours;
+    // Google Benchmark sees the rest.
     int kept = 0;
+    const char *launchOnce = nullptr;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--tasks=", 8) == 0) {
             g_tasks = std::atoi(argv[i] + 8);
+        } else if (std::strncmp(argv[i], "--launch-once=", 14) == 0) {
+            launchOnce = argv[i] + 14;
         } else {
             argv[kept++] = argv[i];
         }
@@ -290,8 +446,16 @@ int main(int argc, char **argv)
     Startup::setNames(app);
     Startup::installChinese(app);
     Startup::installFonts(app);
+    if (launchOnce) {
+        g_path = QString::fromLocal8Bit(launchOnce);
+        Launch launch;
+        const bool painted = launch.run() >= 0;
+        std::printf(painted ? "painted %.1f\n" : "failed %.1f\n", cpuMs());
+        std::fflush(stdout);
+        return painted ? 0 : 1;
+    }
     QTemporaryDir dir;
-    g_dir = &dir;
+    g_path = dir.path();
     {
         Store seed(dir.path(), SystemClock::instance(), &shanghai);
         seed.writeWorkspace(BenchData::makeWorkspace(g_tasks), std::nullopt);

@@ -1,4 +1,5 @@
-// One ordinary edit (mutate + stamp + save) against writing the same bytes with QSaveFile alone.
+// One ordinary edit (mutate + stamp + save) against writing the same bytes with QSaveFile alone,
+// and the first edits after launch against later ones.
 #include "benchdata.h"
 #include "data/core/systemclock.h"
 #include "data/model/taskjsoncache.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -16,7 +18,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -71,6 +75,49 @@ void BM_FirstEditAfterLaunch(benchmark::State &state)
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();
+    }
+}
+
+// The first and second edit after launch against a later one, each on a task of its own, the
+// way a user edits: at once (the store has just loaded) or after idling as a user reads the
+// list (4 s at 100,000 tasks). Each repetition launches afresh; the time is the first edit's.
+void BM_FirstEditsAfterLaunch(benchmark::State &state)
+{
+    static constexpr int kEdits = 7;
+    QTemporaryDir dir;
+    {
+        Store seed(dir.path(), SystemClock::instance(), &shanghai);
+        seed.writeWorkspace(BenchData::makeWorkspace(int(state.range(0))), std::nullopt);
+    }
+    int n = 0;
+    for (auto _ : state) {
+        auto store = std::make_unique<Store>(dir.path(), SystemClock::instance(), &shanghai);
+        if (state.range(1)) {
+            BenchData::settle(int(std::max<qint64>(1000, state.range(0) / 25)));
+        }
+        const QList<TaskItem> &tasks = store->data().tasks;
+        std::vector<double> ms;
+        for (int i = 0; i < kEdits; ++i) {
+            const QString id = tasks.at((tasks.size() / 2 + qsizetype(i) * 7919) % tasks.size()).id;
+            QElapsedTimer clock;
+            clock.start();
+            store->updateTask(true, id, [&n](TaskItem &task) { task.title = QStringLiteral("改过的标题 %1").arg(++n); });
+            QCoreApplication::processEvents();
+            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        std::vector<double> later(ms.begin() + 2, ms.end());
+        std::sort(later.begin(), later.end());
+        const double laterMs = later.at(later.size() / 2);
+        state.SetIterationTime(ms.at(0) / 1000.0);
+        state.counters["first_ms"] = ms.at(0);
+        state.counters["second_ms"] = ms.at(1);
+        state.counters["later_ms"] = laterMs;
+        state.counters["first_ratio"] = ms.at(0) / laterMs;
+        state.counters["second_ratio"] = ms.at(1) / laterMs;
+        if (store->status() != QStringLiteral("所有更改已保存")) {
+            state.SkipWithError("save failed");
+        }
+        store.reset();
     }
 }
 
@@ -156,6 +203,7 @@ BENCHMARK(BM_StampOneEdit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::
 BENCHMARK(BM_SaveFileFloor)->ArgsProduct({ { 1000, 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "replica" })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Edit)->ArgsProduct({ { 1000, 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "replica" })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstEditAfterLaunch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstEditsAfterLaunch)->ArgsProduct({ { 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "idle" })->Apply(BenchData::fiveLaunches);
 
 int main(int argc, char **argv)
 {

@@ -28,6 +28,8 @@ public:
     void setZone(const QByteArray &zoneId) { m_zone = zoneId; }
     // (Re)builds the store over the directory, as a launch does.
     Store &open();
+    // Destroys the store, as quitting does.
+    void close() { m_store.reset(); }
     [[nodiscard]] Store &store() { return *m_store; }
 
     FakeClock clock;

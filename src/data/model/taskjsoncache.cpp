@@ -1,5 +1,7 @@
 #include "data/model/taskjsoncache.h"
 
+#include "data/core/parallel.h"
+
 #include <algorithm>
 
 namespace {
@@ -113,21 +115,37 @@ qsizetype TaskJsonCache::prepare(const QList<TaskItem> &tasks, JsonWriter::Forma
     reset(format, depth);
     adopt(tasks);
     const qsizetype end = std::min(tasks.size(), from + std::max<qsizetype>(count, 0));
-    JsonWriter fragment = JsonWriter::fragment(m_format, depth);
-    for (qsizetype i = std::max<qsizetype>(from, 0); i < end; ++i) {
-        if (!m_bytes.at(i).isEmpty()) {
+    encode(tasks, std::max<qsizetype>(from, 0), end, m_bytes.data());
+    return end;
+}
+
+void TaskJsonCache::prepareAll(const QList<TaskItem> &tasks, JsonWriter::Format format, int depth, qsizetype threads)
+{
+    static constexpr qsizetype kRun = 1000;
+    reset(format, depth);
+    adopt(tasks);
+    // Each run writes only its own entries, through storage that no longer changes.
+    QByteArray *bytes = m_bytes.data();
+    const qsizetype runs = (tasks.size() + kRun - 1) / kRun;
+    Parallel::forEach(runs, threads, [this, &tasks, bytes](qsizetype run) { encode(tasks, run * kRun, std::min(tasks.size(), (run + 1) * kRun), bytes); });
+}
+
+void TaskJsonCache::encode(const QList<TaskItem> &tasks, qsizetype from, qsizetype end, QByteArray *bytes) const
+{
+    JsonWriter fragment = JsonWriter::fragment(m_format, m_depth);
+    for (qsizetype i = from; i < end; ++i) {
+        if (!bytes[i].isEmpty()) {
             continue;
         }
         try {
             tasks.at(i).write(fragment);
         } catch (const std::exception &) {
             // A value the file cannot hold: the save itself reports it.
-            fragment = JsonWriter::fragment(m_format, depth);
+            fragment = JsonWriter::fragment(m_format, m_depth);
             continue;
         }
-        m_bytes[i] = fragment.takeFragment();
+        bytes[i] = fragment.takeFragment();
     }
-    return end;
 }
 
 void TaskJsonCache::write(JsonWriter &writer, const QList<TaskItem> &tasks)

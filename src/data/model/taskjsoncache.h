@@ -23,6 +23,8 @@ public:
     // the first save after launch costs what later ones do. Returns where to go on; equal to
     // tasks.size() when done. An entry that goes stale meanwhile is simply re-encoded.
     qsizetype prepare(const QList<TaskItem> &tasks, JsonWriter::Format format, int depth, qsizetype from, qsizetype count);
+    // prepare() of every task, spread over up to `threads` threads.
+    void prepareAll(const QList<TaskItem> &tasks, JsonWriter::Format format, int depth, qsizetype threads);
 
     // Before `tasks`, the list last written or prepared, is changed in place at `index`: the
     // cache lets go of its share of the list, so that change does not copy every task, and
@@ -39,6 +41,8 @@ private:
     void reset(JsonWriter::Format format, int depth);
     // Makes the entries describe `tasks`, dropping those whose task may differ.
     void adopt(const QList<TaskItem> &tasks);
+    // Encodes the tasks in [from, end) not held yet into `bytes`, the entries' storage.
+    void encode(const QList<TaskItem> &tasks, qsizetype from, qsizetype end, QByteArray *bytes) const;
 
     // By position: the encoding of m_basis's task there, or empty when not encoded. Only the
     // bytes are kept per task; the list they encode is held once, shared with the workspace.

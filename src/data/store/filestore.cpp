@@ -57,14 +57,14 @@ std::unique_ptr<AtomicFile> openForWrite(const QString &path)
     } catch (const std::system_error &error) {
         failWithErrno(path, error.code().value());
     }
-    if (writeHook()) {
-        writeHook()(path, file->descriptor());
-    }
     return file;
 }
 
 void writeAndSync(AtomicFile &file, const QString &path, const QByteArray &bytes)
 {
+    if (writeHook()) {
+        writeHook()(path, file.descriptor());
+    }
     try {
         file.write(bytes);
         file.sync();

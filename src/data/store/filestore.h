@@ -53,8 +53,9 @@ private:
 [[nodiscard]] QByteArray read(const QString &path);
 
 // Test seam: runs on every file opened for an atomic write, with the target path and the
-// temporary file's descriptor, before any byte is written. Tests point the descriptor at
-// /dev/full to stand in for a full disk. Empty (the default) in production.
+// temporary file's descriptor, before any byte is written, on the thread that writes them.
+// Tests point the descriptor at /dev/full to stand in for a full disk, or hold the thread to
+// stand in for a slow one. Empty (the default) in production.
 using WriteHook = std::function<void(const QString &path, int descriptor)>;
 void setWriteHook(WriteHook hook);
 

@@ -3,6 +3,7 @@
 #include "data/core/json.h"
 #include "data/core/jsonwriter.h"
 #include "data/core/logging.h"
+#include "data/core/parallel.h"
 #include "data/core/systemclock.h"
 #include "data/core/text.h"
 #include "data/core/uuidtext.h"
@@ -14,20 +15,17 @@
 #include "data/store/listpreferences.h"
 #include "data/sync/syncissue.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
 #include <malloc.h>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -152,9 +150,6 @@ std::optional<StoredWorkspace> decodeStoredInRuns(const QByteArray &bytes, Insta
     if (!rest || isLegacy(*rest, {})) {
         return std::nullopt;
     }
-    // The runs' parsed documents are gone, but their memory lies between the tasks in each
-    // thread's heap, where glibc keeps it from the system unless asked: ask while validating.
-    const std::jthread trim([] { ::malloc_trim(0); });
     try {
         StoredWorkspace stored = decodeStored(*rest, now);
         QList<TaskItem> &tasks = stored.workspace.tasks;
@@ -207,37 +202,60 @@ Store::Store(const QString &directory, const Clock &clock, CalendarProvider cale
     , m_dateReference(clock.now())
 {
     load();
-    if (!m_readOnly && !m_data.tasks.isEmpty() && QCoreApplication::instance()) {
-        // Without this the first edit after launch encodes every task while the user waits.
-        m_cacheWarmer = new QTimer(this);
-        m_cacheWarmer->setInterval(0);
-        connect(m_cacheWarmer, &QTimer::timeout, this, &Store::warmTaskCache);
-        m_cacheWarmer->start();
+    if (!m_readOnly && !m_data.tasks.isEmpty()) {
+        startCacheWarmUp();
     }
 }
 
-void Store::warmTaskCache()
+void Store::startCacheWarmUp()
 {
-    static constexpr qsizetype kChunk = 1000;
-    // The tasks array sits inside the document's root object: two containers deep.
-    m_cacheWarmedTo = m_taskJsonCache.prepare(m_data.tasks, JsonWriter::Format::Indented, 2, m_cacheWarmedTo, kChunk);
-    if (m_cacheWarmedTo >= m_data.tasks.size()) {
-        // And the buffer the next save writes into, its pages touched once now rather than
-        // faulted in while the user waits for that save.
-        if (m_writeBuffer.isEmpty()) {
-            const qint64 size = QFileInfo(filePath(kWorkspaceFile)).size();
-            if (size > 0 && size < kBackupSizeLimit) {
-                m_writeBuffer.fill('\0', qsizetype(size + size / 16));
-                m_writeBuffer.truncate(0);
-            }
+    const qint64 size = QFileInfo(filePath(kWorkspaceFile)).size();
+    m_cacheWarmer.reset(QThread::create([this, tasks = m_data.tasks, size] {
+        // The tasks array sits inside the document's root object: two containers deep.
+        m_warmCache.prepareAll(tasks, JsonWriter::Format::Indented, 2, Parallel::threadsFor(tasks.size(), 5000));
+        // The launch's parsed documents are gone, but their memory lies between the tasks in
+        // the heaps of the threads that parsed them, where glibc keeps it from the system unless
+        // asked. Asked here, once the encodings took what they could of it, and off the launch
+        // path: each page range given back flushes every CPU's view of the process's memory.
+        ::malloc_trim(0);
+        if (size > 0 && size < kBackupSizeLimit) {
+            m_warmBuffer.fill('\0', qsizetype(size + size / 16));
+            m_warmBuffer.truncate(0); // keeps the capacity
         }
-        m_cacheWarmer->stop();
-        m_cacheWarmer->deleteLater();
-        m_cacheWarmer = nullptr;
+    }));
+    connect(m_cacheWarmer.get(), &QThread::finished, this, &Store::finishCacheWarmUp);
+    m_cacheWarmer->start();
+    if (!m_cacheWarmer->isRunning() && !m_cacheWarmer->isFinished()) {
+        m_cacheWarmer.reset(); // no thread to be had: the first save encodes everything
     }
 }
 
-Store::~Store() = default;
+void Store::finishCacheWarmUp()
+{
+    if (!m_cacheWarmer) {
+        return;
+    }
+    m_cacheWarmer->wait();
+    // Lets go of the warm-up's share of the task list.
+    m_cacheWarmer.reset();
+    // Nothing used m_taskJsonCache before this: whatever changed since, the cache tells by
+    // comparing its tasks with those it is given.
+    m_taskJsonCache = std::exchange(m_warmCache, TaskJsonCache());
+    if (m_writeBuffer.capacity() < m_warmBuffer.capacity()) {
+        m_writeBuffer = std::move(m_warmBuffer);
+    }
+    m_warmBuffer = QByteArray();
+}
+
+Store::~Store()
+{
+    if (m_launchCopyThread) {
+        m_launchCopyThread->wait();
+    }
+    if (m_cacheWarmer) {
+        m_cacheWarmer->wait();
+    }
+}
 
 Store &Store::shared()
 {
@@ -269,7 +287,7 @@ void Store::load()
         const QByteArray bytes = FileStore::read(workspacePath);
         // Copied to disk while the text is decoded; the copy takes its name only once the text
         // proved good, so a bad file never replaces the last good copy.
-        FileStore::PendingWrite launchCopy(filePath(kLastLaunchBackupFile), bytes);
+        auto launchCopy = std::make_unique<FileStore::PendingWrite>(filePath(kLastLaunchBackupFile), bytes);
         bool legacy = false;
         std::optional<StoredWorkspace> decoded = decodeStoredInRuns(bytes, now());
         if (!decoded) {
@@ -285,7 +303,7 @@ void Store::load()
             const Workspace described = m_syncReplica->snapshot.materialize(stored.workspace);
             m_syncReplica = stampReplica(described, stored.workspace);
         }
-        commitLaunchCopy(launchCopy);
+        commitLaunchCopy(std::move(launchCopy));
         if (legacy) {
             FileStore::writeAtomically(filePath(QStringLiteral("升级前备份-") + backupTimestamp() + QStringLiteral(".json")), bytes);
             writeWorkspace(stored.workspace, m_syncReplica);
@@ -297,15 +315,51 @@ void Store::load()
     }
 }
 
-void Store::commitLaunchCopy(FileStore::PendingWrite &copy)
+void Store::commitLaunchCopy(std::unique_ptr<FileStore::PendingWrite> copy)
 {
-    try {
-        copy.commit();
-    } catch (const std::exception &error) {
-        // The file itself read fine: a missing copy of it is no reason to lock the user out.
-        // Were the directory unwritable, the first save reports that on its own.
-        qCWarning(lcData) << "launch copy not written:" << filePath(kLastLaunchBackupFile) << describe(error);
-        setError(kLaunchCopyFailedPrefix + describe(error));
+    m_launchCopy = std::move(copy);
+    m_launchCopyThread.reset(QThread::create([this] {
+        try {
+            m_launchCopy->commit();
+        } catch (...) {
+            m_launchCopyFailure = std::current_exception();
+        }
+    }));
+    connect(m_launchCopyThread.get(), &QThread::finished, this, &Store::awaitLaunchCopy);
+    m_launchCopyThread->start();
+    if (!m_launchCopyThread->isRunning() && !m_launchCopyThread->isFinished()) {
+        awaitLaunchCopy(); // no thread to be had
+    }
+}
+
+void Store::awaitLaunchCopy()
+{
+    if (!m_launchCopyThread) {
+        return;
+    }
+    if (!m_launchCopyThread->isFinished()) {
+        qCDebug(lcData) << "waiting for the launch copy:" << filePath(kLastLaunchBackupFile);
+    }
+    m_launchCopyThread->wait();
+    if (!m_launchCopyThread->isFinished()) {
+        // No thread could be started: named here, then.
+        try {
+            m_launchCopy->commit();
+        } catch (...) {
+            m_launchCopyFailure = std::current_exception();
+        }
+    }
+    m_launchCopyThread.reset();
+    m_launchCopy.reset();
+    if (const std::exception_ptr failure = std::exchange(m_launchCopyFailure, nullptr)) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            // The file itself read fine: a missing copy of it is no reason to lock the user out.
+            // Were the directory unwritable, the first save reports that on its own.
+            qCWarning(lcData) << "launch copy not written:" << filePath(kLastLaunchBackupFile) << describe(error);
+            setError(kLaunchCopyFailedPrefix + describe(error));
+        }
     }
 }
 
@@ -539,6 +593,7 @@ bool Store::replaceTask(bool recordUndo, qsizetype index, TaskItem task)
     } else {
         m_history.followTask(index, old);
     }
+    finishCacheWarmUp();
     // With the cache's share let go, nothing else usually shares the list: this changes one
     // element rather than copying all.
     m_taskJsonCache.release(m_data.tasks, index);
@@ -586,8 +641,10 @@ void Store::reportSaveResult(bool saved, const QString &cause)
     }
 }
 
-void Store::writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica) const
+void Store::writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica)
 {
+    awaitLaunchCopy();
+    finishCacheWarmUp();
     QByteArray bytes = encodeStored(workspace, replica, std::exchange(m_writeBuffer, {}), &m_taskJsonCache, &m_recordJsonCache);
     FileStore::writeAtomically(filePath(kWorkspaceFile), bytes);
     bytes.truncate(0); // keeps the capacity for the next save

@@ -24,7 +24,7 @@
 
 class BackupDialogs;
 class ContinuousTimer;
-class QTimer;
+class QThread;
 class TaskTiming;
 namespace FileStore {
 class PendingWrite;
@@ -128,7 +128,7 @@ public:
     bool mutate(bool recordUndo, const std::function<void(Workspace &)> &change);
     void commitSave();
     // Writes "workspace.json" (pretty-printed, sorted keys) atomically. Throws.
-    void writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica) const;
+    void writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica);
     // Saves the current state; throws DataIssue while read-only, else the write's error.
     void save();
     // The replica after recording old → new (none without a replica). Throws when the change
@@ -251,10 +251,19 @@ private:
     };
 
     void load();
-    void warmTaskCache();
+    // Encodes every task for the first save on a thread of its own while the window is built,
+    // and touches the pages of the buffer that save writes into: neither waits for the user.
+    void startCacheWarmUp();
+    // Takes over what the warm-up prepared, waiting for it first. Before the task list is
+    // changed in place (the warm-up shares it) and before the encoding cache is used.
+    void finishCacheWarmUp();
     void failLoad(const QString &cause);
-    // The copy of the file as launch read it, beside it.
-    void commitLaunchCopy(FileStore::PendingWrite &copy);
+    // The copy of the file as launch read it takes its name beside it, on a thread of its own:
+    // the window need not wait for the disk.
+    void commitLaunchCopy(std::unique_ptr<FileStore::PendingWrite> copy);
+    // Waits until the launch copy is on disk or has failed, and reports a failure. Nothing may
+    // replace "workspace.json" before that copy is durable.
+    void awaitLaunchCopy();
     void readListPreferences();
     void setStatus(const QString &status);
     void setData(const Workspace &data);
@@ -323,10 +332,16 @@ private:
     };
     mutable std::optional<CountsCache> m_countsCache;
     std::optional<TaskReplacement> m_lastReplacement;
-    // Fills m_taskJsonCache in small steps while the app is idle after launch.
-    QTimer *m_cacheWarmer = nullptr;
-    qsizetype m_cacheWarmedTo = 0;
+    // The warm-up's thread and what it prepares: m_taskJsonCache and m_writeBuffer to be.
+    std::unique_ptr<QThread> m_cacheWarmer;
+    TaskJsonCache m_warmCache;
+    QByteArray m_warmBuffer;
 
     std::function<Instant()> m_dayNow;
     ContinuousTimer *m_dayTimer = nullptr;
+
+    // The launch copy being written, the thread that names it and what that thread threw.
+    std::unique_ptr<FileStore::PendingWrite> m_launchCopy;
+    std::unique_ptr<QThread> m_launchCopyThread;
+    std::exception_ptr m_launchCopyFailure;
 };

@@ -23,10 +23,10 @@ QByteArray cachedForm(const Workspace &workspace, TaskJsonCache &cache, JsonWrit
     return writer.take();
 }
 
-Workspace sample()
+Workspace sample(int count = 6)
 {
     QList<TaskItem> tasks;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < count; ++i) {
         TaskItem task = makeTask(QStringLiteral("T%1").arg(i), QStringLiteral("任务%1").arg(i));
         task.notes = QStringLiteral("备注 \"%1\"\n").arg(i);
         tasks.append(task);
@@ -47,6 +47,8 @@ private Q_SLOTS:
     void matchesAFreshEncoding();
     void preparedAheadMatchesAFreshEncoding_data() { matchesAFreshEncoding_data(); }
     void preparedAheadMatchesAFreshEncoding();
+    void preparedOnSeveralThreadsMatchesAFreshEncoding_data() { matchesAFreshEncoding_data(); }
+    void preparedOnSeveralThreadsMatchesAFreshEncoding();
     void failedEncodingKeepsTheCacheRight();
 };
 
@@ -108,6 +110,34 @@ void TaskJsonCacheTest::preparedAheadMatchesAFreshEncoding()
     TaskJsonCache brokenCache;
     QCOMPARE(brokenCache.prepare(broken.tasks, JsonWriter::Format::Indented, 2, 0, 100), broken.tasks.size());
     QVERIFY_THROWS_EXCEPTION(EncodingError, (void)cachedForm(broken, brokenCache, JsonWriter::Format::Indented));
+}
+
+// At launch the store prepares every task on several threads while the window is built.
+void TaskJsonCacheTest::preparedOnSeveralThreadsMatchesAFreshEncoding()
+{
+    QFETCH(Edit, edit);
+    // Enough tasks for several runs, so the threads share the work.
+    for (const auto format : { JsonWriter::Format::Indented, JsonWriter::Format::Compact }) {
+        TaskJsonCache cache;
+        Workspace workspace = sample(2500);
+        cache.prepareAll(workspace.tasks, format, 2, 3);
+        // Every run encoded: as much held as a save leaves behind.
+        TaskJsonCache saved;
+        (void)cachedForm(workspace, saved, format);
+        QCOMPARE(cache.heldBytes(), saved.heldBytes());
+        edit(workspace);
+        QCOMPARE(cachedForm(workspace, cache, format), workspace.toJson(format));
+    }
+    // Tasks the file cannot hold, in the first and a later run, are left for the save to report.
+    Workspace broken = sample(2500);
+    broken.tasks[2].order = qQNaN();
+    broken.tasks[1700].order = qInf();
+    TaskJsonCache brokenCache;
+    brokenCache.prepareAll(broken.tasks, JsonWriter::Format::Indented, 2, 3);
+    QVERIFY_THROWS_EXCEPTION(EncodingError, (void)cachedForm(broken, brokenCache, JsonWriter::Format::Indented));
+    broken.tasks[2].order = 1;
+    broken.tasks[1700].order = 2;
+    QCOMPARE(cachedForm(broken, brokenCache, JsonWriter::Format::Indented), broken.toJson(JsonWriter::Format::Indented));
 }
 
 void TaskJsonCacheTest::failedEncodingKeepsTheCacheRight()

@@ -1,15 +1,19 @@
 #include "builders.h"
 #include "data/core/uuidtext.h"
 #include "data/model/dataissue.h"
+#include "data/model/tasktiming.h"
 #include "data/store/filestore.h"
 #include "data/sync/syncissue.h"
 #include "fakebackupdialogs.h"
 #include "fulldisk.h"
+#include "heldwrite.h"
 #include "storefixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -96,6 +100,8 @@ private Q_SLOTS:
     void unreadableFileIsLeftAlone();
     void failedLaunchCopyStillLoadsTheFile_data();
     void failedLaunchCopyStillLoadsTheFile();
+    void writesRightAfterLaunchWaitForTheLaunchCopy_data();
+    void writesRightAfterLaunchWaitForTheLaunchCopy();
     void loneSurrogatesSurviveTwoLaunches();
     void fifosInPlaceOfFilesDoNotHangTheLaunch();
     void launchStampsEditsMadeOutsideTheReplicaIntoIt();
@@ -211,7 +217,8 @@ void StoreTest::launchLoadsValidFilesAndTurnsReadOnlyOnBadOnes()
     } else {
         QCOMPARE(store.status(), kSaved);
         QVERIFY(store.error().isEmpty());
-        QCOMPARE(fixture.readFile(QStringLiteral("last-launch-backup.json")), bytes);
+        // Written after the launch, on a thread of its own.
+        QTRY_COMPARE(fixture.readFile(QStringLiteral("last-launch-backup.json")), bytes);
         QCOMPARE(store.syncReplica().has_value(), hasReplica);
     }
 }
@@ -268,7 +275,7 @@ void StoreTest::largeFilesReadAsSmallOnesDo()
     }
     QVERIFY(!store.isReadOnly());
     QCOMPARE(store.error(), QString());
-    QCOMPARE(fixture.readFile(QStringLiteral("last-launch-backup.json")), bytes);
+    QTRY_COMPARE(fixture.readFile(QStringLiteral("last-launch-backup.json")), bytes);
     QCOMPARE(filesStartingWith(fixture, QStringLiteral("升级前备份-")).size(), upgraded ? 1 : 0);
     // Task for task what one parse of the whole text gives.
     Workspace whole = Workspace::decode(QJsonDocument::fromJson(bytes).object(), fixture.clock.now());
@@ -343,9 +350,14 @@ void StoreTest::failedLaunchCopyStillLoadsTheFile_data()
     QTest::addColumn<QString>("blocker"); // "directory" or the prefix of the names a full disk refuses
     QTest::addColumn<QString>("cause");
     QTest::addColumn<bool>("editSaves");
-    QTest::newRow("name taken by a directory") << QStringLiteral("directory") << QStringLiteral("这个名称已被一个文件夹占用") << true;
-    QTest::newRow("no room for the copy") << QStringLiteral("last-launch-backup.json") << QStringLiteral("磁盘空间不足") << true;
-    QTest::newRow("no room for anything") << QString() << QStringLiteral("磁盘空间不足") << false;
+    // The copy is written after the launch: an edit made at once finds its failure first.
+    QTest::addColumn<bool>("editAtOnce");
+    for (const bool atOnce : { false, true }) {
+        const char *when = atOnce ? ", edit at once" : "";
+        QTest::addRow("name taken by a directory%s", when) << QStringLiteral("directory") << QStringLiteral("这个名称已被一个文件夹占用") << true << atOnce;
+        QTest::addRow("no room for the copy%s", when) << QStringLiteral("last-launch-backup.json") << QStringLiteral("磁盘空间不足") << true << atOnce;
+        QTest::addRow("no room for anything%s", when) << QString() << QStringLiteral("磁盘空间不足") << false << atOnce;
+    }
 }
 
 void StoreTest::failedLaunchCopyStillLoadsTheFile()
@@ -355,6 +367,7 @@ void StoreTest::failedLaunchCopyStillLoadsTheFile()
     QFETCH(QString, blocker);
     QFETCH(QString, cause);
     QFETCH(bool, editSaves);
+    QFETCH(bool, editAtOnce);
     StoreFixture fixture;
     const QByteArray original = workspaceJson(twoTasks());
     fixture.writeFile(QStringLiteral("workspace.json"), original);
@@ -364,27 +377,109 @@ void StoreTest::failedLaunchCopyStillLoadsTheFile()
     } else {
         full.emplace(blocker);
     }
+    const QString copyFailed = QStringLiteral("无法写入本次启动的备份“last-launch-backup.json”。本地数据已正常读取，可以继续编辑。\n") + cause;
+    const QString saveFailed = QStringLiteral("保存失败。当前更改仍在内存中，请立即导出备份。\n") + cause;
 
     // WHEN the store launches
     Store &store = fixture.open();
+    QStringList errors;
+    connect(&store, &Store::errorChanged, this, [&errors, &store] { errors.append(store.error()); });
     QVERIFY(!store.isReadOnly());
     QVERIFY(store.data() == twoTasks());
     QCOMPARE(store.status(), kSaved);
-    QCOMPARE(store.error(), QStringLiteral("无法写入本次启动的备份“last-launch-backup.json”。本地数据已正常读取，可以继续编辑。\n") + cause);
-
-    // WHEN the user edits
-    store.setError(QString());
+    if (!editAtOnce) {
+        QTRY_COMPARE(store.error(), copyFailed);
+        // WHEN the user edits
+        store.setError(QString());
+        errors.clear();
+    }
     rename(store, QStringLiteral("A"), QStringLiteral("照常编辑"));
+    QCoreApplication::processEvents();
     QCOMPARE(store.data().tasks.first().title, QStringLiteral("照常编辑"));
     if (editSaves) {
         QCOMPARE(store.status(), kSaved);
-        QVERIFY(store.error().isEmpty());
+        const QStringList expected = editAtOnce ? QStringList { copyFailed } : QStringList();
+        QCOMPARE(errors, expected);
         QVERIFY(fixture.readFile(QStringLiteral("workspace.json")).contains("照常编辑"));
     } else {
         QCOMPARE(store.status(), kSaveFailed);
-        QCOMPARE(store.error(), QStringLiteral("保存失败。当前更改仍在内存中，请立即导出备份。\n") + cause);
+        const QStringList expected = editAtOnce ? QStringList { copyFailed, saveFailed } : QStringList { saveFailed };
+        QCOMPARE(errors, expected);
         QCOMPARE(fixture.readFile(QStringLiteral("workspace.json")), original);
     }
+}
+
+namespace {
+using Operation = std::function<void(Store &)>;
+
+HeldWrite *s_heldCopy = nullptr;
+QtMessageHandler s_previousHandler = nullptr;
+
+// Lets the held launch copy through once the store says it waits for it.
+void releaseWhenWaitedFor(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg && s_heldCopy && message.startsWith(QLatin1String("waiting for the launch copy"))) {
+        s_heldCopy->release();
+    }
+    if (s_previousHandler) {
+        s_previousHandler(type, context, message);
+    }
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+
+void StoreTest::writesRightAfterLaunchWaitForTheLaunchCopy_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::newRow("an edit") << Operation([](Store &store) { rename(store, QStringLiteral("T0"), QStringLiteral("改过")); });
+    QTest::newRow("a new task") << Operation([](Store &store) { store.addTask(QStringLiteral("新任务"), TaskTiming::unscheduled()); });
+    QTest::newRow("a save") << Operation([](Store &store) { store.save(); });
+    QTest::newRow("sync starting") << Operation([](Store &store) { store.ensureSyncReplica(); });
+    QTest::newRow("a restored backup") << Operation([](Store &store) { store.replaceWithBackup(twoTasks()); });
+}
+
+void StoreTest::writesRightAfterLaunchWaitForTheLaunchCopy()
+{
+    QFETCH(Operation, operation);
+    StoreFixture fixture;
+    const QByteArray original = workspaceJson(makeWorkspace({}, { makeTask(QStringLiteral("T0")), makeTask(QStringLiteral("T1")) }));
+    fixture.writeFile(QStringLiteral("workspace.json"), original);
+
+    HeldWrite held;
+    QList<bool> copyNamedAtSave;
+    FileStore::setWriteHook([&held, &copyNamedAtSave, &fixture](const QString &path, int) {
+        const QString name = QFileInfo(path).fileName();
+        if (name == QLatin1String("last-launch-backup.json")) {
+            held.hold();
+        } else if (name == QLatin1String("workspace.json")) {
+            copyNamedAtSave.append(fixture.exists(QStringLiteral("last-launch-backup.json")));
+        }
+    });
+    s_heldCopy = &held;
+    QLoggingCategory::setFilterRules(QStringLiteral("tamsel.data.debug=true"));
+    s_previousHandler = qInstallMessageHandler(releaseWhenWaitedFor);
+    const auto restore = qScopeGuard([&fixture, &held] {
+        qInstallMessageHandler(s_previousHandler);
+        QLoggingCategory::setFilterRules(QString());
+        s_heldCopy = nullptr;
+        // The copy's thread must be out of the hook before the hook goes.
+        held.release();
+        fixture.close();
+        FileStore::setWriteHook({});
+    });
+
+    // WHEN the store launches while the disk holds the copy back
+    Store &store = fixture.open();
+    QVERIFY(!store.isReadOnly());
+    QVERIFY(!fixture.exists(QStringLiteral("last-launch-backup.json")));
+
+    // WHEN "workspace.json" is written at once
+    operation(store);
+    QCOMPARE(copyNamedAtSave, QList<bool> { true });
+    QCOMPARE(store.error(), QString());
+    QVERIFY(!store.hasUnsavedChanges());
+    QTRY_COMPARE(fixture.readFile(QStringLiteral("last-launch-backup.json")), original);
 }
 
 void StoreTest::loneSurrogatesSurviveTwoLaunches()
@@ -1009,6 +1104,8 @@ void StoreTest::everyWriteKeepsItsFileOnAFullDisk()
     fixture.writeFile(QStringLiteral("list-preferences.json"), R"({"grouping":"date","sort":"date"})");
     fixture.writeFile(QStringLiteral("backup.json"), workspaceJson(makeWorkspace({}, { makeTask(QStringLiteral("R")) })));
     Store &store = fixture.open();
+    // The launch copy is written after the launch.
+    QTRY_VERIFY(fixture.exists(QStringLiteral("last-launch-backup.json")));
     const QByteArray before = fixture.readFile(file);
     const QStringList filesBefore = fixture.files();
     FakeBackupDialogs dialogs;
