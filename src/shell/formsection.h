@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMargins>
 #include <QScrollArea>
 
 class QHBoxLayout;
@@ -14,12 +15,6 @@ class SecondaryLabel : public QLabel
 
 public:
     SecondaryLabel(const QString &text, int pixelSize, QWidget *parent = nullptr);
-
-protected:
-    bool event(QEvent *event) override;
-
-private:
-    void applyColour();
 };
 
 // One section of a grouped form: an optional header, rounded box of rows separated by thin
@@ -64,6 +59,10 @@ class FormPage : public QScrollArea
 
 public:
     explicit FormPage(QWidget *parent = nullptr);
+
+    // Around the column and between its sections; panes built elsewhere use the same.
+    static constexpr QMargins kMargins { 24, 20, 24, 20 };
+    static constexpr int kSpacing = 18;
 
     FormSection *addSection(const QString &header = QString());
 
