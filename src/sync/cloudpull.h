@@ -15,4 +15,7 @@ struct CloudPull
     bool pendingFiles = false;
     // Our own file is one of them.
     bool pendingOwnFile = false;
+    // Every device file was found as the previous pull read it, and this is that pull's
+    // result: nothing was read or merged.
+    bool unchanged = false;
 };

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -97,6 +98,21 @@ public:
 
     // For the cycle.
     void setStatus(const QString &status);
+    // The store as the last cycle that completed its merge and publish left it, with its folder
+    // and device: a cycle that finds them so, and every device file as it was, merges and
+    // publishes nothing. Every change of the replica but a merge's comes with a change of the
+    // workspace, and every stamp moves the replica's clock.
+    struct Settled
+    {
+        QString folder;
+        QUuid device;
+        quint64 dataVersion = 0;
+        qint64 clock = 0;
+
+        friend bool operator==(const Settled &, const Settled &) = default;
+    };
+    [[nodiscard]] const std::optional<Settled> &settled() const { return m_settled; }
+    void setSettled(const std::optional<Settled> &settled) { m_settled = settled; }
 
 Q_SIGNALS:
     void statusChanged();
@@ -130,4 +146,5 @@ private:
     qint64 m_generation = 0;
     bool m_active = false;
     bool m_connecting = false;
+    std::optional<Settled> m_settled;
 };

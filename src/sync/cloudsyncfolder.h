@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/pullmemory.h"
 #include "sync/serialworker.h"
 
 #include <QMetaObject>
@@ -50,6 +51,9 @@ public:
         });
     }
 
+    // What the last pull read; used by jobs on the worker only (apart from its counters).
+    [[nodiscard]] const std::shared_ptr<PullMemory> &pullMemory() const { return m_pullMemory; }
+
 private:
     // Where finished jobs post their completion; emptied before this object dies, so a job
     // that ends later posts nowhere.
@@ -68,5 +72,6 @@ private:
     };
 
     std::shared_ptr<Mailbox> m_mailbox;
+    std::shared_ptr<PullMemory> m_pullMemory = std::make_shared<PullMemory>();
     SerialWorker m_worker;
 };

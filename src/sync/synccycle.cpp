@@ -161,9 +161,9 @@ void SyncCycle::onFolder(const QString &folder)
     checkAccount();
     m_device = m_sync.store().ensureSyncReplica().device;
     onWorker<CloudPull>(
-        [folder, device = m_device, cancel = m_cancel] {
+        [folder, device = m_device, cancel = m_cancel, memory = m_sync.folder().pullMemory()] {
             SyncFolderFiles::createFolder(folder, cancel);
-            return SyncFolderFiles::pull(folder, device, cancel);
+            return SyncFolderFiles::pull(folder, device, cancel, memory.get());
         },
         &SyncCycle::onPull);
 }
@@ -172,6 +172,7 @@ void SyncCycle::onPull(const CloudPull &pull)
 {
     m_pull = pull;
     if (m_connection.migrated || !m_sync.hasLegacySettings()) {
+        m_quietPossible = pull.unchanged;
         merge(pull.snapshot);
         return;
     }
@@ -184,16 +185,30 @@ void SyncCycle::onPull(const CloudPull &pull)
 
 void SyncCycle::onLegacyPull(const CloudPull &legacy)
 {
+    m_quietPossible = false;
     if (legacy.pendingFiles) {
         throw CloudConnectionIssue(CloudConnectionIssue::Case::pendingMigration);
     }
     merge(m_pull.snapshot.merging(legacy.snapshot));
 }
 
+CloudSync::Settled SyncCycle::settledNow() const
+{
+    const Store &store = m_sync.store();
+    return CloudSync::Settled { m_folder, m_device, store.dataVersion(), store.syncReplica() ? store.syncReplica()->snapshot.clock : 0 };
+}
+
 void SyncCycle::merge(const SyncSnapshot &remote)
 {
     checkPoint();
     checkAccount();
+    m_settled = settledNow();
+    if (m_quietPossible && m_sync.settled() == m_settled) {
+        // Every file as the last completed cycle left it and no change here since: that cycle's
+        // merge and publish decision hold as they were.
+        conclude();
+        return;
+    }
     if (m_pull.published) {
         // Our own file carries changes of our device that our replica never made: this data
         // directory was copied to another machine, and both would overwrite one file.
@@ -204,6 +219,7 @@ void SyncCycle::merge(const SyncSnapshot &remote)
         }
     }
     const LocalSyncReplica replica = m_sync.store().applyRemoteSnapshot(remote);
+    m_settled = settledNow();
     // Publish only a real difference, judged by snapshot equality: an idle machine must not
     // rewrite its file every cycle. Never over our own file while it is not downloaded.
     const bool publish = !m_pull.pendingOwnFile && (!m_pull.published || *m_pull.published != replica.snapshot);
@@ -227,6 +243,7 @@ void SyncCycle::onPublished(bool)
 void SyncCycle::conclude()
 {
     checkPoint();
+    m_sync.setSettled(m_settled);
     if (m_pull.pendingFiles) {
         m_sync.setStatus(SyncTexts::downloading());
         finish();

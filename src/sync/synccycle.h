@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <exception>
+#include <optional>
 
 // One sync cycle: checks the folder identity, records the connection before touching the
 // folder, pulls every device file on the folder worker (and, until a cycle has completed, the
@@ -32,6 +33,7 @@ private:
     void onFolder(const QString &folder);
     void onPull(const CloudPull &pull);
     void onLegacyPull(const CloudPull &legacy);
+    [[nodiscard]] CloudSync::Settled settledNow() const;
     void merge(const SyncSnapshot &remote);
     void onPublished(bool);
     void conclude();
@@ -49,5 +51,8 @@ private:
     QString m_folder;
     QUuid m_device;
     CloudPull m_pull;
+    // The pull read nothing new and no legacy folder was merged.
+    bool m_quietPossible = false;
+    std::optional<CloudSync::Settled> m_settled;
     bool m_finished = false;
 };

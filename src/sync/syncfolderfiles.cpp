@@ -205,7 +205,7 @@ QStringList list(const QString &folder)
     return names;
 }
 
-SyncSnapshot readSnapshot(const QString &folder, const QString &name)
+SyncSnapshot readSnapshot(const QString &folder, const QString &name, std::optional<PullMemory::Identity> *identity)
 {
     FileDescriptor folderFd(openFolder(folder));
     // O_NONBLOCK: a FIFO under a device-file name must not hang the worker; O_NOFOLLOW: a link
@@ -234,10 +234,19 @@ SyncSnapshot readSnapshot(const QString &folder, const QString &name)
     if (bytes.size() > kSizeLimit) {
         throw SyncIssue(SyncIssue::Case::messageTooLarge);
     }
+    if (identity) {
+        // What was read belongs to that identity only if the file did not change meanwhile.
+        struct stat after = {};
+        const PullMemory::Identity before = PullMemory::identityOf(info);
+        identity->reset();
+        if (::fstat(file.get(), &after) == 0 && PullMemory::identityOf(after) == before) {
+            *identity = before;
+        }
+    }
     return SyncSnapshot::fromJson(bytes);
 }
 
-CloudPull pull(const QString &folder, const QUuid &device, const CancelFlag &cancel)
+CloudPull pull(const QString &folder, const QUuid &device, const CancelFlag &cancel, PullMemory *memory)
 {
     CloudPull result;
     const QStringList names = list(folder);
@@ -257,11 +266,38 @@ CloudPull pull(const QString &folder, const QUuid &device, const CancelFlag &can
     if (devices.size() > kDeviceLimit) {
         throw SyncIssue(SyncIssue::Case::invalidData);
     }
+    QList<PullMemory::Entry> entries;
+    if (memory) {
+        entries.reserve(devices.size());
+        for (const QUuid &each : std::as_const(devices)) {
+            PullMemory::Entry entry { each, downloaded.contains(each), std::nullopt };
+            struct stat info = {};
+            if (entry.downloaded && ::lstat(encodeName(folder + u'/' + deviceFileName(each)).constData(), &info) == 0) {
+                entry.identity = PullMemory::identityOf(info);
+            }
+            entries.append(entry);
+        }
+        if (std::optional<CloudPull> recalled = memory->recall(folder, device, entries)) {
+            return std::move(*recalled);
+        }
+    }
+    bool memorable = memory != nullptr;
+    const qint64 readAt = PullMemory::wallNanoseconds();
+    qsizetype index = -1;
     for (const QUuid &each : std::as_const(devices)) {
+        ++index;
         throwIfCancelled(cancel);
         const bool own = each == device;
         if (downloaded.contains(each)) {
-            SyncSnapshot snapshot = readSnapshot(folder, deviceFileName(each));
+            std::optional<PullMemory::Identity> identity;
+            if (memory) {
+                memory->countFullRead();
+            }
+            SyncSnapshot snapshot = readSnapshot(folder, deviceFileName(each), memory ? &identity : nullptr);
+            if (memory) {
+                memorable = memorable && identity && memory->settled(*identity, readAt);
+                entries[index].identity = identity;
+            }
             result.snapshot = result.snapshot.merging(snapshot);
             if (own) {
                 result.published = std::move(snapshot);
@@ -272,18 +308,27 @@ CloudPull pull(const QString &folder, const QUuid &device, const CancelFlag &can
             result.pendingOwnFile = result.pendingOwnFile || own;
         }
     }
+    if (memorable) {
+        memory->keep(folder, device, entries, result);
+    } else if (memory) {
+        memory->forget();
+    }
     return result;
 }
 
 void publish(const LocalSyncReplica &replica, const QString &folder, const CancelFlag &cancel)
 {
-    const QByteArray bytes = replica.snapshot.toJson();
+    publishEncoded(replica.device, replica.snapshot.toJson(), folder, cancel);
+}
+
+void publishEncoded(const QUuid &device, const QByteArray &bytes, const QString &folder, const CancelFlag &cancel)
+{
     if (bytes.size() > kSizeLimit) {
         throw SyncIssue(SyncIssue::Case::messageTooLarge);
     }
     throwIfCancelled(cancel);
     FileDescriptor folderFd(openFolder(folder));
-    replaceIn(folderFd.get(), deviceFileName(replica.device), bytes, cancel);
+    replaceIn(folderFd.get(), deviceFileName(device), bytes, cancel);
 }
 
 void writeAtomically(const QString &folder, const QString &name, const QByteArray &bytes)

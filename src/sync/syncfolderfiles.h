@@ -2,6 +2,7 @@
 
 #include "sync/cancelflag.h"
 #include "sync/cloudpull.h"
+#include "sync/pullmemory.h"
 
 #include "data/sync/localsyncreplica.h"
 
@@ -47,16 +48,21 @@ void createFolder(const QString &folder, const CancelFlag &cancel);
 // never an empty folder), SyncIssue unavailable when the folder is a link.
 [[nodiscard]] QStringList list(const QString &folder);
 // One device file. Throws SyncIssue invalidData (a link or not a regular file),
-// messageTooLarge (above kSizeLimit), SystemError or DecodingError.
-[[nodiscard]] SyncSnapshot readSnapshot(const QString &folder, const QString &name);
+// messageTooLarge (above kSizeLimit), SystemError or DecodingError. With `identity`: set to the
+// file's identity when it did not change while it was read, else to none.
+[[nodiscard]] SyncSnapshot readSnapshot(const QString &folder, const QString &name, std::optional<PullMemory::Identity> *identity = nullptr);
 // Reads and merges every device file of the folder. Throws what list and readSnapshot throw,
 // SyncIssue invalidData for more than kDeviceLimit devices, the merge's SyncIssue, or
-// SyncCancelled before a file when cancelled.
-[[nodiscard]] CloudPull pull(const QString &folder, const QUuid &device, const CancelFlag &cancel);
+// SyncCancelled before a file when cancelled. With `memory`, a folder whose device files are
+// all as the last pull read them gives that pull's result again (`unchanged` set) without
+// reading any.
+[[nodiscard]] CloudPull pull(const QString &folder, const QUuid &device, const CancelFlag &cancel, PullMemory *memory = nullptr);
 // Replaces the replica's device file: a new file (AtomicFile) written, synced and renamed
 // over the name, so a link planted there is replaced, never written through. Throws SyncIssue messageTooLarge, SystemError, EncodingError or
 // SyncCancelled; the old file stays whole on failure and no temporary file is left.
 void publish(const LocalSyncReplica &replica, const QString &folder, const CancelFlag &cancel);
+// The same with the snapshot already encoded (SyncSnapshot::toJson).
+void publishEncoded(const QUuid &device, const QByteArray &bytes, const QString &folder, const CancelFlag &cancel);
 
 // The same atomic replacement for any small file (the sync settings). Throws SystemError.
 void writeAtomically(const QString &folder, const QString &name, const QByteArray &bytes);

@@ -13,6 +13,7 @@
 #include "data/store/datadirectory.h"
 #include "data/store/filestore.h"
 #include "data/store/listpreferences.h"
+#include "data/sync/localeditstamp.h"
 #include "data/sync/syncissue.h"
 
 #include <QDir>
@@ -548,14 +549,18 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
     if (same) {
         return false;
     }
-    std::optional<LocalSyncReplica> stamped;
     try {
         if (sameCount || grown) {
             next.validateChanges(previous, changed);
         } else {
             next.validate();
         }
-        stamped = stampReplica(previous, next);
+        if (m_syncReplica && (sameCount || grown)) {
+            // Stamped where it lies: a copy would copy every record of the replica per edit.
+            LocalEditStamp::recordChangedTasks(m_syncReplica->snapshot, previous, next, changed, m_syncReplica->device, now());
+        } else if (m_syncReplica) {
+            m_syncReplica = stampReplica(previous, next);
+        }
     } catch (const std::exception &error) {
         refuseEdit(error);
         return false;
@@ -566,7 +571,6 @@ bool Store::mutate(bool recordUndo, const std::function<void(Workspace &)> &chan
     } else {
         m_history.follow(previous, next, sameCount ? &changed : nullptr);
     }
-    m_syncReplica = std::move(stamped);
     // Known to differ: publish without comparing the whole workspace again.
     m_taskJsonCache.forgetReleased();
     m_workspace.assign(std::move(next));
@@ -583,6 +587,9 @@ bool Store::replaceTask(bool recordUndo, qsizetype index, TaskItem task)
     }
     try {
         m_data.validateReplacement(index, task);
+        if (m_syncReplica) {
+            LocalEditStamp::recordTaskEdit(m_syncReplica->snapshot, old, task, m_syncReplica->device, now());
+        }
     } catch (const std::exception &error) {
         refuseEdit(error);
         return false;
@@ -729,9 +736,8 @@ void Store::updateTask(bool recordUndo, const QString &id, const std::function<v
         TaskItem replacement = *old;
         change(replacement);
         replacement.updatedAt = at;
-        if (!m_syncReplica && Text::equivalent(old->folderID, replacement.folderID)) {
-            // The common edit: one task, its folder kept, so no sub-task follows it. The replica
-            // records edits by comparing whole workspaces, so with one the general path runs.
+        if (Text::equivalent(old->folderID, replacement.folderID)) {
+            // The common edit: one task, its folder kept, so no sub-task follows it.
             changed = replaceTask(recordUndo, index, std::move(replacement));
         } else {
             changed = mutate(recordUndo, [&](Workspace &workspace) { placeTask(workspace, index, std::move(replacement)); });

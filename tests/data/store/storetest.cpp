@@ -122,6 +122,8 @@ private Q_SLOTS:
     void undoRestoresTheWorkspaceClearsAStaleSelectionAndDoesNothingOnEmptyHistory();
     void undoKeepsPanelEdits();
     void undoStampsReplica();
+    void editsStampTheReplicaWhereItLies_data();
+    void editsStampTheReplicaWhereItLies();
     void saveWritesTheFileEvenWithoutChanges();
 
     void backupTimestampIsAsciiGregorian();
@@ -860,6 +862,41 @@ void StoreTest::undoStampsReplica()
     const auto record = store.syncReplica()->snapshot.tasks.find(QStringLiteral("A"));
     QCOMPARE(record->value->title, QStringLiteral("甲"));
     QVERIFY(record->edits.value(QStringLiteral("title")).tick > clockAfterEdit);
+}
+
+void StoreTest::editsStampTheReplicaWhereItLies_data()
+{
+    QTest::addColumn<std::function<void(Store &)>>("edit");
+
+    QTest::newRow("panel title edit") << std::function<void(Store &)>([](Store &store) { rename(store, QStringLiteral("A"), QStringLiteral("改"), false); });
+    QTest::newRow("completion") << std::function<void(Store &)>([](Store &store) { store.toggleCompletion(QStringLiteral("A")); });
+    QTest::newRow("new task") << std::function<void(Store &)>([](Store &store) {
+        QVERIFY(store.createTask(QStringLiteral("新"), TaskTiming::unscheduled(), std::nullopt, QString()));
+    });
+    QTest::newRow("folder change") << std::function<void(Store &)>(
+        [](Store &store) { store.moveTaskToFolder(QStringLiteral("A"), QStringLiteral("F")); });
+    QTest::newRow("trash") << std::function<void(Store &)>([](Store &store) { store.moveToTrash(QStringLiteral("A")); });
+}
+
+// An edit changes the records it touched and no other: the replica is not copied whole for
+// every edit (at 100,000 tasks that copy was nine tenths of an edit's time), so the record of
+// a task the edit left alone stays where it was.
+void StoreTest::editsStampTheReplicaWhereItLies()
+{
+    QFETCH(std::function<void(Store &)>, edit);
+    StoreFixture fixture;
+    fixture.writeFile(QStringLiteral("workspace.json"), workspaceJson(twoTasks()));
+    Store &store = fixture.open();
+    (void)store.ensureSyncReplica();
+    const qint64 clock = store.syncReplica()->snapshot.clock;
+    const SyncTaskRecord *untouched = store.syncReplica()->snapshot.tasks.find(QStringLiteral("B"));
+    fixture.clock.advance(1);
+
+    edit(store);
+
+    QVERIFY(store.syncReplica()->snapshot.clock > clock);
+    QCOMPARE(store.syncReplica()->snapshot.tasks.find(QStringLiteral("B")), untouched);
+    store.syncReplica()->snapshot.validate();
 }
 
 void StoreTest::saveWritesTheFileEvenWithoutChanges()
