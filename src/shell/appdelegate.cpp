@@ -50,9 +50,10 @@ AppDelegate::AppDelegate(Store &store, UpdateController *updates, QObject *paren
     QAction *preferences = m_menu->addAction(QStringLiteral("设置与备份"));
     connect(preferences, &QAction::triggered, this, &AppDelegate::showPreferences);
     m_checkForUpdatesItem = m_menu->addAction(QStringLiteral("检查更新…"));
-    // Without an update controller there is nothing to check with.
-    m_checkForUpdatesItem->setEnabled(m_updates != nullptr);
-    connect(m_checkForUpdatesItem, &QAction::triggered, this, &AppDelegate::checkForUpdates);
+    m_checkForUpdatesItem->setObjectName(QStringLiteral("checkForUpdatesItem"));
+    // The same state and the same check as the menu bar's command: a build that cannot check
+    // offers it disabled, with the reason in "关于".
+    UpdateController::bindCheckCommand(m_checkForUpdatesItem, updates);
     m_menu->addSeparator();
     QAction *quitItem = m_menu->addAction(QStringLiteral("退出Tamsel"));
     connect(quitItem, &QAction::triggered, this, [this] { quit(); });
@@ -188,13 +189,6 @@ void AppDelegate::showPreferences()
 {
     m_store.setShowPreferences(true);
     showMain();
-}
-
-void AppDelegate::checkForUpdates()
-{
-    if (m_updates) {
-        m_updates->checkForUpdates();
-    }
 }
 
 void AppDelegate::refreshTodayCount()

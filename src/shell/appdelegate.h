@@ -38,7 +38,6 @@ public:
     // The task module, a request to create a task, and the window.
     void newTask();
     void showPreferences();
-    void checkForUpdates();
     // Quits unless the last save failed, saving again fails and the user chooses to stay.
     // Returns whether the application was asked to quit.
     bool quit();
@@ -51,6 +50,7 @@ public:
     [[nodiscard]] QSystemTrayIcon *statusItem() const { return m_statusItem; }
     [[nodiscard]] QMenu *statusMenu() const { return m_menu; }
     [[nodiscard]] QAction *todayCountItem() const { return m_todayCountItem; }
+    [[nodiscard]] QAction *checkForUpdatesItem() const { return m_checkForUpdatesItem; }
 
     // The icon on an 18 × 18 canvas with y growing downwards: two list lines, the lower one
     // shorter, over a check mark.

@@ -59,12 +59,7 @@ MainWindow::MainWindow(Store &store, AppDelegate &delegate, BackupDialogs &backu
     QMenu *app = menuBar()->addMenu(QStringLiteral("Tamsel"));
     app->setObjectName(QStringLiteral("appMenu"));
     d->checkForUpdates = addCommand(app, d->commands, QStringLiteral("checkForUpdatesCommand"), QStringLiteral("检查更新…"));
-    const auto refreshUpdates = [this, updates] { d->checkForUpdates->setEnabled(updates && updates->canCheckForUpdates()); };
-    refreshUpdates();
-    if (updates) {
-        connect(updates, &UpdateController::canCheckForUpdatesChanged, this, refreshUpdates);
-        connect(d->checkForUpdates, &QAction::triggered, updates, &UpdateController::checkForUpdates);
-    }
+    UpdateController::bindCheckCommand(d->checkForUpdates, updates);
     QAction *preferences = addCommand(app, d->commands, QStringLiteral("preferencesCommand"), QStringLiteral("设置与备份…"), Shortcuts::preferences());
     connect(preferences, &QAction::triggered, this, [this] {
         d->store.setShowPreferences(true);

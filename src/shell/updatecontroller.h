@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+class QAction;
+
 // What the shell needs of the update controller: the two hooks it consults before it installs
 // (save the workspace first, and is anything running that must finish first), starting it,
 // checking on request and resuming an installation that waited. The update module implements
@@ -35,6 +37,10 @@ public:
     virtual void start() = 0;
     virtual void checkForUpdates() = 0;
     virtual void resumePendingInstallation() = 0;
+
+    // A "检查更新…" command anywhere (menu bar, tray) enabled exactly while `controller` can
+    // check and running its check; without a controller it stays disabled.
+    static void bindCheckCommand(QAction *command, UpdateController *controller);
 
 Q_SIGNALS:
     void canCheckForUpdatesChanged();

@@ -201,11 +201,40 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DataIssue, updates.prepareToRelaunch()());
     }
 
-    void checkForUpdatesNeedsAController()
+    void trayCheckForUpdatesFollowsTheController_data()
     {
-        AppDelegate delegate(*m_store, nullptr);
+        QTest::addColumn<bool>("withController");
+        QTest::addColumn<bool>("canCheckAtStart");
+        QTest::addColumn<bool>("canCheckLater");
+        QTest::addColumn<bool>("enabled");
 
-        QVERIFY(!delegate.statusMenu()->actions().at(5)->isEnabled());
+        QTest::newRow("no controller") << false << false << false << false;
+        QTest::newRow("can check") << true << true << true << true;
+        // A build without an update address: the controller never may check.
+        QTest::newRow("cannot check") << true << false << false << false;
+        QTest::newRow("becomes able to check") << true << false << true << true;
+        QTest::newRow("stops being able to check") << true << true << false << false;
+    }
+
+    void trayCheckForUpdatesFollowsTheController()
+    {
+        QFETCH(bool, withController);
+        QFETCH(bool, canCheckAtStart);
+        QFETCH(bool, canCheckLater);
+        QFETCH(bool, enabled);
+        FakeUpdateController updates;
+        updates.setCanCheck(canCheckAtStart);
+        AppDelegate delegate(*m_store, withController ? &updates : nullptr);
+        QAction *item = delegate.checkForUpdatesItem();
+        QCOMPARE(item->text(), QStringLiteral("检查更新…"));
+        QCOMPARE(item->isEnabled(), withController && canCheckAtStart);
+
+        updates.setCanCheck(canCheckLater);
+        item->trigger();
+
+        QCOMPARE(item->isEnabled(), enabled);
+        // A disabled command does nothing; an enabled one runs the controller's own check.
+        QCOMPARE(updates.checkCount, enabled ? 1 : 0);
     }
 
     void quittingRetriesAFailedSaveAndAsksBeforeLosingChanges_data()
