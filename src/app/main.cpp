@@ -24,6 +24,7 @@
 #include "voice/service/speechkeystore.h"
 #include "voice/service/voicekeyringbackend.h"
 #include "voice/service/voicekeystore.h"
+#include "voice/ui/voicecapturepanel.h"
 #include "voice/ui/voicecapturescope.h"
 #include "voice/ui/voiceentrybutton.h"
 #include "voice/ui/voicereviewpanel.h"
@@ -49,6 +50,8 @@ int main(int argc, char *argv[])
     ThemeProvider theme;
     AppearancePortal portal;
     QObject::connect(&portal, &AppearancePortal::colorSchemeChanged, &theme, [&theme, &portal] { theme.setSystemPreference(portal.colorScheme()); });
+    // The desktop's wish for less motion reaches the only animated views, the voice panels.
+    QObject::connect(&portal, &AppearancePortal::reducesMotionChanged, &app, [&portal] { VoiceCaptureMotion::setReduceMotion(portal.reducesMotion()); });
     portal.start();
     theme.followDefaults(UserDefaults::standard());
 
