@@ -305,7 +305,7 @@ CalendarSideColumn::CalendarSideColumn(CalendarState &state, CalendarViews::Row 
     m_showAll = new TextButton(QStringLiteral("全部"), content);
     m_showAll->setObjectName(QStringLiteral("showAllFoldersButton"));
     m_showAll->setPixelSize(10);
-    m_showAll->setColor(accentBlue());
+    m_showAll->setColor(&ThemeColors::accent);
     connect(m_showAll, &QAbstractButton::clicked, &state, &CalendarState::showAllFolders);
     heading->addWidget(m_showAll);
     stack->addLayout(heading);

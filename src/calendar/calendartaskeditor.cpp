@@ -4,6 +4,7 @@
 
 #include "data/model/tasktiming.h"
 #include "data/store/store.h"
+#include "shell/dialogframe.h"
 #include "shell/prominentbuttonstyle.h"
 #include "shell/symbollabel.h"
 #include "shell/themecolors.h"
@@ -14,6 +15,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -25,12 +28,8 @@ constexpr int kPadding = 28;
 constexpr int kSpacing = 22;
 constexpr int kScheduleSpacing = 16;
 
-QString titleFieldStyle()
-{
-    const ThemeColors &colors = ThemeColors::current();
-    return QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: 9px; padding: 12px; }")
-        .arg(colors.controlBackground.name(QColor::HexArgb), colors.text.name(QColor::HexArgb));
-}
+constexpr int kTitlePadding = 12;
+constexpr qreal kTitleRadius = 9;
 
 } // namespace
 
@@ -52,6 +51,7 @@ CalendarTaskEditor::CalendarTaskEditor(Store &store, Instant initialDate, bool t
     , m_cancel(new QPushButton(QStringLiteral("取消"), this))
     , m_add(new QPushButton(QStringLiteral("添加任务"), this))
 {
+    DialogFrame::apply(this);
     setObjectName(QStringLiteral("calendarTaskEditor"));
     setWindowTitle(QStringLiteral("新建任务"));
     setAccessibleName(QStringLiteral("新建任务"));
@@ -80,7 +80,12 @@ CalendarTaskEditor::CalendarTaskEditor(Store &store, Instant initialDate, bool t
     QFont titleFont = m_titleField->font();
     titleFont.setPixelSize(17);
     m_titleField->setFont(titleFont);
-    m_titleField->setStyleSheet(titleFieldStyle());
+    // The rounded field is painted by the editor behind the transparent line edit, in the look
+    // in effect at paint time.
+    QPalette fieldPalette = m_titleField->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    m_titleField->setPalette(fieldPalette);
+    m_titleField->setTextMargins(kTitlePadding, kTitlePadding, kTitlePadding, kTitlePadding);
     m_titleField->setFixedWidth(kWidth - 2 * kPadding);
     layout->addWidget(m_titleField);
 
@@ -111,7 +116,7 @@ CalendarTaskEditor::CalendarTaskEditor(Store &store, Instant initialDate, bool t
     m_folderLabel = new SymbolLabel(QStringLiteral("folder"), QString(), this);
     m_folderLabel->setObjectName(QStringLiteral("calendarTaskFolder"));
     m_folderLabel->setPixelSize(11);
-    m_folderLabel->setColor(ThemeColors::current().secondaryText);
+    m_folderLabel->setColor(&ThemeColors::secondaryText);
     footer->addWidget(m_folderLabel);
     footer->addStretch(1);
     m_cancel->setObjectName(QStringLiteral("calendarTaskCancel"));
@@ -200,6 +205,16 @@ void CalendarTaskEditor::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         m_titleField->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void CalendarTaskEditor::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath field;
+    field.addRoundedRect(QRectF(m_titleField->geometry()), kTitleRadius, kTitleRadius);
+    painter.fillPath(field, ThemeColors::current().controlBackground);
 }
 
 void CalendarTaskEditor::updateRows()

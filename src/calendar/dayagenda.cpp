@@ -6,6 +6,7 @@
 
 #include "data/store/store.h"
 #include "shell/dateformat.h"
+#include "shell/dialogframe.h"
 #include "shell/prominentbuttonstyle.h"
 
 #include <QHBoxLayout>
@@ -35,6 +36,7 @@ DayAgenda::DayAgenda(CalendarState &state, Instant date, std::optional<QString> 
     , m_listLayout(new QVBoxLayout(m_list))
     , m_create(new QPushButton(QStringLiteral("在这一天新建任务"), this))
 {
+    DialogFrame::apply(this);
     setObjectName(QStringLiteral("dayAgenda"));
     const QString heading = formatDate(date, QStringLiteral("M月d日 EEEE"), state.store().calendar());
     setWindowTitle(heading);

@@ -4,8 +4,10 @@
 #include "preferences/logging.h"
 #include "privacytexts.h"
 
+#include "data/core/text.h"
 #include "shell/symbolbutton.h"
 #include "shell/symbollabel.h"
+#include "shell/themecolors.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -106,7 +108,7 @@ FeedbackContactView::FeedbackContactView(const QString &address, QWidget *parent
     m_copy->setPixelSizes(13, 13);
     m_copy->setBackgroundOpacity(0.06, 6);
     m_copy->setPadding(QMargins(10, 5, 10, 5));
-    m_copy->setColor(palette().color(QPalette::Highlight));
+    m_copy->setColor(&ThemeColors::accent);
     connect(m_copy, &SymbolButton::clicked, this, &FeedbackContactView::copyAddress);
 
     m_row = new FeedbackAddressRow(addressLabel, m_copy, this);
@@ -123,6 +125,12 @@ FeedbackContactView::FeedbackContactView(const QString &address, QWidget *parent
 
 void FeedbackContactView::copyAddress()
 {
+    if (Text::isBlank(m_address)) {
+        // Nothing to copy is never reported as copied.
+        m_copied = false;
+        refreshButton();
+        return;
+    }
     QClipboard *clipboard = QGuiApplication::clipboard();
     // Only plain text: whatever was there before goes.
     auto *data = new QMimeData;

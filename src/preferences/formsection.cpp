@@ -1,9 +1,9 @@
 #include "formsection.h"
 
 #include "shell/themecolors.h"
+#include "shell/themetint.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,23 +51,7 @@ SecondaryLabel::SecondaryLabel(const QString &text, int pixelSize, QWidget *pare
     QFont captionFont = font();
     captionFont.setPixelSize(pixelSize);
     setFont(captionFont);
-    applyColour();
-}
-
-bool SecondaryLabel::event(QEvent *event)
-{
-    const bool handled = QLabel::event(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) {
-        applyColour();
-    }
-    return handled;
-}
-
-void SecondaryLabel::applyColour()
-{
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, ThemeColors::forPalette(QApplication::palette()).secondaryText);
-    setPalette(colours);
+    ThemeTint::apply(this, QPalette::WindowText, &ThemeColors::secondaryText);
 }
 
 void FormBox::paintEvent(QPaintEvent *)

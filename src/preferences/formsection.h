@@ -14,12 +14,6 @@ class SecondaryLabel : public QLabel
 
 public:
     SecondaryLabel(const QString &text, int pixelSize, QWidget *parent = nullptr);
-
-protected:
-    bool event(QEvent *event) override;
-
-private:
-    void applyColour();
 };
 
 // One section of a grouped form: an optional header, rounded box of rows separated by thin

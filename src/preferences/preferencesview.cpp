@@ -4,8 +4,10 @@
 #include "formsection.h"
 #include "privacypolicyview.h"
 
+#include "data/core/text.h"
 #include "data/store/store.h"
 #include "preferences/logging.h"
+#include "shell/dialogframe.h"
 #include "shell/shortcuts.h"
 #include "shell/symbolbutton.h"
 #include "shell/symbolfont.h"
@@ -63,7 +65,7 @@ SymbolButton *formButton(const QString &symbol, const QString &title, const QStr
     button->setObjectName(name);
     button->setPixelSizes(14, 13);
     button->setCentred(false);
-    button->setColor(QApplication::palette().color(QPalette::Highlight));
+    button->setColor(&ThemeColors::accent);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -181,6 +183,7 @@ PreferencesView::PreferencesView(Store &store, OnlineUpdateController &updates, 
     , m_title(new QLabel(this))
     , m_contentLayout(nullptr)
 {
+    DialogFrame::apply(this);
     setObjectName(QStringLiteral("preferencesSheet"));
     setWindowTitle(QStringLiteral("设置"));
     setAccessibleName(QStringLiteral("设置"));
@@ -518,7 +521,11 @@ QWidget *PreferencesView::buildAbout(QWidget *parent)
     connect(resume, &QPushButton::clicked, this, [this] { m_updates.resumePendingInstallation(); });
     updates->setFooter(QStringLiteral("发现新版本时会提示，安装前由你确认。任务与设置会保留。"));
 
-    page->addSection()->addRow(new FeedbackContactView(m_services.feedbackAddress));
+    // A build without a feedback address has nothing to write to or copy: the block, whose note
+    // points at the address below it, stays out.
+    if (!Text::isBlank(m_services.feedbackAddress)) {
+        page->addSection()->addRow(new FeedbackContactView(m_services.feedbackAddress));
+    }
 
     SymbolButton *privacy = formButton(QStringLiteral("hand.raised"), QStringLiteral("隐私政策"), QStringLiteral("showPrivacyPolicy"));
     page->addSection()->addRow(privacy);

@@ -3,6 +3,9 @@
 #include "formsection.h"
 #include "privacytexts.h"
 
+#include "data/core/text.h"
+#include "shell/dialogframe.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +30,7 @@ QLabel *bodyLabel(const QString &text, const QString &name)
 PrivacyPolicyView::PrivacyPolicyView(const QString &feedbackAddress, QWidget *parent)
     : QDialog(parent)
 {
+    DialogFrame::apply(this);
     setObjectName(QStringLiteral("privacyPolicy"));
     setWindowTitle(QStringLiteral("隐私政策"));
     setAccessibleName(QStringLiteral("隐私政策"));
@@ -61,7 +65,7 @@ PrivacyPolicyView::PrivacyPolicyView(const QString &feedbackAddress, QWidget *pa
     for (const auto &entry : sections) {
         FormSection *section = page->addSection(entry.header);
         section->addRow(bodyLabel(entry.body, entry.name));
-        if (entry.name == QLatin1String("privacyFeedback")) {
+        if (entry.name == QLatin1String("privacyFeedback") && !Text::isBlank(feedbackAddress)) {
             QLabel *address = bodyLabel(feedbackAddress, QStringLiteral("privacyFeedbackEmail"));
             address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
             section->addRow(address);

@@ -1,5 +1,6 @@
 #include "appdelegate.h"
 
+#include "dialogframe.h"
 #include "messageboxes.h"
 #include "updatecontroller.h"
 
@@ -224,6 +225,7 @@ bool AppDelegate::confirmQuitAnyway()
         return m_confirmQuit();
     }
     QMessageBox box(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow());
+    DialogFrame::apply(&box);
     box.setObjectName(QStringLiteral("quitUnsavedAlert"));
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QStringLiteral("更改尚未保存"));

@@ -3,9 +3,11 @@
 #include "checkbinding.h"
 #include "colorswatch.h"
 #include "data/store/store.h"
+#include "dialogframe.h"
 #include "prominentbuttonstyle.h"
 #include "symbollabel.h"
 #include "themecolors.h"
+#include "themetint.h"
 #include "viewcolors.h"
 
 #include <QHBoxLayout>
@@ -22,6 +24,7 @@ FolderEditor::FolderEditor(Store &store, const std::optional<TaskFolder> &existi
     , m_nameField(new QLineEdit(this))
     , m_confirm(new QPushButton(existing ? QStringLiteral("保存") : QStringLiteral("创建"), this))
 {
+    DialogFrame::apply(this);
     setObjectName(QStringLiteral("folderEditor"));
     const QString heading = existing ? QStringLiteral("编辑文件夹") : QStringLiteral("新建文件夹");
     setWindowTitle(heading);
@@ -52,9 +55,7 @@ FolderEditor::FolderEditor(Store &store, const std::optional<TaskFolder> &existi
     captionFont.setPixelSize(11);
     captionFont.setWeight(QFont::DemiBold);
     caption->setFont(captionFont);
-    QPalette captionPalette = caption->palette();
-    captionPalette.setColor(QPalette::WindowText, ThemeColors::current().secondaryText);
-    caption->setPalette(captionPalette);
+    ThemeTint::apply(caption, QPalette::WindowText, &ThemeColors::secondaryText);
     layout->addWidget(caption);
 
     auto *swatchRow = new QHBoxLayout;

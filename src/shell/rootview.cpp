@@ -1,5 +1,6 @@
 #include "rootview.h"
 
+#include "dialogframe.h"
 #include "messageboxes.h"
 #include "platformtexts.h"
 #include "themecolors.h"
@@ -285,6 +286,7 @@ void RootView::onTrashDeletionRequestChanged()
     }
 
     auto *dialog = new QMessageBox(dialogParent());
+    DialogFrame::apply(dialog);
     dialog->setObjectName(QStringLiteral("trashDeletionDialog"));
     dialog->setIcon(QMessageBox::Warning);
     MessageBoxes::setTitle(dialog, title);
@@ -336,6 +338,7 @@ void RootView::onErrorChanged()
         return;
     }
     auto *alert = new QMessageBox(dialogParent());
+    DialogFrame::apply(alert);
     alert->setObjectName(QStringLiteral("errorAlert"));
     alert->setIcon(QMessageBox::Warning);
     MessageBoxes::setTitle(alert, QStringLiteral("操作未完成"));

@@ -77,7 +77,20 @@ void SymbolButton::setTextWeight(QFont::Weight weight)
 void SymbolButton::setColor(const QColor &color)
 {
     m_color = color;
+    m_named = nullptr;
     update();
+}
+
+void SymbolButton::setColor(ThemeColors::Named color)
+{
+    m_color = QColor();
+    m_named = color;
+    update();
+}
+
+QColor SymbolButton::color() const
+{
+    return m_named ? ThemeColors::current().*m_named : m_color;
 }
 
 void SymbolButton::setBackgroundOpacity(double opacity, qreal radius)
@@ -227,7 +240,7 @@ void SymbolButton::paintEvent(QPaintEvent *)
         painter.fillPath(shape, withAlpha(colors.text, isDown() ? m_backgroundOpacity * 2 : m_backgroundOpacity));
     }
 
-    QColor colour = m_color.isValid() ? m_color : colors.secondaryText;
+    QColor colour = m_named ? colors.*m_named : (m_color.isValid() ? m_color : colors.secondaryText);
     if (m_selectedLook) {
         colour = accentBlue();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "themecolors.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QMargins>
@@ -24,7 +26,10 @@ public:
     void setTextWeight(QFont::Weight weight);
     // Unset: the secondary text colour.
     void setColor(const QColor &color);
-    [[nodiscard]] QColor color() const { return m_color; }
+    // A named colour of the look, read when painting so it follows light and dark.
+    void setColor(ThemeColors::Named color);
+    // The colour set, in the look in effect; invalid when unset.
+    [[nodiscard]] QColor color() const;
     // Background of the primary colour at that opacity, darker while pressed; 0 for none.
     void setBackgroundOpacity(double opacity, qreal radius);
     // A circle of the primary colour at that opacity behind a lone symbol; 0 for none.
@@ -63,6 +68,7 @@ private:
     int m_textSize = 12;
     QFont::Weight m_weight = QFont::Normal;
     QColor m_color;
+    ThemeColors::Named m_named = nullptr;
     double m_backgroundOpacity = 0;
     qreal m_radius = 0;
     double m_circleOpacity = 0;

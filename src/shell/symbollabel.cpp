@@ -38,6 +38,14 @@ void SymbolLabel::setPixelSize(int pixelSize)
 void SymbolLabel::setColor(const QColor &color)
 {
     m_color = color;
+    m_named = nullptr;
+    update();
+}
+
+void SymbolLabel::setColor(ThemeColors::Named color)
+{
+    m_color = QColor();
+    m_named = color;
     update();
 }
 
@@ -58,7 +66,7 @@ void SymbolLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
+    painter.setPen(m_named ? ThemeColors::current().*m_named : (m_color.isValid() ? m_color : palette().color(QPalette::WindowText)));
     int x = 0;
     const QRectF symbolRect(0, (height() - m_pixelSize) / 2.0, m_pixelSize, m_pixelSize);
     if (SymbolFont::shared().paint(painter, symbolRect, m_symbol, m_pixelSize)) {

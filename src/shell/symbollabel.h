@@ -1,5 +1,7 @@
 #pragma once
 
+#include "themecolors.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -19,6 +21,8 @@ public:
     void setPixelSize(int pixelSize);
     // Unset: the palette's window text.
     void setColor(const QColor &color);
+    // A named colour of the look, read when painting so it follows light and dark.
+    void setColor(ThemeColors::Named color);
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -33,4 +37,5 @@ private:
     QString m_text;
     int m_pixelSize = 13;
     QColor m_color;
+    ThemeColors::Named m_named = nullptr;
 };

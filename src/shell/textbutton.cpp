@@ -26,7 +26,7 @@ void TextButton::setWeight(QFont::Weight weight)
     update();
 }
 
-void TextButton::setColor(const QColor &color)
+void TextButton::setColor(ThemeColors::Named color)
 {
     m_color = color;
     update();
@@ -61,7 +61,7 @@ QSize TextButton::minimumSizeHint() const
 void TextButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QColor color = m_color.isValid() ? m_color : ThemeColors::current().secondaryText;
+    QColor color = ThemeColors::current().*(m_color ? m_color : &ThemeColors::secondaryText);
     if (isDown()) {
         color.setAlphaF(color.alphaF() * 0.6f);
     }

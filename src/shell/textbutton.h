@@ -1,7 +1,8 @@
 #pragma once
 
+#include "shell/themecolors.h"
+
 #include <QAbstractButton>
-#include <QColor>
 
 // A plain button that is only its text on one line: no bezel, a leading inset, a pixel size and
 // a colour (unset: the secondary text colour, read at paint time). Dimmed while pressed.
@@ -14,7 +15,8 @@ public:
 
     void setPixelSize(int pixelSize);
     void setWeight(QFont::Weight weight);
-    void setColor(const QColor &color);
+    // A named colour of the look, read at paint time.
+    void setColor(ThemeColors::Named color);
     void setLeadingInset(int inset);
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -28,6 +30,6 @@ private:
 
     int m_pixelSize = 12;
     QFont::Weight m_weight = QFont::Normal;
-    QColor m_color;
+    ThemeColors::Named m_color = nullptr;
     int m_inset = 0;
 };

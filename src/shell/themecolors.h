@@ -27,6 +27,9 @@ struct ThemeColors
     QColor textBackground;
     QColor controlBackground;
 
+    // One of the colours above by name, for views that read it again whenever the look changes.
+    using Named = QColor ThemeColors::*;
+
     // The colours of a scheme around the given primary text colour.
     [[nodiscard]] static ThemeColors make(ColorScheme scheme, const QColor &text);
     [[nodiscard]] static ThemeColors forPalette(const QPalette &palette);

@@ -15,13 +15,4 @@ public:
     };
 
     ToneLabel(const QString &text, int pixelSize, QFont::Weight weight, Tone tone, QWidget *parent = nullptr);
-
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
-    void applyTone();
-
-    Tone m_tone;
-    bool m_applying = false;
 };

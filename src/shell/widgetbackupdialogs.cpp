@@ -1,10 +1,12 @@
 #include "widgetbackupdialogs.h"
 
+#include "dialogframe.h"
 #include "messageboxes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -12,12 +14,6 @@
 namespace {
 
 const QString kJsonFilter = QStringLiteral("JSON (*.json)");
-
-QString startDirectory()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
-}
 
 std::optional<QString> chosenFile(QFileDialog &dialog)
 {
@@ -29,6 +25,13 @@ std::optional<QString> chosenFile(QFileDialog &dialog)
 
 } // namespace
 
+QString WidgetBackupDialogs::startDirectory()
+{
+    // A file dialog given a folder that does not exist opens in the working directory instead.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 QWidget *WidgetBackupDialogs::dialogParent()
 {
     QWidget *modal = QApplication::activeModalWidget();
@@ -38,6 +41,7 @@ QWidget *WidgetBackupDialogs::dialogParent()
 std::optional<QString> WidgetBackupDialogs::chooseExportLocation(const QString &proposedName)
 {
     QFileDialog dialog(dialogParent(), QStringLiteral("导出备份"), QDir(startDirectory()).filePath(proposedName), kJsonFilter);
+    DialogFrame::apply(&dialog);
     dialog.setObjectName(QStringLiteral("exportBackupPanel"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -48,6 +52,7 @@ std::optional<QString> WidgetBackupDialogs::chooseExportLocation(const QString &
 std::optional<QString> WidgetBackupDialogs::chooseRestoreFile()
 {
     QFileDialog dialog(dialogParent(), QStringLiteral("恢复备份"), startDirectory(), kJsonFilter);
+    DialogFrame::apply(&dialog);
     dialog.setObjectName(QStringLiteral("restoreBackupPanel"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -57,6 +62,7 @@ std::optional<QString> WidgetBackupDialogs::chooseRestoreFile()
 bool WidgetBackupDialogs::confirmRestore(const QString &message, const QString &informativeText)
 {
     QMessageBox box(dialogParent());
+    DialogFrame::apply(&box);
     box.setObjectName(QStringLiteral("restoreConfirmation"));
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(message);

@@ -13,6 +13,9 @@ public:
     [[nodiscard]] std::optional<QString> chooseRestoreFile() override;
     [[nodiscard]] bool confirmRestore(const QString &message, const QString &informativeText) override;
 
+    // Where both panels open: the user's documents folder, or the home folder without one.
+    [[nodiscard]] static QString startDirectory();
+
 private:
     [[nodiscard]] static QWidget *dialogParent();
 };

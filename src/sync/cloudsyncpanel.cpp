@@ -6,6 +6,7 @@
 #include "sync/synctexts.h"
 
 #include "shell/dateformat.h"
+#include "shell/dialogframe.h"
 #include "shell/symbolfont.h"
 #include "shell/themecolors.h"
 
@@ -136,6 +137,7 @@ CloudSyncPanel::Dialogs CloudSyncPanel::systemDialogs()
         QMessageBox box(QMessageBox::Warning, QStringLiteral("更换同步文件夹？"),
                         QStringLiteral("这台电脑与原同步文件夹的连接会被移除，之后需要重新开启同步。本机任务会保留，并与新文件夹中的数据合并。"),
                         QMessageBox::NoButton, parent);
+        DialogFrame::apply(&box);
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::WindowModal);
         QPushButton *change = box.addButton(QStringLiteral("更换"), QMessageBox::DestructiveRole);

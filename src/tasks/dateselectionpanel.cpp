@@ -6,6 +6,7 @@
 #include "shell/prominentbuttonstyle.h"
 #include "shell/symbollabel.h"
 #include "shell/themecolors.h"
+#include "shell/themetint.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -59,9 +60,7 @@ QColor withAlpha(QColor colour, double alpha)
 
 void setSecondaryText(QLabel *label)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::current().secondaryText);
-    label->setPalette(palette);
+    ThemeTint::apply(label, QPalette::WindowText, &ThemeColors::secondaryText);
 }
 
 } // namespace
@@ -249,7 +248,7 @@ void DateSelectionPanel::buildTimeSection(QVBoxLayout *column)
     timeRow->setSpacing(8);
     auto *label = new SymbolLabel(QStringLiteral("clock"), QStringLiteral("时间"), this);
     label->setPixelSize(12);
-    label->setColor(ThemeColors::current().secondaryText);
+    label->setColor(&ThemeColors::secondaryText);
     label->setAccessibleName(QString());
     timeRow->addWidget(label);
     timeRow->addStretch(1);
@@ -512,9 +511,7 @@ void DateSelectionPanel::refreshBlocking()
         return;
     }
     const QString message = blockingMessage();
-    QPalette palette = m_blockingLabel->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::current().red);
-    m_blockingLabel->setPalette(palette);
+    ThemeTint::apply(m_blockingLabel, QPalette::WindowText, &ThemeColors::red);
     m_blockingLabel->setText(message);
     m_blockingLabel->setVisible(!message.isEmpty());
     m_confirm->setEnabled(message.isEmpty());

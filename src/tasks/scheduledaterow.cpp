@@ -2,6 +2,7 @@
 
 #include "datevaluebutton.h"
 #include "shell/themecolors.h"
+#include "shell/themetint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,9 +29,7 @@ ScheduleDateRow::ScheduleDateRow(const DateContext &context, const QString &titl
     QFont captionFont = font();
     captionFont.setPixelSize(12);
     m_caption->setFont(captionFont);
-    QPalette palette = m_caption->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::current().secondaryText);
-    m_caption->setPalette(palette);
+    ThemeTint::apply(m_caption, QPalette::WindowText, &ThemeColors::secondaryText);
     m_caption->setFixedWidth(kCaptionWidth);
     m_caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The button carries the title for screen readers; the caption would say it twice.

@@ -6,9 +6,11 @@
 #include "datecontext.h"
 #include "separatorline.h"
 #include "shell/checkbinding.h"
+#include "shell/dialogframe.h"
 #include "shell/prominentbuttonstyle.h"
 #include "shell/symbollabel.h"
 #include "shell/themecolors.h"
+#include "shell/themetint.h"
 #include "taskdatevalues.h"
 #include "tasks/logging.h"
 #include "timingmodeoptions.h"
@@ -68,11 +70,11 @@ ScheduleEditor::ScheduleEditor(Store &store, const TaskItem &task, QWidget *pare
     , m_cancel(new QPushButton(QStringLiteral("取消"), this))
     , m_save(new QPushButton(QStringLiteral("保存"), this))
 {
+    DialogFrame::apply(this);
     setObjectName(QStringLiteral("scheduleEditor"));
     setWindowTitle(QStringLiteral("日期与时间"));
     setAccessibleName(QStringLiteral("日期与时间"));
     setFixedWidth(kWidth);
-    const ThemeColors &colors = ThemeColors::current();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kInset, kInset, kInset, kInset);
@@ -108,24 +110,18 @@ ScheduleEditor::ScheduleEditor(Store &store, const TaskItem &task, QWidget *pare
     m_noDate->setWordWrap(true);
     m_noDate->setMinimumHeight(kNoDateMinimumHeight);
     m_noDate->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette notePalette = m_noDate->palette();
-    notePalette.setColor(QPalette::WindowText, colors.secondaryText);
-    m_noDate->setPalette(notePalette);
+    ThemeTint::apply(m_noDate, QPalette::WindowText, &ThemeColors::secondaryText);
     column->addWidget(m_noDate);
 
     m_warning->setObjectName(QStringLiteral("rangeWarning"));
     m_warning->setPixelSize(11);
-    m_warning->setColor(colors.red);
+    m_warning->setColor(&ThemeColors::red);
     column->addWidget(m_warning);
 
     column->addWidget(new SeparatorLine(0, this));
 
     auto *buttons = new QHBoxLayout;
     m_clear->setObjectName(QStringLiteral("scheduleClearButton"));
-    m_clear->setFlat(true);
-    QPalette clearPalette = m_clear->palette();
-    clearPalette.setColor(QPalette::ButtonText, colors.secondaryText);
-    m_clear->setPalette(clearPalette);
     m_cancel->setObjectName(QStringLiteral("scheduleCancelButton"));
     m_save->setObjectName(QStringLiteral("scheduleSaveButton"));
     ProminentButtonStyle::apply(m_save);

@@ -54,7 +54,7 @@ TaskComposer::TaskComposer(Store &store, QWidget *parent)
     auto *plus = new SymbolLabel(QStringLiteral("plus.circle.fill"), QString(), this);
     plus->setPixelSize(kPlusSize);
     plus->setFixedWidth(kPlusSize);
-    plus->setColor(ThemeColors::current().accent);
+    plus->setColor(&ThemeColors::accent);
     plus->setAccessibleName(QString());
     titleRow->addWidget(plus);
 

@@ -32,7 +32,7 @@ TaskDateValues::TaskDateValues(const DateContext &context, QWidget *parent)
     m_endButton->setTitle(QStringLiteral("结束时间"));
     m_arrow->setPixelSize(kArrowSize);
     m_arrow->setFixedWidth(kArrowSize);
-    m_arrow->setColor(ThemeColors::current().secondaryText);
+    m_arrow->setColor(&ThemeColors::secondaryText);
     // Decoration between two buttons that carry their own names.
     m_arrow->setAccessibleName(QString());
     row->addWidget(m_dateButton);

@@ -6,6 +6,7 @@
 #include "shell/symbolfont.h"
 #include "shell/symbollabel.h"
 #include "shell/themecolors.h"
+#include "shell/themetint.h"
 #include "shell/userdefaults.h"
 #include "shell/viewcolors.h"
 #include "taskcomposer.h"
@@ -119,13 +120,6 @@ QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, QWid
     return label;
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QWidget *padded(QWidget *content, const QMargins &margins, QWidget *parent)
 {
     auto *holder = new QWidget(parent);
@@ -183,6 +177,7 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     // Header and tools.
     m_title->setObjectName(QStringLiteral("paneTitle"));
     m_subtitle->setObjectName(QStringLiteral("paneSubtitle"));
+    ThemeTint::apply(m_subtitle, QPalette::WindowText, &ThemeColors::secondaryText);
     auto *header = new QVBoxLayout;
     header->setSpacing(6);
     header->addWidget(m_title);
@@ -225,15 +220,16 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     chipLayout->setSpacing(7);
     auto *chipSymbol = new SymbolLabel(QStringLiteral("line.3.horizontal.decrease.circle"), QString(), m_chip);
     chipSymbol->setPixelSize(11);
-    chipSymbol->setColor(accentBlue());
+    chipSymbol->setColor(&ThemeColors::accent);
     chipSymbol->setAccessibleName(QString());
     chipLayout->addWidget(chipSymbol);
     m_chipText->setObjectName(QStringLiteral("priorityFilterChipText"));
+    ThemeTint::apply(m_chipText, QPalette::WindowText, &ThemeColors::accent);
     chipLayout->addWidget(m_chipText);
     auto *clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), QString(), m_chip);
     clear->setObjectName(QStringLiteral("clearPriorityFilter"));
     clear->setPixelSizes(11, 11);
-    clear->setColor(accentBlue());
+    clear->setColor(&ThemeColors::accent);
     clear->setToolTip(QStringLiteral("清除优先级筛选"));
     clear->setAccessibleName(QStringLiteral("清除优先级筛选"));
     connect(clear, &SymbolButton::clicked, this, [this] { setFilterPriority(-1); });
@@ -253,9 +249,9 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     bannerLayout->setSpacing(6);
     auto *bannerSymbol = new SymbolLabel(QStringLiteral("hand.draw"), QString(), m_banner);
     bannerSymbol->setPixelSize(11);
-    bannerSymbol->setColor(ThemeColors::current().secondaryText);
+    bannerSymbol->setColor(&ThemeColors::secondaryText);
     bannerLayout->addWidget(bannerSymbol);
-    setTextColor(m_bannerText, ThemeColors::current().secondaryText);
+    ThemeTint::apply(m_bannerText, QPalette::WindowText, &ThemeColors::secondaryText);
     bannerLayout->addWidget(m_bannerText, 1);
 
     // List or empty state.
@@ -394,7 +390,6 @@ void TaskPane::refresh()
     const qsizetype visible = m_model->visibleTasks().size();
     m_title->setText(TaskSections::paneTitle(m_store));
     m_subtitle->setText(TaskSections::paneSubtitle(m_store, visible));
-    setTextColor(m_subtitle, ThemeColors::current().secondaryText);
 
     m_emptyTrash->setVisible(view == QLatin1String("trash"));
     m_emptyTrash->setEnabled(m_store.trashCount() > 0);
@@ -403,11 +398,10 @@ void TaskPane::refresh()
     m_sortButton->setText(manual ? QStringLiteral("手动排序") : QStringLiteral("排序"));
     m_sortButton->updateGeometry();
     const int filter = m_model->filterPriority();
-    m_filterButton->setColor(filter < 0 ? ThemeColors::current().secondaryText : accentBlue());
+    m_filterButton->setColor(filter < 0 ? &ThemeColors::secondaryText : &ThemeColors::accent);
 
     m_chip->setVisible(filter >= 0);
     m_chipText->setText(filter >= 0 ? TaskSections::priorityTitle(filter) : QString());
-    setTextColor(m_chipText, accentBlue());
 
     m_composerRow->setVisible(!isArchiveView(view));
     m_banner->setVisible(manual && visible > 0);

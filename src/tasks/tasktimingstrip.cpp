@@ -2,6 +2,7 @@
 
 #include "shell/checkbinding.h"
 #include "shell/themecolors.h"
+#include "shell/themetint.h"
 #include "taskdatevalues.h"
 #include "timingmodeoptions.h"
 
@@ -37,9 +38,7 @@ TaskTimingStrip::TaskTimingStrip(const DateContext &context, QWidget *parent)
     m_noDate->setFont(smallFont);
     m_noDate->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_noDate->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette palette = m_noDate->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::current().secondaryText);
-    m_noDate->setPalette(palette);
+    ThemeTint::apply(m_noDate, QPalette::WindowText, &ThemeColors::secondaryText);
     row->addWidget(m_noDate, 1);
     row->addWidget(m_values, 1);
 

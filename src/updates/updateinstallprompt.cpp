@@ -1,5 +1,7 @@
 #include "updateinstallprompt.h"
 
+#include "shell/dialogframe.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +12,7 @@ void ask(const UpdateItem &item, std::function<void(bool install)> answer)
 {
     QWidget *parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     auto *box = new QMessageBox(parent);
+    DialogFrame::apply(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("updateInstallAlert"));
     box->setIcon(QMessageBox::Information);

@@ -11,6 +11,7 @@
 #include "dates.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
+#include "windowframe.h"
 
 #include "data/store/store.h"
 #include "shell/rootview.h"
@@ -520,6 +521,7 @@ private Q_SLOTS:
         QVERIFY(agenda);
         QTRY_VERIFY(agenda->isVisible());
         QCOMPARE(agenda->size(), QSize(DayAgenda::kWidth, DayAgenda::kHeight));
+        QCOMPARE(WindowFrame::dialogFrameProblem(agenda), QString());
         QCOMPARE(agenda->titleLabel()->text(), QStringLiteral("12月16日 星期三"));
         QCOMPARE(Accessibility::interfaceOf(agenda)->text(QAccessible::Name), QStringLiteral("12月16日 星期三"));
         QCOMPARE(titles(agenda), (QStringList { QStringLiteral("早会"), QStringLiteral("复盘") }));

@@ -66,6 +66,17 @@ private Q_SLOTS:
         QCOMPARE(Accessibility::interfaceOf(copy)->text(QAccessible::Name), QStringLiteral("已复制邮箱"));
     }
 
+    void copyingNoAddressIsNeverReportedAsDone()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("旧内容"));
+        FeedbackContactView block { QString() };
+
+        block.copyAddress();
+
+        QVERIFY(!block.isCopied());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("旧内容"));
+    }
+
     void addressAndButtonShareARowOnlyWhenBothFit_data()
     {
         QTest::addColumn<int>("extra"); // width beyond both natural widths

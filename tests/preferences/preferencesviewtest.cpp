@@ -5,14 +5,18 @@
 #include "fakebackupdialogs.h"
 #include "fakeshellcontrollers.h"
 #include "fakeupdateengine.h"
+#include "lookcomparison.h"
 #include "preferences/feedbackcontactview.h"
 #include "preferences/privacypolicyview.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
+#include "windowframe.h"
 
 #include "data/model/tasktiming.h"
 #include "shell/moduleviews.h"
 #include "shell/rootview.h"
+#include "shell/themecolors.h"
+#include "shell/themeprovider.h"
 #include "shell/userdefaults.h"
 #include "updates/onlineupdatecontroller.h"
 #include "updates/updateconfiguration.h"
@@ -103,7 +107,9 @@ private:
     int m_syncBuilds = 0;
     QString m_shortVersion = QStringLiteral("0.1.0");
     QString m_buildVersion = QStringLiteral("42");
+    QString m_feedbackAddress = kAddress;
     std::unique_ptr<PreferencesView> m_sheet;
+    QPalette m_startPalette;
 
     PreferencesView::Services services()
     {
@@ -113,7 +119,7 @@ private:
         services.openDirectory = [this](const QString &directory) { m_opened << directory; };
         services.shortVersion = m_shortVersion;
         services.buildVersion = m_buildVersion;
-        services.feedbackAddress = kAddress;
+        services.feedbackAddress = m_feedbackAddress;
         // Stand-ins for the voice settings form and the sync panel.
         services.panes.voice = [this](QWidget *parent) {
             ++m_voiceBuilds;
@@ -166,6 +172,7 @@ private Q_SLOTS:
     {
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         m_defaults = std::make_unique<UserDefaults>();
+        m_startPalette = QApplication::palette();
     }
 
     void init()
@@ -179,10 +186,12 @@ private Q_SLOTS:
         m_syncBuilds = 0;
         m_shortVersion = QStringLiteral("0.1.0");
         m_buildVersion = QStringLiteral("42");
+        m_feedbackAddress = kAddress;
     }
 
     void cleanup()
     {
+        QApplication::setPalette(m_startPalette);
         m_sheet.reset();
         m_updates.reset();
         m_store = nullptr;
@@ -194,6 +203,7 @@ private Q_SLOTS:
         PreferencesView &sheet = makeSheet();
 
         QCOMPARE(sheet.size(), QSize(760, 560));
+        QCOMPARE(WindowFrame::dialogFrameProblem(&sheet), QString());
         QCOMPARE(sheet.shownPane(), PreferencePane::General);
         QCOMPARE(labelText(QStringLiteral("preferencesPaneTitle")), QStringLiteral("通用"));
         QCOMPARE(sheet.content()->objectName(), QStringLiteral("settingsContent-general"));
@@ -541,6 +551,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY(sheet.privacyPage() && sheet.privacyPage()->isVisible());
         QCOMPARE(sheet.privacyPage()->size(), QSize(520, 420));
+        QCOMPARE(WindowFrame::dialogFrameProblem(sheet.privacyPage()), QString());
         QCOMPARE(sheet.privacyPage()->findChild<QLabel *>(QStringLiteral("privacyFeedbackEmail"))->text(), kAddress);
 
         activate(sheet.privacyPage()->findChild<QWidget *>(QStringLiteral("privacyPolicyDone")));
@@ -548,6 +559,89 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet.privacyPage());
         QVERIFY(sheet.isVisible());
         QCOMPARE(sheet.shownPane(), PreferencePane::About);
+    }
+
+    void feedbackAddressShowsOnlyWhenTheBuildHasOne_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("shown");
+
+        QTest::newRow("address") << kAddress << true;
+        QTest::newRow("none") << QString() << false;
+        QTest::newRow("blank") << QStringLiteral("  ") << false;
+    }
+
+    // Without an address the about pane once showed an empty row and a copy button that copied
+    // nothing yet read "已复制邮箱"; the privacy page showed an empty line.
+    void feedbackAddressShowsOnlyWhenTheBuildHasOne()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, shown);
+        m_feedbackAddress = address;
+        PreferencesView &sheet = makeSheet();
+        choose(PreferencePane::About);
+
+        QCOMPARE(m_sheet->findChild<QWidget *>(QStringLiteral("feedbackContact")) != nullptr, shown);
+        QCOMPARE(m_sheet->findChild<QWidget *>(QStringLiteral("feedbackEmail")) != nullptr, shown);
+        QCOMPARE(m_sheet->findChild<QWidget *>(QStringLiteral("copyFeedbackEmail")) != nullptr, shown);
+        QCOMPARE(Accessibility::find(m_sheet.get(), QAccessible::Button, QStringLiteral("复制邮箱")) != nullptr, shown);
+        // The rest of the pane stays.
+        QVERIFY(find(QStringLiteral("showPrivacyPolicy")));
+
+        sheet.showPrivacy();
+        QTRY_VERIFY(sheet.privacyPage() && sheet.privacyPage()->isVisible());
+        auto *email = sheet.privacyPage()->findChild<QLabel *>(QStringLiteral("privacyFeedbackEmail"));
+        QCOMPARE(email != nullptr, shown);
+        if (email) {
+            QCOMPARE(email->text(), address);
+        }
+        QVERIFY(sheet.privacyPage()->findChild<QLabel *>(QStringLiteral("privacyFeedback")));
+    }
+
+    void everyColourFollowsAThemeSwitchWhileOpen_data()
+    {
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<bool>("toDark");
+
+        for (const bool toDark : { true, false }) {
+            const char *direction = toDark ? "浅色 → 深色" : "深色 → 浅色";
+            for (const PreferencePane pane : { PreferencePane::General, PreferencePane::Data, PreferencePane::About }) {
+                QTest::addRow("%s, %s", qPrintable(PreferencePanes::title(pane)), direction) << int(pane) << toDark;
+            }
+        }
+    }
+
+    // The section titles, shortcut keys, hint line and version once kept the colours of the look
+    // the sheet was opened in.
+    void everyColourFollowsAThemeSwitchWhileOpen()
+    {
+        QFETCH(int, pane);
+        QFETCH(bool, toDark);
+        const QPalette before = toDark ? ThemeProvider::lightPalette() : ThemeProvider::darkPalette();
+        const QPalette after = toDark ? ThemeProvider::darkPalette() : ThemeProvider::lightPalette();
+        LookComparison::switchTo(before);
+        makeSheet();
+        choose(PreferencePane(pane));
+
+        // WHEN the look changes with the sheet open
+        LookComparison::switchTo(after);
+
+        // THEN it looks as a sheet opened in the new look does
+        PreferencesView fresh(*m_store, *m_updates->controller, services());
+        fresh.show();
+        fresh.setSelection(PreferencePane(pane));
+        const auto secondary = [](QWidget *root, const QString &name) {
+            auto *label = root->findChild<QLabel *>(name);
+            return label ? label->palette().color(QPalette::WindowText) : QColor();
+        };
+        const QColor expected = secondary(&fresh, QStringLiteral("preferencesFooterVersion"));
+        QCOMPARE(expected, ThemeColors::forPalette(after).secondaryText);
+        QCOMPARE(secondary(m_sheet.get(), QStringLiteral("preferencesFooterVersion")), expected);
+        if (PreferencePane(pane) == PreferencePane::General) {
+            QCOMPARE(secondary(m_sheet.get(), QStringLiteral("newTaskNote")), expected);
+        }
+        const QStringList differences = LookComparison::differences(m_sheet.get(), &fresh);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
     }
 
     void doneAndEscapeCloseTheSheet_data()

@@ -5,6 +5,7 @@
 #include "sampleworkspace.h"
 #include "shell/colorswatch.h"
 #include "storefixture.h"
+#include "windowframe.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +60,7 @@ private Q_SLOTS:
         editor.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&editor));
 
+        QCOMPARE(WindowFrame::dialogFrameProblem(&editor), QString());
         QCOMPARE(checkedSwatches(editor), QStringList { QStringLiteral("blue") });
         QTRY_VERIFY(nameField(editor)->hasFocus());
         QCOMPARE(confirmButton(editor)->text(), QStringLiteral("创建"));

@@ -3,12 +3,15 @@
 #include "accessibility.h"
 #include "builders.h"
 #include "dates.h"
+#include "lookcomparison.h"
 #include "sampleworkspace.h"
 #include "shell/symbollabel.h"
+#include "shell/themeprovider.h"
 #include "storefixture.h"
 #include "tasks/dateselectionpanel.h"
 #include "tasks/datevaluebutton.h"
 #include "tasks/taskdatevalues.h"
+#include "windowframe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -167,6 +170,53 @@ private Q_SLOTS:
         QCOMPARE(picker->itemText(2), QStringLiteral("不设时间"));
         QCOMPARE(picker->accessibleName(), QStringLiteral("时间方式"));
         QCOMPARE(fixture.editor->findChild<QLabel *>(QStringLiteral("scheduleNoDateNote"))->text(), QStringLiteral("保存后，任务将不设置日期。"));
+    }
+
+    void everyColourFollowsAThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("toDark");
+        QTest::addColumn<QString>("mode");
+
+        for (const bool toDark : { true, false }) {
+            for (const char *mode : { "deadline", "range", "none" }) {
+                QTest::addRow("%s, %s", mode, toDark ? "浅色 → 深色" : "深色 → 浅色") << toDark << QString::fromLatin1(mode);
+            }
+        }
+    }
+
+    void everyColourFollowsAThemeSwitch()
+    {
+        QFETCH(bool, toDark);
+        QFETCH(QString, mode);
+        const QPalette start = QApplication::palette();
+        LookComparison::switchTo(toDark ? ThemeProvider::lightPalette() : ThemeProvider::darkPalette());
+        Fixture switched({});
+        switched.chooseMode(mode);
+
+        LookComparison::switchTo(toDark ? ThemeProvider::darkPalette() : ThemeProvider::lightPalette());
+
+        Fixture fresh({});
+        fresh.chooseMode(mode);
+        QTRY_VERIFY(switched.editor->isVisible() && fresh.editor->isVisible());
+        const QStringList differences = LookComparison::differences(switched.editor, fresh.editor);
+        LookComparison::switchTo(start);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
+    }
+
+    // "清除日期" once looked disabled (grey text, no frame) while it worked.
+    void everyButtonLooksEnabledAndTheSheetIsADialog()
+    {
+        Fixture fixture({});
+        auto *clear = fixture.editor->findChild<QPushButton *>(QStringLiteral("scheduleClearButton"));
+        auto *cancel = fixture.editor->findChild<QPushButton *>(QStringLiteral("scheduleCancelButton"));
+        QVERIFY(clear && cancel);
+        QVERIFY(clear->isEnabled());
+
+        QCOMPARE(clear->isFlat(), cancel->isFlat());
+        QCOMPARE(clear->style(), cancel->style());
+        QCOMPARE(clear->palette().color(QPalette::ButtonText), cancel->palette().color(QPalette::ButtonText));
+        QVERIFY(clear->palette().color(QPalette::ButtonText) != clear->palette().color(QPalette::Disabled, QPalette::ButtonText));
+        QCOMPARE(WindowFrame::dialogFrameProblem(fixture.editor), QString());
     }
 
     void switchingToRangeShowsTheEnd()

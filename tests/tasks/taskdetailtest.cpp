@@ -4,6 +4,7 @@
 #include "accessibility.h"
 #include "builders.h"
 #include "dates.h"
+#include "lookcomparison.h"
 #include "sampleworkspace.h"
 #include "shell/symbolbutton.h"
 #include "shell/themeprovider.h"
@@ -121,6 +122,35 @@ class TaskDetailTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void everyColourFollowsAThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("toDark");
+        QTest::addColumn<QString>("id");
+
+        QTest::newRow("浅色 → 深色, with sub-tasks") << true << QStringLiteral("P");
+        QTest::newRow("深色 → 浅色, with sub-tasks") << false << QStringLiteral("P");
+        QTest::newRow("浅色 → 深色, trashed sub-task") << true << QStringLiteral("S3");
+        QTest::newRow("深色 → 浅色, without folder") << false << QStringLiteral("N");
+    }
+
+    void everyColourFollowsAThemeSwitch()
+    {
+        QFETCH(bool, toDark);
+        QFETCH(QString, id);
+        const QPalette start = QApplication::palette();
+        LookComparison::switchTo(toDark ? ThemeProvider::lightPalette() : ThemeProvider::darkPalette());
+        Fixture switched;
+        switched.store().setSelection(id);
+
+        LookComparison::switchTo(toDark ? ThemeProvider::darkPalette() : ThemeProvider::lightPalette());
+
+        Fixture fresh;
+        fresh.store().setSelection(id);
+        const QStringList differences = LookComparison::differences(switched.detail, fresh.detail);
+        LookComparison::switchTo(start);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
+    }
+
     void drawsNothingWithoutATask_data()
     {
         QTest::addColumn<QString>("selection");

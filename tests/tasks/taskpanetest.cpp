@@ -3,10 +3,12 @@
 #include "builders.h"
 #include "data/model/tasktiming.h"
 #include "data/store/store.h"
+#include "lookcomparison.h"
 #include "sampleworkspace.h"
 #include "shell/emptyworkspace.h"
 #include "shell/rootview.h"
 #include "shell/symbolbutton.h"
+#include "shell/themeprovider.h"
 #include "shell/userdefaults.h"
 #include "storecalls.h"
 #include "storefixture.h"
@@ -15,6 +17,7 @@
 #include "tasks/tasklistview.h"
 #include "tasks/taskrowdelegate.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +25,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using Builders::makeTask;
 using Builders::makeWorkspace;
@@ -94,6 +99,45 @@ private Q_SLOTS:
         QVERIFY(pane.emptyState() != nullptr);
         QCOMPARE(pane.emptyState()->title(), title);
         QCOMPARE(pane.emptyState()->detail(), detail);
+    }
+
+    void everyColourFollowsAThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("toDark");
+        QTest::addColumn<int>("filter");
+
+        QTest::newRow("浅色 → 深色") << true << -1;
+        QTest::newRow("深色 → 浅色") << false << -1;
+        QTest::newRow("浅色 → 深色, priority filter") << true << 3;
+        QTest::newRow("深色 → 浅色, priority filter") << false << 3;
+    }
+
+    // The subtitle, the filter chip, the manual-order hint and the composer's symbol kept the
+    // colours of the look the pane was built in.
+    void everyColourFollowsAThemeSwitch()
+    {
+        QFETCH(bool, toDark);
+        QFETCH(int, filter);
+        const QPalette start = QApplication::palette();
+        LookComparison::switchTo(toDark ? ThemeProvider::lightPalette() : ThemeProvider::darkPalette());
+        StoreFixture fixture;
+        Store &store = SampleWorkspace::open(fixture);
+        UserDefaults defaults;
+        const auto build = [&store, &defaults, filter] {
+            auto pane = std::make_unique<TaskPane>(store, defaults);
+            pane->setFilterPriority(filter);
+            pane->resize(640, 600);
+            pane->show();
+            return pane;
+        };
+        const std::unique_ptr<TaskPane> switched = build();
+
+        LookComparison::switchTo(toDark ? ThemeProvider::darkPalette() : ThemeProvider::lightPalette());
+
+        const std::unique_ptr<TaskPane> fresh = build();
+        const QStringList differences = LookComparison::differences(switched.get(), fresh.get());
+        LookComparison::switchTo(start);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
     }
 
     void shortcutIsThePlatformsOwn() { QCOMPARE(TaskPane::newTaskShortcutText(), QStringLiteral("Ctrl+N")); }
