@@ -10,7 +10,6 @@
 #include "tasktimingstrip.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -85,12 +84,6 @@ TaskComposer::TaskComposer(Store &store, QWidget *parent)
     titleRow->addWidget(m_addButton);
     column->addLayout(titleRow);
     column->addWidget(m_strip);
-
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 6));
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 2);
-    setGraphicsEffect(shadow);
 
     connect(m_titleField, &QLineEdit::textChanged, this, [this](const QString &text) { m_addButton->setEnabled(!Text::isBlank(text)); });
     connect(m_titleField, &QLineEdit::returnPressed, this, &TaskComposer::addTaskFromList);
@@ -185,6 +178,25 @@ bool TaskComposer::eventFilter(QObject *watched, QEvent *event)
         update();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TaskComposer::paintShadow(QPainter &painter, const QRectF &card)
+{
+    // A blur of 16 and 6/255 black at its densest, built from six rounded layers of 1/255 each,
+    // growing outwards, so the edge fades.
+    constexpr int kLayers = 6;
+    constexpr qreal kBlur = 16;
+    const QRectF shadow = card.translated(0, 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor layer(0, 0, 0, 1);
+    for (int i = 0; i < kLayers; ++i) {
+        const qreal grow = kBlur / 2 * (kLayers - i) / kLayers;
+        QPainterPath path;
+        path.addRoundedRect(shadow.adjusted(-grow, -grow, grow, grow), kRadius + grow, kRadius + grow);
+        painter.fillPath(path, layer);
+    }
+    painter.restore();
 }
 
 void TaskComposer::paintEvent(QPaintEvent *)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QPainter;
 class QPushButton;
 class Store;
 class TaskTiming;
@@ -32,6 +33,11 @@ public:
     [[nodiscard]] QLineEdit *titleField() const { return m_titleField; }
     [[nodiscard]] QPushButton *addButton() const { return m_addButton; }
     [[nodiscard]] TaskTimingStrip *strip() const { return m_strip; }
+
+    // The card's soft shadow around `card`, painted by the view beneath. A graphics effect on
+    // the card would render the whole card and blur it again on every blink of the title
+    // field's cursor.
+    static void paintShadow(QPainter &painter, const QRectF &card);
 
 public Q_SLOTS:
     // Puts the keyboard focus into the title field (the new-task command).

@@ -382,6 +382,9 @@ void TaskPane::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Color::textBackground());
+    if (m_composer->isVisibleTo(this)) {
+        TaskComposer::paintShadow(painter, QRectF(m_composer->mapTo(this, QPoint(0, 0)), m_composer->size()));
+    }
 }
 
 void TaskPane::refresh()
