@@ -1,10 +1,10 @@
 #include "feedbackcontactview.h"
 
-#include "formsection.h"
 #include "preferences/logging.h"
 #include "privacytexts.h"
 
 #include "data/core/text.h"
+#include "shell/formsection.h"
 #include "shell/symbolbutton.h"
 #include "shell/symbollabel.h"
 #include "shell/themecolors.h"

@@ -1,13 +1,13 @@
 #include "preferencesview.h"
 
 #include "feedbackcontactview.h"
-#include "formsection.h"
 #include "privacypolicyview.h"
 
 #include "data/core/text.h"
 #include "data/store/store.h"
 #include "preferences/logging.h"
 #include "shell/dialogframe.h"
+#include "shell/formsection.h"
 #include "shell/shortcuts.h"
 #include "shell/symbolbutton.h"
 #include "shell/symbolfont.h"

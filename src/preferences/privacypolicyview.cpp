@@ -1,10 +1,10 @@
 #include "privacypolicyview.h"
 
-#include "formsection.h"
 #include "privacytexts.h"
 
 #include "data/core/text.h"
 #include "shell/dialogframe.h"
+#include "shell/formsection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

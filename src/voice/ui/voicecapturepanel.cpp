@@ -277,7 +277,7 @@ VoiceCapturePanel::VoiceCapturePanel(VoiceCaptureView *view, QWidget *parent)
     m_cancel->setObjectName(QStringLiteral("voiceCancel"));
     m_cancel->setBoxSide(44);
     m_cancel->setSymbolSize(14);
-    m_cancel->setColor(ThemeColors::forPalette(palette()).secondaryText);
+    m_cancel->setColor(&ThemeColors::secondaryText);
     m_cancel->setFixedSize(44, 44);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (m_view) {

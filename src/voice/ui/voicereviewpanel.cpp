@@ -3,6 +3,7 @@
 #include "shell/prominentbuttonstyle.h"
 #include "shell/symbolbutton.h"
 #include "shell/themecolors.h"
+#include "shell/themetint.h"
 #include "voice/capture/voicecaptureview.h"
 #include "voice/rules/voiceplan.h"
 #include "voice/ui/voicecardeffect.h"
@@ -132,7 +133,7 @@ VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
     close->setBoxSide(44);
     close->setSymbolSize(14);
     close->setFixedSize(44, 44);
-    close->setColor(ThemeColors::forPalette(palette()).secondaryText);
+    close->setColor(&ThemeColors::secondaryText);
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (m_view) {
             m_view->cancel();
@@ -218,7 +219,6 @@ QWidget *VoiceReviewPanel::taskSummary(const TaskItem &task, QWidget *parent)
 
 QWidget *VoiceReviewPanel::proposalRow(int index, const VoiceTaskRules::Proposal &proposal, QWidget *parent)
 {
-    const ThemeColors colors = ThemeColors::forPalette(palette());
     auto *row = new QWidget(parent);
     row->setAccessibleName(QStringLiteral("第%1项：%2").arg(index + 1).arg(VoiceReview::kindText(proposal.kind)));
     auto *layout = new QVBoxLayout(row);
@@ -228,7 +228,7 @@ QWidget *VoiceReviewPanel::proposalRow(int index, const VoiceTaskRules::Proposal
     kind->setEnabled(true);
     kind->setFocusPolicy(Qt::NoFocus);
     kind->setAttribute(Qt::WA_TransparentForMouseEvents);
-    kind->setColor(proposal.kind == VoiceTaskRules::Kind::Delete ? colors.red : colors.accent);
+    kind->setColor(proposal.kind == VoiceTaskRules::Kind::Delete ? &ThemeColors::red : &ThemeColors::accent);
     kind->setTextWeight(QFont::DemiBold);
     layout->addWidget(kind, 0, Qt::AlignLeft);
 
@@ -254,7 +254,7 @@ QWidget *VoiceReviewPanel::proposalRow(int index, const VoiceTaskRules::Proposal
                 candidate->setObjectName(QStringLiteral("voiceCandidate-%1-%2").arg(index).arg(task.id));
                 candidate->setAccessibleName(task.title);
                 candidate->setAccessibleDescription(chosen ? QStringLiteral("已选择") : QString());
-                candidate->setColor(colors.accent);
+                candidate->setColor(&ThemeColors::accent);
                 candidate->setBackgroundOpacity(chosen ? 0.08 : 0.0, 8);
                 candidate->setMinimumHeight(44);
                 auto *candidateLayout = new QHBoxLayout(candidate);
@@ -311,9 +311,7 @@ void VoiceReviewPanel::rebuild()
     if (const std::optional<QString> issue = m_view->previewError()) {
         QLabel *label = plainLabel(*issue, m_list);
         label->setObjectName(QStringLiteral("voiceReviewIssue"));
-        QPalette red = label->palette();
-        red.setColor(QPalette::WindowText, ThemeColors::forPalette(palette()).red);
-        label->setPalette(red);
+        ThemeTint::apply(label, QPalette::WindowText, &ThemeColors::red);
         m_listLayout->addWidget(label);
     }
     m_listLayout->addStretch(1);

@@ -4,6 +4,7 @@
 #include "data/model/dataissue.h"
 #include "shell/fontscale.h"
 #include "shell/prominentbuttonstyle.h"
+#include "shell/formsection.h"
 #include "shell/themecolors.h"
 #include "shell/userdefaults.h"
 #include "voice/rules/voicetaskrules.h"
@@ -20,7 +21,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -77,6 +77,16 @@ QLineEdit *field(const QString &objectName, const QString &accessibleName, QWidg
     result->setAccessibleName(accessibleName);
     result->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     return result;
+}
+
+// A section of the form: its header over a rounded box; returns the box's content widget.
+QWidget *addSection(QVBoxLayout *column, const QString &header, QWidget *parent)
+{
+    auto *section = new FormSection(header, parent);
+    auto *content = new QWidget;
+    section->addRow(content);
+    column->addWidget(section);
+    return content;
 }
 
 // A collapsible group: a disclosure button and the texts it shows.
@@ -212,17 +222,16 @@ VoiceSettingsForm::~VoiceSettingsForm()
 
 void VoiceSettingsForm::build()
 {
+    // The sheet shows the pane's title above the form, and its sections look as the other panes'
+    // do: the same margins, headers and rounded boxes.
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(VoiceSettingsTexts::title, this);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    scaleFont(titleFont, 1.2);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->setContentsMargins(FormPage::kMargins);
+    layout->setSpacing(FormPage::kSpacing);
 
     if (m_includesFeatureToggle) {
-        auto *section = new QGroupBox(this);
+        QWidget *section = addSection(layout, QString(), this);
         auto *sectionLayout = new QVBoxLayout(section);
+        sectionLayout->setContentsMargins(0, 0, 0, 0);
         m_switch = new QCheckBox(VoiceSettingsTexts::featureSwitch, section);
         m_switch->setObjectName(enabledSetting);
         m_switch->setAccessibleName(VoiceSettingsTexts::featureSwitch);
@@ -231,15 +240,16 @@ void VoiceSettingsForm::build()
         sectionLayout->addWidget(m_switch);
         m_switchFooter = noteLabel(VoiceSettingsTexts::featureFooter, section);
         sectionLayout->addWidget(m_switchFooter);
-        layout->addWidget(section);
     }
 
     m_featureBody = new QWidget(this);
     auto *bodyLayout = new QVBoxLayout(m_featureBody);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
 
-    auto *deepSeek = new QGroupBox(VoiceSettingsTexts::deepSeekHeader, m_featureBody);
+    bodyLayout->setSpacing(FormPage::kSpacing);
+    QWidget *deepSeek = addSection(bodyLayout, VoiceSettingsTexts::deepSeekHeader, m_featureBody);
     auto *deepSeekLayout = new QVBoxLayout(deepSeek);
+    deepSeekLayout->setContentsMargins(0, 0, 0, 0);
     m_status = plainLabel(QString(), deepSeek);
     m_status->setObjectName(QStringLiteral("voiceKeyStatus"));
     deepSeekLayout->addWidget(m_status);
@@ -279,10 +289,10 @@ void VoiceSettingsForm::build()
     m_messageLabel->setObjectName(QStringLiteral("voiceSettingsMessage"));
     m_messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     deepSeekLayout->addWidget(m_messageLabel);
-    bodyLayout->addWidget(deepSeek);
 
-    auto *speech = new QGroupBox(VoiceSettingsTexts::speechHeader, m_featureBody);
+    QWidget *speech = addSection(bodyLayout, VoiceSettingsTexts::speechHeader, m_featureBody);
     auto *speechLayout = new QVBoxLayout(speech);
+    speechLayout->setContentsMargins(0, 0, 0, 0);
     const SpeechServiceSettings speechSettings = SpeechServiceSettings::load(*m_services.defaults);
     const auto addRow = [speech, speechLayout](const QString &label, QLineEdit *edit) {
         auto *row = new QHBoxLayout;
@@ -312,24 +322,23 @@ void VoiceSettingsForm::build()
     speechButtons->addWidget(m_speechTest);
     speechButtons->addStretch(1);
     speechLayout->addLayout(speechButtons);
-    bodyLayout->addWidget(speech);
 
     const QStringList usage { VoiceSettingsTexts::usageFirst, VoiceSettingsTexts::usageSecond };
     const QStringList privacy { VoiceSettingsTexts::privacyFirst, VoiceSettingsTexts::privacySecond };
     if (m_includesFeatureToggle) {
-        auto *help = new QGroupBox(VoiceSettingsTexts::helpHeader, m_featureBody);
+        QWidget *help = addSection(bodyLayout, VoiceSettingsTexts::helpHeader, m_featureBody);
         auto *helpLayout = new QVBoxLayout(help);
+        helpLayout->setContentsMargins(0, 0, 0, 0);
         helpLayout->addWidget(disclosure(VoiceSettingsTexts::usageHeader, usage, help));
         helpLayout->addWidget(disclosure(VoiceSettingsTexts::privacyHeader, privacy, help));
-        bodyLayout->addWidget(help);
     } else {
         for (const auto &[header, texts] : { std::pair { VoiceSettingsTexts::usageHeader, usage }, std::pair { VoiceSettingsTexts::privacyHeader, privacy } }) {
-            auto *section = new QGroupBox(header, m_featureBody);
+            QWidget *section = addSection(bodyLayout, header, m_featureBody);
             auto *sectionLayout = new QVBoxLayout(section);
+            sectionLayout->setContentsMargins(0, 0, 0, 0);
             for (const QString &text : texts) {
                 sectionLayout->addWidget(plainLabel(text, section));
             }
-            bodyLayout->addWidget(section);
         }
     }
     layout->addWidget(m_featureBody);

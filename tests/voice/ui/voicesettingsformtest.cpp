@@ -3,6 +3,7 @@
 #include "fakespeechserver.h"
 #include "fakevoicekeybackend.h"
 
+#include "shell/formsection.h"
 #include "shell/themeprovider.h"
 #include "shell/userdefaults.h"
 #include "voice/service/speechkeystore.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -117,6 +119,35 @@ private Q_SLOTS:
         UserDefaults defaults;
         for (const QString &key : { u"voiceAIEnabled"_s, u"voiceAIModel"_s, SpeechServiceSettings::endpointSetting, SpeechServiceSettings::modelSetting }) {
             defaults.remove(key);
+        }
+    }
+
+    // The pane once repeated the sheet's title, sat in grey group boxes and started 14 px
+    // further left than the other panes.
+    void looksAsTheOtherPanesDo_data()
+    {
+        QTest::addColumn<bool>("on");
+
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+
+    void looksAsTheOtherPanesDo()
+    {
+        QFETCH(bool, on);
+        Fixture fixture(on);
+
+        QVERIFY(fixture.form->findChildren<QGroupBox *>().isEmpty());
+        for (const QLabel *label : fixture.form->findChildren<QLabel *>()) {
+            QVERIFY2(label->text() != VoiceSettingsTexts::title, "the sheet already shows the title");
+        }
+        QCOMPARE(fixture.form->layout()->contentsMargins(), FormPage::kMargins);
+        const QList<FormSection *> sections = fixture.form->findChildren<FormSection *>();
+        QVERIFY(!sections.isEmpty());
+        for (const FormSection *section : sections) {
+            if (section->isVisibleTo(fixture.form)) {
+                QCOMPARE(section->mapTo(fixture.form, QPoint(0, 0)).x(), FormPage::kMargins.left());
+            }
         }
     }
 

@@ -1,7 +1,7 @@
 #include "formsection.h"
 
-#include "shell/themecolors.h"
-#include "shell/themetint.h"
+#include "themecolors.h"
+#include "themetint.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -141,8 +141,8 @@ FormPage::FormPage(QWidget *parent)
     auto *content = new QWidget(this);
     content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(24, 20, 24, 20);
-    m_column->setSpacing(18);
+    m_column->setContentsMargins(kMargins);
+    m_column->setSpacing(kSpacing);
     m_column->addStretch(1);
     setWidget(content);
     viewport()->setAutoFillBackground(false);

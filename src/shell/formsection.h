@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMargins>
 #include <QScrollArea>
 
 class QHBoxLayout;
@@ -58,6 +59,10 @@ class FormPage : public QScrollArea
 
 public:
     explicit FormPage(QWidget *parent = nullptr);
+
+    // Around the column and between its sections; panes built elsewhere use the same.
+    static constexpr QMargins kMargins { 24, 20, 24, 20 };
+    static constexpr int kSpacing = 18;
 
     FormSection *addSection(const QString &header = QString());
 
