@@ -41,6 +41,23 @@ void drawPanel(const QStyleOption *option, QPainter *painter)
     painter->restore();
 }
 
+// A framed line edit: the text background in a rounded hairline border, the accent while it has
+// the focus, so a field stays visible on the rounded boxes of the forms, which share its colour.
+void drawLineEditPanel(const QStyleOption *option, QPainter *painter)
+{
+    const ThemeColors colors = ThemeColors::forPalette(option->palette);
+    const bool enabled = option->state & QStyle::State_Enabled;
+    const bool focused = enabled && (option->state & QStyle::State_HasFocus);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), AppStyle::kCornerRadius, AppStyle::kCornerRadius);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(shape, option->palette.color(QPalette::Base));
+    painter->setPen(QPen(focused ? colors.accent : withAlpha(colors.text, enabled ? 0.22 : 0.1), 1));
+    painter->drawPath(shape);
+    painter->restore();
+}
+
 void drawCheckBox(const QStyleOption *option, QPainter *painter)
 {
     const ThemeColors colors = ThemeColors::forPalette(option->palette);
@@ -111,9 +128,19 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
     case PE_IndicatorItemViewItemCheck:
         drawCheckBox(option, painter);
         return;
-    default:
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    case PE_PanelLineEdit: {
+        // Frameless fields (painted by their owner) keep the plain fill.
+        const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+        if (frame && frame->lineWidth > 0) {
+            drawLineEditPanel(option, painter);
+            return;
+        }
+        break;
     }
+    default:
+        break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
 void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const

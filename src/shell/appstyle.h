@@ -3,8 +3,8 @@
 #include <QProxyStyle>
 
 // Fusion with the flat look of the view kit for Qt's own controls, so they sit beside the
-// painted ones without a second style: push buttons and pop-up combo boxes as a flat rounded
-// panel with a hairline border, check boxes as a rounded square filled with the accent when
+// painted ones without a second style: push buttons, pop-up combo boxes and framed line edits as
+// a flat rounded panel with a hairline border, check boxes as a rounded square filled with the accent when
 // on, and slim scroll bars with a rounded handle and no arrow buttons (wheel, drag, page clicks
 // and keys still scroll). Colours come from the option's palette at paint time.
 class AppStyle : public QProxyStyle

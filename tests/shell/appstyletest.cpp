@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -78,25 +79,29 @@ private Q_SLOTS:
     void buttonsAndPopUpsAreFlatPanels_data()
     {
         QTest::addColumn<bool>("dark");
-        QTest::addColumn<bool>("comboBox");
+        QTest::addColumn<QString>("kind");
 
-        QTest::newRow("button, light") << false << false;
-        QTest::newRow("button, dark") << true << false;
-        QTest::newRow("pop-up, light") << false << true;
-        QTest::newRow("pop-up, dark") << true << true;
+        for (const bool dark : { false, true }) {
+            for (const char *kind : { "button", "pop-up", "field" }) {
+                QTest::addRow("%s, %s", kind, dark ? "dark" : "light") << dark << QString::fromLatin1(kind);
+            }
+        }
     }
 
-    // Fusion's bevel is a gradient with a shadow beside the flat painted controls.
+    // Fusion's bevel is a gradient with a shadow beside the flat painted controls, and its field
+    // frame vanished on the forms' rounded boxes.
     void buttonsAndPopUpsAreFlatPanels()
     {
         QFETCH(bool, dark);
-        QFETCH(bool, comboBox);
+        QFETCH(QString, kind);
         AppStyle style;
         std::unique_ptr<QWidget> control;
-        if (comboBox) {
+        if (kind == QLatin1String("pop-up")) {
             auto *combo = new QComboBox;
             combo->addItem(QStringLiteral("深色"));
             control.reset(combo);
+        } else if (kind == QLatin1String("field")) {
+            control = std::make_unique<QLineEdit>();
         } else {
             control = std::make_unique<QPushButton>(QStringLiteral("取消"));
         }
@@ -107,7 +112,7 @@ private Q_SLOTS:
         const QImage image = render(control.get());
 
         // Left of the text, top and bottom rows of the panel are one colour.
-        const QColor fill = control->palette().color(QPalette::Button);
+        const QColor fill = control->palette().color(kind == QLatin1String("field") ? QPalette::Base : QPalette::Button);
         for (const int y : { 4, 15, 25 }) {
             QCOMPARE(image.pixelColor(6, y).name(), fill.name());
         }
