@@ -1,5 +1,5 @@
 // The task pane's list over a large workspace: building its model, refreshing it after one edit,
-// and laying out the list view's rows.
+// the memory a model holds through a run of edits, and laying out the list view's rows.
 #include "benchdata.h"
 #include "data/core/systemclock.h"
 #include "data/store/store.h"
@@ -13,6 +13,8 @@
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 namespace {
 
@@ -68,6 +70,32 @@ void BM_RefreshAfterEdit(benchmark::State &state)
     }
 }
 
+// Bytes malloc has handed out and not had back.
+double heapMB()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+// A hundred saved, undoable edits with the model following each one as the window's list does: what the
+// process holds afterwards against what it held with the model built. Storage the model keeps
+// alive past its refresh would show here.
+void BM_MemoryAfterEdits(benchmark::State &state)
+{
+    Fixture fixture(int(state.range(0)), TaskList::Grouping::Date);
+    TaskListModel model(*fixture.store);
+    const QList<TaskItem> &tasks = fixture.store->data().tasks;
+    const double heapBuilt = heapMB();
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            const QString id = tasks.at((tasks.size() / 2 + qsizetype(i) * 7919) % tasks.size()).id;
+            fixture.store->updateTask(true, id, [i](TaskItem &task) { task.title = QStringLiteral("改过的标题 %1").arg(i); });
+        }
+    }
+    state.counters["heap_built_MB"] = heapBuilt;
+    state.counters["heap_after_MB"] = heapMB();
+    state.counters["heap_ratio"] = heapMB() / heapBuilt;
+}
+
 void BM_LayoutList(benchmark::State &state)
 {
     Fixture fixture(int(state.range(0)), TaskList::Grouping::Date);
@@ -83,8 +111,9 @@ void BM_LayoutList(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_BuildModel)->Args({ 10000, 0 })->Args({ 10000, 1 })->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefreshAfterEdit)->Args({ 10000, 0 })->Args({ 10000, 1 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildModel)->ArgsProduct({ { 10000, 100000 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAfterEdit)->ArgsProduct({ { 10000, 100000 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryAfterEdits)->Arg(10000)->Arg(100000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutList)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
