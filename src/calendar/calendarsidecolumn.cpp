@@ -69,13 +69,13 @@ void FolderFilterRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const ThemeColors &colors = ThemeColors::current();
-    painter.setPen(m_tint.isValid() ? m_tint : colors.secondaryText);
+    painter.setPen(m_tint.isEmpty() ? colors.secondaryText : folderColor(m_tint));
     const QString symbol = isChecked() ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square");
     SymbolFont::shared().paint(painter, QRectF(0, 0, 14, height()), symbol, 14);
     QFont font = this->font();
     font.setPixelSize(12);
     painter.setFont(font);
-    painter.setPen(m_tint.isValid() ? colors.text : colors.secondaryText);
+    painter.setPen(m_tint.isEmpty() ? colors.secondaryText : colors.text);
     const QRect area = rect().adjusted(20, 0, 0, 0);
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QFontMetrics(font).elidedText(text(), Qt::ElideRight, area.width()));
     if (hasFocus()) {
@@ -407,7 +407,7 @@ void CalendarSideColumn::rebuildFolderRows()
     m_folderRows.clear();
     for (const TaskFolder &folder : folders) {
         auto *row = new FolderFilterRow(folder.id, folder.name, m_folderLayout->parentWidget());
-        row->setTint(folderColor(folder.color));
+        row->setTint(folder.color);
         const QString id = folder.id;
         connect(row, &QAbstractButton::toggled, &m_state, [state = &m_state, id] { state->toggleFolder(id); });
         m_folderLayout->addWidget(row);

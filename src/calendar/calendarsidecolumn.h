@@ -27,8 +27,9 @@ public:
     FolderFilterRow(const QString &entry, const QString &name, QWidget *parent = nullptr);
 
     [[nodiscard]] QString entry() const { return m_entry; }
-    // Unset: the secondary text colour for symbol and name.
-    void setTint(const QColor &tint)
+    // A folder colour key, read when painting so it follows the look; empty: the secondary text
+    // colour for symbol and name.
+    void setTint(const QString &tint)
     {
         m_tint = tint;
         update();
@@ -42,7 +43,7 @@ protected:
 
 private:
     QString m_entry;
-    QColor m_tint;
+    QString m_tint;
 };
 
 // An undated open task of the side column: a circle in the priority's colour and up to three

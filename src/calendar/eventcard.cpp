@@ -101,7 +101,7 @@ EventCard::EventCard(CalendarState &state, const TaskOccurrence &occurrence, boo
         m_completion->setObjectName(QStringLiteral("eventCompletionButton"));
         m_completion->setSymbolSize(10);
         m_completion->setBoxSide(kCompletionSide);
-        m_completion->setColor(color(store, occurrence.task));
+        m_completion->setColor(colorName(store, occurrence.task));
         m_completion->setToolTip(QStringLiteral("完成任务"));
         m_completion->setAccessibleName(QStringLiteral("完成任务"));
         connect(m_completion, &QAbstractButton::clicked, &state, [&state = m_state, id] {
@@ -120,11 +120,16 @@ EventCard::~EventCard()
 
 QColor EventCard::color(const Store &store, const TaskItem &task)
 {
+    return ThemeColors::current().*colorName(store, task);
+}
+
+ThemeColors::Named EventCard::colorName(const Store &store, const TaskItem &task)
+{
     if (!task.folderID) {
-        return accentBlue();
+        return &ThemeColors::accent;
     }
     const TaskFolder *folder = store.data().folder(*task.folderID);
-    return folder ? folderColor(folder->color) : folderColor(QStringLiteral("gray"));
+    return folderColorName(folder ? folder->color : QStringLiteral("gray"));
 }
 
 QString EventCard::timeText(const TaskOccurrence &occurrence, const PlannerCalendar &calendar)

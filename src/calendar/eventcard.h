@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/model/taskoccurrence.h"
+#include "shell/themecolors.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -51,6 +52,7 @@ public:
 
     // The card's colour: accent without folder, the folder's colour, gray for a vanished folder.
     [[nodiscard]] static QColor color(const Store &store, const TaskItem &task);
+    [[nodiscard]] static ThemeColors::Named colorName(const Store &store, const TaskItem &task);
     // The full form's time: "全天", "需完成 HH:mm" or "HH:mm – HH:mm", from the occurrence.
     [[nodiscard]] static QString timeText(const TaskOccurrence &occurrence, const PlannerCalendar &calendar);
     // Height of the compact form for its content.

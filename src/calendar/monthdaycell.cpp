@@ -217,7 +217,11 @@ void MonthDayCell::setHovered(bool hovered)
     m_hovered = hovered;
     // The button keeps its place and stays reachable by keyboard and screen readers; only its
     // look comes and goes with the pointer.
-    m_add->setColor(hovered ? ThemeColors::current().accent : QColor(Qt::transparent));
+    if (hovered) {
+        m_add->setColor(&ThemeColors::accent);
+    } else {
+        m_add->setColor(QColor(Qt::transparent));
+    }
 }
 
 void MonthDayCell::enterEvent(QEnterEvent *event)

@@ -58,18 +58,6 @@ protected:
     }
 };
 
-// A row button of a form: symbol and title in the accent, at the leading edge.
-SymbolButton *formButton(const QString &symbol, const QString &title, const QString &name)
-{
-    auto *button = new SymbolButton(symbol, title);
-    button->setObjectName(name);
-    button->setPixelSizes(14, 13);
-    button->setCentred(false);
-    button->setColor(&ThemeColors::accent);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 QLabel *valueLabel(const QString &name)
 {
     auto *label = new QLabel;
@@ -404,8 +392,10 @@ QWidget *PreferencesView::buildData(QWidget *parent)
     connect(&m_store, &Store::dataChanged, tasks, refreshCounts);
 
     FormSection *backup = page->addSection(QStringLiteral("备份与恢复"));
-    SymbolButton *exportButton = formButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("导出备份…"), QStringLiteral("exportBackup"));
-    SymbolButton *restoreButton = formButton(QStringLiteral("arrow.clockwise"), QStringLiteral("从备份恢复…"), QStringLiteral("restoreBackup"));
+    SymbolButton *exportButton
+        = SymbolButton::makeFormButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("导出备份…"), QStringLiteral("exportBackup"));
+    SymbolButton *restoreButton
+        = SymbolButton::makeFormButton(QStringLiteral("arrow.clockwise"), QStringLiteral("从备份恢复…"), QStringLiteral("restoreBackup"));
     backup->addRow(exportButton);
     backup->addRow(restoreButton);
     backup->setFooter(QStringLiteral("恢复前自动备份现有数据。导出的JSON含任务正文，请妥善保管。"));
@@ -437,7 +427,7 @@ QWidget *PreferencesView::buildData(QWidget *parent)
     path->setWordWrap(true);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     location->addRow(path);
-    SymbolButton *open = formButton(QStringLiteral("folder"), QStringLiteral("打开数据目录"), QStringLiteral("openDataDirectory"));
+    SymbolButton *open = SymbolButton::makeFormButton(QStringLiteral("folder"), QStringLiteral("打开数据目录"), QStringLiteral("openDataDirectory"));
     location->addRow(open);
     connect(open, &SymbolButton::clicked, this, [this] {
         if (m_services.openDirectory) {
@@ -445,7 +435,7 @@ QWidget *PreferencesView::buildData(QWidget *parent)
         }
     });
 
-    SymbolButton *undo = formButton(QString(), QStringLiteral("撤销最近数据操作"), QStringLiteral("undoDataOperation"));
+    SymbolButton *undo = SymbolButton::makeFormButton(QString(), QStringLiteral("撤销最近数据操作"), QStringLiteral("undoDataOperation"));
     page->addSection()->addRow(undo);
     undo->setEnabled(m_store.canUndo());
     connect(&m_store, &Store::canUndoChanged, undo, [this, undo] { undo->setEnabled(m_store.canUndo()); });
@@ -527,7 +517,7 @@ QWidget *PreferencesView::buildAbout(QWidget *parent)
         page->addSection()->addRow(new FeedbackContactView(m_services.feedbackAddress));
     }
 
-    SymbolButton *privacy = formButton(QStringLiteral("hand.raised"), QStringLiteral("隐私政策"), QStringLiteral("showPrivacyPolicy"));
+    SymbolButton *privacy = SymbolButton::makeFormButton(QStringLiteral("hand.raised"), QStringLiteral("隐私政策"), QStringLiteral("showPrivacyPolicy"));
     page->addSection()->addRow(privacy);
     connect(privacy, &SymbolButton::clicked, this, &PreferencesView::showPrivacy);
     return page;

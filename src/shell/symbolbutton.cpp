@@ -41,6 +41,17 @@ void SymbolButton::changeLayout()
     update();
 }
 
+SymbolButton *SymbolButton::makeFormButton(const QString &symbol, const QString &title, const QString &name, QWidget *parent)
+{
+    auto *button = new SymbolButton(symbol, title, parent);
+    button->setObjectName(name);
+    button->setPixelSizes(14, 13);
+    button->setCentred(false);
+    button->setColor(&ThemeColors::accent);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 void SymbolButton::setSymbol(const QString &symbol)
 {
     if (m_symbol != symbol) {

@@ -17,6 +17,8 @@ class SymbolButton : public QAbstractButton
 
 public:
     SymbolButton(const QString &symbol, const QString &text, QWidget *parent = nullptr);
+    // The row button of a form: symbol and title in the accent, at the leading edge.
+    [[nodiscard]] static SymbolButton *makeFormButton(const QString &symbol, const QString &title, const QString &name, QWidget *parent = nullptr);
 
     [[nodiscard]] QString symbol() const { return m_symbol; }
     void setSymbol(const QString &symbol);

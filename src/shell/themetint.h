@@ -5,9 +5,11 @@
 #include <QList>
 #include <QObject>
 #include <QPalette>
+#include <QString>
 
 #include <utility>
 
+class QAbstractButton;
 class QWidget;
 
 // Keeps colour roles of one widget's palette on named colours of the look in effect: set now and
@@ -21,15 +23,21 @@ class ThemeTint : public QObject
 public:
     // Replaces an earlier tint of the same role.
     static void apply(QWidget *widget, QPalette::ColorRole role, ThemeColors::Named colour);
+    // The button's icon: a symbol in a named colour, drawn again on every palette change.
+    static void applyIcon(QAbstractButton *button, const QString &symbol, int pixelSize, ThemeColors::Named colour);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     explicit ThemeTint(QWidget *widget);
+    [[nodiscard]] static ThemeTint *of(QWidget *widget);
     void refresh();
 
     QWidget *m_widget;
     QList<std::pair<QPalette::ColorRole, ThemeColors::Named>> m_roles;
+    QString m_iconSymbol;
+    int m_iconSize = 0;
+    ThemeColors::Named m_iconColour = nullptr;
     bool m_applying = false;
 };

@@ -11,26 +11,30 @@ QColor accentBlue()
 
 QColor folderColor(const QString &key)
 {
-    const ThemeColors &colors = ThemeColors::current();
+    return ThemeColors::current().*folderColorName(key);
+}
+
+ThemeColors::Named folderColorName(const QString &key)
+{
     if (key == QLatin1String("purple")) {
-        return colors.purple;
+        return &ThemeColors::purple;
     }
     if (key == QLatin1String("pink")) {
-        return colors.pink;
+        return &ThemeColors::pink;
     }
     if (key == QLatin1String("orange")) {
-        return colors.orange;
+        return &ThemeColors::orange;
     }
     if (key == QLatin1String("green")) {
-        return colors.green;
+        return &ThemeColors::green;
     }
     if (key == QLatin1String("teal")) {
-        return colors.teal;
+        return &ThemeColors::teal;
     }
     if (key == QLatin1String("gray")) {
-        return colors.gray;
+        return &ThemeColors::gray;
     }
-    return colors.accent;
+    return &ThemeColors::accent;
 }
 
 QString defaultFolderColor()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "themecolors.h"
+
 #include <QColor>
 #include <QString>
 
@@ -11,6 +13,8 @@
 // The colour of a folder colour key: "purple", "pink", "orange", "green", "teal", "gray" give
 // their standard colours; any other text ("blue", "", "Purple") gives accentBlue().
 [[nodiscard]] QColor folderColor(const QString &key);
+// The same colour by name, for views that read it again when the look changes.
+[[nodiscard]] ThemeColors::Named folderColorName(const QString &key);
 // The colour key of a new folder.
 [[nodiscard]] QString defaultFolderColor();
 // The colour of a priority clamped to 0…3: secondary text, blue, orange, red.

@@ -7,7 +7,7 @@
 
 #include "shell/dateformat.h"
 #include "shell/dialogframe.h"
-#include "shell/symbolfont.h"
+#include "shell/symbolbutton.h"
 #include "shell/themecolors.h"
 
 #include "data/core/error.h"
@@ -109,17 +109,6 @@ QWidget *labelledRow(QWidget *parent, const QString &title, QWidget *value, QWid
     return row;
 }
 
-QPushButton *symbolButton(QWidget *parent, const QString &symbol, const QString &text, const QString &objectName)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setAccessibleName(text);
-    button->setIcon(SymbolFont::shared().icon(symbol, 16, ThemeColors::current().accent));
-    button->setAutoDefault(false);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 } // namespace
 
 QString CloudSyncPanel::title()
@@ -161,9 +150,9 @@ CloudSyncPanel::CloudSyncPanel(CloudSync &sync, FolderSyncTransport &folder, Dia
     , m_folderPath(secondaryLabel(this, QStringLiteral("syncFolderPath")))
     , m_chooseFolder(new QPushButton(QStringLiteral("选择文件夹…"), this))
     , m_folderError(new QLabel(this))
-    , m_syncNow(symbolButton(this, QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("立即同步"), QStringLiteral("syncNow")))
-    , m_pause(symbolButton(this, QStringLiteral("pause.circle"), QStringLiteral("暂停同步"), QStringLiteral("pauseSync")))
-    , m_enable(symbolButton(this, QStringLiteral("icloud"), SyncTexts::enableButton(), QStringLiteral("enable-cloud-sync")))
+    , m_syncNow(SymbolButton::makeFormButton(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("立即同步"), QStringLiteral("syncNow"), this))
+    , m_pause(SymbolButton::makeFormButton(QStringLiteral("pause.circle"), QStringLiteral("暂停同步"), QStringLiteral("pauseSync"), this))
+    , m_enable(SymbolButton::makeFormButton(QStringLiteral("icloud"), SyncTexts::enableButton(), QStringLiteral("enable-cloud-sync"), this))
     , m_legacyFooter(new QLabel(SyncTexts::legacyFooter(), this))
 {
     setObjectName(QStringLiteral("cloudSyncPanel"));
@@ -212,9 +201,8 @@ CloudSyncPanel::CloudSyncPanel(CloudSync &sync, FolderSyncTransport &folder, Dia
 
     // Second section: the buttons, then the footer.
     auto *second = new FormSection(this);
-    for (QPushButton *button : { m_syncNow, m_pause, m_enable }) {
-        button->setFlat(true);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 0px; }"));
+    for (SymbolButton *button : { m_syncNow, m_pause, m_enable }) {
+        button->setPadding(QMargins(0, 8, 0, 8));
         second->addRow(button);
     }
     layout->addWidget(second);
@@ -238,9 +226,9 @@ CloudSyncPanel::CloudSyncPanel(CloudSync &sync, FolderSyncTransport &folder, Dia
     layout->addWidget(footer);
     layout->addStretch(1);
 
-    connect(m_syncNow, &QPushButton::clicked, &m_sync, &CloudSync::syncNow);
-    connect(m_pause, &QPushButton::clicked, &m_sync, &CloudSync::pause);
-    connect(m_enable, &QPushButton::clicked, &m_sync, &CloudSync::enable);
+    connect(m_syncNow, &QAbstractButton::clicked, &m_sync, &CloudSync::syncNow);
+    connect(m_pause, &QAbstractButton::clicked, &m_sync, &CloudSync::pause);
+    connect(m_enable, &QAbstractButton::clicked, &m_sync, &CloudSync::enable);
     connect(m_chooseFolder, &QPushButton::clicked, this, &CloudSyncPanel::onChooseFolder);
     for (auto signal : { &CloudSync::statusChanged, &CloudSync::lastSyncChanged, &CloudSync::connectingChanged, &CloudSync::connectionChanged }) {
         connect(&m_sync, signal, this, &CloudSyncPanel::refresh);

@@ -8,6 +8,7 @@ class CloudSync;
 class FolderSyncTransport;
 class QLabel;
 class QPushButton;
+class SymbolButton;
 class SyncBusyIndicator;
 
 // The sync pane of the preferences sheet: the controller's status and last sync, the chosen
@@ -50,8 +51,8 @@ private:
     QLabel *m_folderPath;
     QPushButton *m_chooseFolder;
     QLabel *m_folderError;
-    QPushButton *m_syncNow;
-    QPushButton *m_pause;
-    QPushButton *m_enable;
+    SymbolButton *m_syncNow;
+    SymbolButton *m_pause;
+    SymbolButton *m_enable;
     QLabel *m_legacyFooter;
 };

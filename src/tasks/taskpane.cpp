@@ -3,7 +3,6 @@
 #include "data/store/store.h"
 #include "shell/emptyworkspace.h"
 #include "shell/symbolbutton.h"
-#include "shell/symbolfont.h"
 #include "shell/symbollabel.h"
 #include "shell/themecolors.h"
 #include "shell/themetint.h"
@@ -189,7 +188,7 @@ TaskPane::TaskPane(Store &store, UserDefaults &defaults, QWidget *parent)
     QFont small = m_emptyTrash->font();
     small.setPixelSize(12);
     m_emptyTrash->setFont(small);
-    m_emptyTrash->setIcon(SymbolFont::shared().icon(QStringLiteral("trash"), 14, ThemeColors::current().red));
+    ThemeTint::applyIcon(m_emptyTrash, QStringLiteral("trash"), 14, &ThemeColors::red);
     connect(m_emptyTrash, &QPushButton::clicked, this, [this] { m_store.requestPermanentDeletion(std::nullopt); });
 
     m_sortButton->setObjectName(QStringLiteral("sortMenuButton"));

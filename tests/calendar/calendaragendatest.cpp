@@ -9,6 +9,7 @@
 
 #include "builders.h"
 #include "dates.h"
+#include "lookcomparison.h"
 #include "sampleworkspace.h"
 #include "storefixture.h"
 #include "windowframe.h"
@@ -33,6 +34,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStyleFactory>
 #include <QTest>
@@ -644,6 +646,44 @@ private Q_SLOTS:
         QVERIFY(agenda);
         QVERIFY(agenda->isVisible());
         QTRY_COMPARE(titles(agenda), QStringList { QStringLiteral("新的事") });
+    }
+
+    void agendaFollowsAThemeSwitchWhileOpen_data()
+    {
+        QTest::addColumn<bool>("toDark");
+        QTest::newRow("浅色 → 深色") << true;
+        QTest::newRow("深色 → 浅色") << false;
+    }
+
+    // The cards' completion buttons kept the folder colours of the look the agenda opened in.
+    void agendaFollowsAThemeSwitchWhileOpen()
+    {
+        QFETCH(bool, toDark);
+        const QPalette start = QApplication::palette();
+        const auto restore = qScopeGuard([&start] { LookComparison::switchTo(start); });
+        const Workspace workspace
+            = makeWorkspace({ makeFolder(QStringLiteral("F"), QStringLiteral("工作"), QStringLiteral("green")) },
+                            { allDayTask(QStringLiteral("A"), QStringLiteral("早会"), QStringLiteral("2026-12-16T00:00:00+08:00")),
+                              allDayTask(QStringLiteral("B"), QStringLiteral("复盘"), QStringLiteral("2026-12-16T00:00:00+08:00"), QStringLiteral("F")) });
+        const auto open = [&workspace] {
+            auto env = std::make_unique<Env>(workspace);
+            env->pane->state().setAgendaDate(kToday);
+            return env;
+        };
+        LookComparison::switchTo(toDark ? ThemeProvider::lightPalette() : ThemeProvider::darkPalette());
+        const std::unique_ptr<Env> switched = open();
+        QVERIFY(switched->agenda());
+        QTRY_VERIFY(switched->agenda()->isVisible());
+
+        // WHEN the look changes with the agenda open
+        LookComparison::switchTo(toDark ? ThemeProvider::darkPalette() : ThemeProvider::lightPalette());
+
+        // THEN it looks as an agenda opened in the new look does
+        const std::unique_ptr<Env> fresh = open();
+        QVERIFY(fresh->agenda());
+        QTRY_VERIFY(fresh->agenda()->isVisible());
+        const QStringList differences = LookComparison::differences(switched->agenda(), fresh->agenda());
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
     }
 
     // Pictures for checking the look by eye under Xvfb: TAMSEL_SCREENSHOT_DIR=<dir>.

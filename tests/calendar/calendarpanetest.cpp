@@ -10,6 +10,7 @@
 #include "calendar/monthgridgeometry.h"
 #include "calendar/monthview.h"
 #include "dates.h"
+#include "lookcomparison.h"
 #include "sampleworkspace.h"
 #include "shell/textbutton.h"
 #include "storefixture.h"
@@ -18,6 +19,7 @@
 #include "data/store/store.h"
 #include "shell/rootview.h"
 #include "shell/symbolbutton.h"
+#include "shell/themeprovider.h"
 #include "tasks/taskdetail.h"
 
 #include <QAccessible>
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -531,6 +534,61 @@ private Q_SLOTS:
         QCOMPARE(Accessibility::interfaceOf(completed)->text(QAccessible::Name), QStringLiteral("显示已完成"));
         Accessibility::doAction(completed, QAccessibleActionInterface::toggleAction());
         QVERIFY(env.pane->state().includeCompleted());
+    }
+
+    void everyColourFollowsAThemeSwitch_data()
+    {
+        QTest::addColumn<CalendarState::Mode>("mode");
+        QTest::addColumn<bool>("toDark");
+
+        for (const bool toDark : { true, false }) {
+            const char *direction = toDark ? "浅色 → 深色" : "深色 → 浅色";
+            QTest::addRow("month, %s", direction) << CalendarState::Mode::Month << toDark;
+            QTest::addRow("week, %s", direction) << CalendarState::Mode::Week << toDark;
+            QTest::addRow("day, %s", direction) << CalendarState::Mode::Day << toDark;
+        }
+    }
+
+    // The side column's folder rows and a hovered cell's add button kept the colours of the look
+    // the pane was built in.
+    void everyColourFollowsAThemeSwitch()
+    {
+        QFETCH(CalendarState::Mode, mode);
+        QFETCH(bool, toDark);
+        const QPalette start = QApplication::palette();
+        const auto restore = qScopeGuard([&start] { LookComparison::switchTo(start); });
+        const TaskItem meeting = TaskBuilder(QStringLiteral("M"))
+                                     .titled(QStringLiteral("周会"))
+                                     .timed(iso(QStringLiteral("2026-12-16T09:00:00+08:00")), iso(QStringLiteral("2026-12-16T10:00:00+08:00")))
+                                     .inFolder(QStringLiteral("A"));
+        const TaskItem due = TaskBuilder(QStringLiteral("D")).titled(QStringLiteral("交报告")).timed(iso(QStringLiteral("2026-12-16T14:00:00+08:00")));
+        const TaskItem allDayInB = TaskBuilder(QStringLiteral("B1"))
+                                       .titled(QStringLiteral("搬家"))
+                                       .dueOn(iso(QStringLiteral("2026-12-16T00:00:00+08:00")))
+                                       .inFolder(QStringLiteral("B"));
+        const TaskItem undated = TaskBuilder(QStringLiteral("U")).titled(QStringLiteral("整理书架")).inFolder(QStringLiteral("B"));
+        const Workspace workspace = makeWorkspace({ makeFolder(QStringLiteral("A"), QStringLiteral("工作"), QStringLiteral("green")),
+                                                    makeFolder(QStringLiteral("B"), QStringLiteral("家"), QStringLiteral("pink")) },
+                                                  { meeting, due, allDayInB, undated });
+        const auto build = [&workspace, mode] {
+            auto env = std::make_unique<PaneFixture>(workspace);
+            env->pane->state().setMode(mode);
+            env->pane->refreshNow();
+            if (mode == CalendarState::Mode::Month) {
+                // The pointer over today shows the cell's add button in the accent.
+                QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+                QApplication::sendEvent(env->cell(kTodayCell), &enter);
+            }
+            return env;
+        };
+        LookComparison::switchTo(toDark ? ThemeProvider::lightPalette() : ThemeProvider::darkPalette());
+        const std::unique_ptr<PaneFixture> switched = build();
+
+        LookComparison::switchTo(toDark ? ThemeProvider::darkPalette() : ThemeProvider::lightPalette());
+
+        const std::unique_ptr<PaneFixture> fresh = build();
+        const QStringList differences = LookComparison::differences(switched->pane.get(), fresh->pane.get());
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
     }
 
     void longUndatedListIsMadeAsItScrolls()

@@ -5,14 +5,18 @@
 #include "builders.h"
 #include "dates.h"
 #include "fakeshellcontrollers.h"
+#include "lookcomparison.h"
 #include "storefixture.h"
 
 #include "data/store/store.h"
+#include "shell/themeprovider.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -468,6 +472,45 @@ private Q_SLOTS:
         const int lineHeight = label->fontMetrics().lineSpacing();
         // Forty-odd characters fit on two or three lines, not five or more.
         QVERIFY2(label->height() < 4 * lineHeight, qPrintable(QString::number(label->height())));
+    }
+
+    void everyColourFollowsAThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("toDark");
+        QTest::newRow("浅色 → 深色") << true;
+        QTest::newRow("深色 → 浅色") << false;
+    }
+
+    // The sidebar, its folder rows, the brand and the footer, as one window sees a switch.
+    void everyColourFollowsAThemeSwitch()
+    {
+        QFETCH(bool, toDark);
+        const QPalette start = QApplication::palette();
+        const auto restore = qScopeGuard([&start] { LookComparison::switchTo(start); });
+        m_store->mutate(false, [](Workspace &workspace) {
+            workspace.folders = { Builders::makeFolder(QStringLiteral("A"), QStringLiteral("工作"), QStringLiteral("green")),
+                                  Builders::makeFolder(QStringLiteral("B"), QStringLiteral("家"), QStringLiteral("pink")) };
+        });
+        const auto open = [this] {
+            RootView::Services services;
+            services.views = ModuleViews::placeholders();
+            services.voice = std::make_unique<FakeVoiceController>();
+            services.syncIsBusy = [] { return false; };
+            services.now = [this] { return m_fixture->clock.now(); };
+            services.updates = m_updates.get();
+            auto view = std::make_unique<RootView>(*m_store, std::move(services));
+            view->resize(1200, 780);
+            view->show();
+            return view;
+        };
+        LookComparison::switchTo(toDark ? ThemeProvider::lightPalette() : ThemeProvider::darkPalette());
+        const std::unique_ptr<RootView> switched = open();
+
+        LookComparison::switchTo(toDark ? ThemeProvider::darkPalette() : ThemeProvider::lightPalette());
+
+        const std::unique_ptr<RootView> fresh = open();
+        const QStringList differences = LookComparison::differences(switched.get(), fresh.get());
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
     }
 
     void aLaunchErrorShowsOnceTheViewRuns()

@@ -1,14 +1,17 @@
 #include "sync/cloudsyncpanel.h"
 
+#include "lookcomparison.h"
 #include "syncharness.h"
 
 #include "shell/themeprovider.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,7 +40,7 @@ struct StubDialogs
 
 QAccessibleInterface *accessibleButton(QWidget *panel, const QString &name)
 {
-    for (QPushButton *button : panel->findChildren<QPushButton *>()) {
+    for (QAbstractButton *button : panel->findChildren<QAbstractButton *>()) {
         QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(button);
         if (interface && interface->role() == QAccessible::Button && interface->text(QAccessible::Name) == name) {
             return interface;
@@ -77,6 +80,8 @@ private Q_SLOTS:
     void choosingAnotherFolderAfterAConnectionAsksFirst();
     void folderCannotBeChangedWhileSyncIsOn();
     void legacyFooterShowsUntilAMigrationCompletes();
+    void everyColourFollowsAThemeSwitchWhileOpen_data();
+    void everyColourFollowsAThemeSwitchWhileOpen();
     void screenshots();
 };
 
@@ -138,8 +143,8 @@ void CloudSyncPanelTest::showsSyncingOverAnErrorDuringACycle()
 
     QCOMPARE(device.sleeper.fire(), 1);
     QCOMPARE(textOf(&panel, QStringLiteral("syncStatus")), QStringLiteral("正在同步…"));
-    QVERIFY(!panel.findChild<QPushButton *>(QStringLiteral("syncNow"))->isEnabled());
-    QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("pauseSync"))->isEnabled());
+    QVERIFY(!panel.findChild<QAbstractButton *>(QStringLiteral("syncNow"))->isEnabled());
+    QVERIFY(panel.findChild<QAbstractButton *>(QStringLiteral("pauseSync"))->isEnabled());
     QVERIFY(device.finishCycle());
     QCOMPARE(textOf(&panel, QStringLiteral("syncStatus")), error);
 }
@@ -206,7 +211,7 @@ void CloudSyncPanelTest::pausePressedDuringACycleShowsPausedAtOnce()
     panel.show();
     QVERIFY(device.connect());
     QCOMPARE(device.sleeper.fire(), 1);
-    QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("pauseSync")), Qt::LeftButton);
+    QTest::mouseClick(panel.findChild<QAbstractButton *>(QStringLiteral("pauseSync")), Qt::LeftButton);
     QCOMPARE(textOf(&panel, QStringLiteral("syncStatus")), QStringLiteral("已暂停同步"));
     QVERIFY(shown(&panel, QStringLiteral("enable-cloud-sync")));
     drainWorker(device.sync());
@@ -295,6 +300,47 @@ void CloudSyncPanelTest::legacyFooterShowsUntilAMigrationCompletes()
     QCOMPARE(textOf(&panel, QStringLiteral("syncLegacyFooter")), QStringLiteral("开启时会合并此前同步到旧版同步文件夹的Tamsel数据。"));
     QVERIFY(device.connect());
     QVERIFY(!shown(&panel, QStringLiteral("syncLegacyFooter")));
+}
+
+void CloudSyncPanelTest::everyColourFollowsAThemeSwitchWhileOpen_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("toDark");
+
+    for (const bool toDark : { true, false }) {
+        const char *direction = toDark ? "浅色 → 深色" : "深色 → 浅色";
+        QTest::addRow("not set up, %s", direction) << false << toDark;
+        QTest::addRow("synced, %s", direction) << true << toDark;
+    }
+}
+
+// The buttons' symbols kept the accent of the look the panel was opened in.
+void CloudSyncPanelTest::everyColourFollowsAThemeSwitchWhileOpen()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, toDark);
+    const QPalette start = QApplication::palette();
+    const auto restore = qScopeGuard([&start] { LookComparison::switchTo(start); });
+    QTemporaryDir root;
+    SyncDevice device(root.path());
+    if (connected) {
+        QVERIFY(device.connect());
+    }
+    StubDialogs stubs;
+    const auto open = [&device, &stubs] {
+        auto panel = std::make_unique<CloudSyncPanel>(device.sync(), *device.transport, stubs.dialogs());
+        panel->resize(520, 460);
+        panel->show();
+        return panel;
+    };
+    LookComparison::switchTo(toDark ? ThemeProvider::lightPalette() : ThemeProvider::darkPalette());
+    const std::unique_ptr<CloudSyncPanel> switched = open();
+
+    LookComparison::switchTo(toDark ? ThemeProvider::darkPalette() : ThemeProvider::lightPalette());
+
+    const std::unique_ptr<CloudSyncPanel> fresh = open();
+    const QStringList differences = LookComparison::differences(switched.get(), fresh.get());
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
 }
 
 void CloudSyncPanelTest::screenshots()

@@ -105,23 +105,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("toDark");
         QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("view");
 
-        QTest::newRow("浅色 → 深色") << true << -1;
-        QTest::newRow("深色 → 浅色") << false << -1;
-        QTest::newRow("浅色 → 深色, priority filter") << true << 3;
-        QTest::newRow("深色 → 浅色, priority filter") << false << 3;
+        QTest::newRow("浅色 → 深色") << true << -1 << QString();
+        QTest::newRow("深色 → 浅色") << false << -1 << QString();
+        QTest::newRow("浅色 → 深色, priority filter") << true << 3 << QString();
+        QTest::newRow("深色 → 浅色, priority filter") << false << 3 << QString();
+        QTest::newRow("浅色 → 深色, trash") << true << -1 << QStringLiteral("trash");
+        QTest::newRow("深色 → 浅色, trash") << false << -1 << QStringLiteral("trash");
     }
 
-    // The subtitle, the filter chip, the manual-order hint and the composer's symbol kept the
-    // colours of the look the pane was built in.
+    // The subtitle, the filter chip, the manual-order hint, the composer's symbol and the trash
+    // button's symbol kept the colours of the look the pane was built in.
     void everyColourFollowsAThemeSwitch()
     {
         QFETCH(bool, toDark);
         QFETCH(int, filter);
+        QFETCH(QString, view);
         const QPalette start = QApplication::palette();
         LookComparison::switchTo(toDark ? ThemeProvider::lightPalette() : ThemeProvider::darkPalette());
         StoreFixture fixture;
         Store &store = SampleWorkspace::open(fixture);
+        if (!view.isEmpty()) {
+            store.setView(view);
+        }
         UserDefaults defaults;
         const auto build = [&store, &defaults, filter] {
             auto pane = std::make_unique<TaskPane>(store, defaults);

@@ -149,7 +149,6 @@ VoiceReviewPanel::VoiceReviewPanel(VoiceCaptureView *view, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setAccessibleName(QStringLiteral("待核对的操作"));
     scroll->viewport()->setAccessibleName(QStringLiteral("待核对的操作"));
     scroll->verticalScrollBar()->setAccessibleName(QStringLiteral("滚动待核对的操作"));
@@ -290,6 +289,14 @@ void VoiceReviewPanel::rebuild()
     if (!m_view) {
         return;
     }
+    const bool reviewing = m_view->phase() == VoiceController::Phase::Reviewing;
+    m_confirm->setEnabled(VoiceReview::confirmEnabled(reviewing, m_view->allSelected(), m_view->previewError()));
+    // Out of review the panel only fades away with the last plan's rows. Rows made then would
+    // also be made while a closing window is destroyed around the panel (its hiding cancels the
+    // capture), and Qt crashes on a widget created inside a window under destruction.
+    if (!reviewing) {
+        return;
+    }
     const bool hadFocus = m_list->isAncestorOf(focusWidget());
     const QString focusedName = hadFocus ? focusWidget()->objectName() : QString();
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
@@ -316,7 +323,6 @@ void VoiceReviewPanel::rebuild()
     }
     m_listLayout->addStretch(1);
     m_deleteNote->setVisible(anyDelete);
-    m_confirm->setEnabled(VoiceReview::confirmEnabled(m_view->phase() == VoiceController::Phase::Reviewing, m_view->allSelected(), m_view->previewError()));
     if (!focusedName.isEmpty()) {
         // Keyboard users keep their place when a choice redraws the list.
         if (auto *again = m_list->findChild<QWidget *>(focusedName); again && again->isVisibleTo(this)) {

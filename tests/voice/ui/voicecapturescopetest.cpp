@@ -1,5 +1,6 @@
 #include "accessibility.h"
 #include "fakevoicecaptureview.h"
+#include "lookcomparison.h"
 #include "storefixture.h"
 
 #include "shell/themeprovider.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +77,21 @@ struct Fixture
 
     [[nodiscard]] VoiceCardEffect *captureEffect() const { return qobject_cast<VoiceCardEffect *>(scope->capturePanel()->graphicsEffect()); }
 };
+
+// A plan under review: create "给妈妈打电话", delete "周报".
+QList<VoiceTaskRules::Proposal> reviewedPlan()
+{
+    VoiceTaskRules::Proposal create;
+    create.kind = VoiceTaskRules::Kind::Create;
+    TaskItem item;
+    item.id = u"n"_s;
+    item.title = u"给妈妈打电话"_s;
+    create.task = item;
+    VoiceTaskRules::Proposal remove;
+    remove.kind = VoiceTaskRules::Kind::Delete;
+    remove.target = VoiceTaskRules::Target { u"周报"_s, std::nullopt, std::nullopt, std::nullopt };
+    return { create, remove };
+}
 
 // Reduced motion for one test, restored however it ends.
 struct ReducedMotion
@@ -408,6 +426,26 @@ private Q_SLOTS:
         QCOMPARE(f.view.calls, QStringList({ u"toggle"_s, u"cancel"_s }));
     }
 
+    // Destroying the window hides it, which cancels the review; the review panel inside then
+    // made new rows in a window under destruction, and Qt crashed.
+    void destroyingTheWindowDuringAReviewCancelsIt()
+    {
+        Fixture f;
+        auto *review = new VoiceReviewPanel(&f.view);
+        f.scope->setReviewPanel(review);
+        f.view.change([](FakeVoiceCaptureView &v) {
+            v.m_phase = Phase::Reviewing;
+            v.m_presented = true;
+            v.m_proposals = reviewedPlan();
+        });
+        const QList<QLabel *> labels = review->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel *label) { return label->text() == u"没有找到「周报」"_s; }));
+
+        f.content.reset();
+
+        QCOMPARE(f.view.calls, QStringList { u"cancel"_s });
+    }
+
     void panelLayerFadesAndScalesInAndOut()
     {
         Fixture f;
@@ -650,6 +688,59 @@ private Q_SLOTS:
         QVERIFY(mask.contains(QPoint(460, 616)));
     }
 
+    void everyColourFollowsAThemeSwitch_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("toDark");
+        for (const bool toDark : { true, false }) {
+            const char *direction = toDark ? "浅色 → 深色" : "深色 → 浅色";
+            for (const char *state : { "notice", "failed", "review" }) {
+                QTest::addRow("%s, %s", state, direction) << QString::fromLatin1(state) << toDark;
+            }
+        }
+    }
+
+    // The review's list kept the whole palette of the look it was opened in: a style sheet had
+    // fixed it.
+    void everyColourFollowsAThemeSwitch()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, toDark);
+        const QPalette start = QApplication::palette();
+        const auto restore = qScopeGuard([&start] { LookComparison::switchTo(start); });
+        const auto open = [&state] {
+            auto f = std::make_unique<Fixture>();
+            f->scope->setReviewPanel(new VoiceReviewPanel(&f->view));
+            f->view.change([&state](FakeVoiceCaptureView &v) {
+                if (state == u"notice") {
+                    v.m_toast = u"已添加 1 项任务"_s;
+                    v.m_canUndo = true;
+                } else if (state == u"failed") {
+                    v.m_presented = true;
+                    v.m_failed = true;
+                    v.m_canRetry = true;
+                    v.m_message = u"AI服务暂时无法连接，请稍后重试。"_s;
+                } else {
+                    v.m_phase = Phase::Reviewing;
+                    v.m_presented = true;
+                    v.m_proposals = reviewedPlan();
+                }
+            });
+            return f;
+        };
+        const auto still = [](const Fixture &f) { return !f.scope->layerFade()->isRunning() && !f.scope->noticeFade()->isRunning(); };
+        LookComparison::switchTo(toDark ? ThemeProvider::lightPalette() : ThemeProvider::darkPalette());
+        const std::unique_ptr<Fixture> switched = open();
+        QTRY_VERIFY(still(*switched));
+
+        LookComparison::switchTo(toDark ? ThemeProvider::darkPalette() : ThemeProvider::lightPalette());
+
+        const std::unique_ptr<Fixture> fresh = open();
+        QTRY_VERIFY(still(*fresh));
+        const QStringList differences = LookComparison::differences(switched->content.get(), fresh->content.get());
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
+    }
+
     // Pictures for checking the look by eye under Xvfb: TAMSEL_SCREENSHOT_DIR=<dir>.
     void screenshots()
     {
@@ -706,16 +797,7 @@ private Q_SLOTS:
             f.view.change([](FakeVoiceCaptureView &v) {
                 v.m_phase = Phase::Reviewing;
                 v.m_failed = false;
-                VoiceTaskRules::Proposal create;
-                create.kind = VoiceTaskRules::Kind::Create;
-                TaskItem item;
-                item.id = u"n"_s;
-                item.title = u"给妈妈打电话"_s;
-                create.task = item;
-                VoiceTaskRules::Proposal remove;
-                remove.kind = VoiceTaskRules::Kind::Delete;
-                remove.target = VoiceTaskRules::Target { u"周报"_s, std::nullopt, std::nullopt, std::nullopt };
-                v.m_proposals = { create, remove };
+                v.m_proposals = reviewedPlan();
                 TaskItem a;
                 a.id = u"a"_s;
                 a.title = u"周报"_s;

@@ -2,6 +2,7 @@
 #include "fakechatserver.h"
 #include "fakespeechserver.h"
 #include "fakevoicekeybackend.h"
+#include "lookcomparison.h"
 
 #include "shell/formsection.h"
 #include "shell/themeprovider.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -674,6 +676,34 @@ private Q_SLOTS:
             QTest::qWait(20);
             QCOMPARE(f.keys->item.value_or(QByteArray()), validKey.toUtf8());
         }
+    }
+
+    void everyColourFollowsAThemeSwitchWhileOpen_data()
+    {
+        QTest::addColumn<bool>("toDark");
+        QTest::newRow("浅色 → 深色") << true;
+        QTest::newRow("深色 → 浅色") << false;
+    }
+
+    void everyColourFollowsAThemeSwitchWhileOpen()
+    {
+        QFETCH(bool, toDark);
+        const QPalette start = QApplication::palette();
+        const auto restore = qScopeGuard([&start] { LookComparison::switchTo(start); });
+        const auto open = [] {
+            auto f = std::make_unique<Fixture>();
+            f->keys->item = validKey.toUtf8();
+            f->refresh();
+            return f;
+        };
+        LookComparison::switchTo(toDark ? ThemeProvider::lightPalette() : ThemeProvider::darkPalette());
+        const std::unique_ptr<Fixture> switched = open();
+
+        LookComparison::switchTo(toDark ? ThemeProvider::darkPalette() : ThemeProvider::lightPalette());
+
+        const std::unique_ptr<Fixture> fresh = open();
+        const QStringList differences = LookComparison::differences(switched->form, fresh->form);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
     }
 
     // Pictures for checking the look by eye under Xvfb: TAMSEL_SCREENSHOT_DIR=<dir>.
