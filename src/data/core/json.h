@@ -59,6 +59,25 @@ using RunHandler = std::function<bool(qsizetype run, const QJsonArray &elements,
 // An element of an array that must be an object; `key` names the array in the error.
 [[nodiscard]] QJsonObject objectElement(const QJsonValue &value, QLatin1StringView key);
 
+// Every element of `array` as an object given to `decode`; `key` names the array in errors.
+template<typename T, typename Decode>
+[[nodiscard]] QList<T> decodeObjects(const QJsonArray &array, QLatin1StringView key, Decode decode)
+{
+    QList<T> result;
+    result.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        result.append(decode(objectElement(element, key)));
+    }
+    return result;
+}
+
+// The required array `key` of `object`, decoded as above.
+template<typename T, typename Decode>
+[[nodiscard]] QList<T> decodeObjects(const QJsonObject &object, QLatin1StringView key, Decode decode)
+{
+    return decodeObjects<T>(requiredArray(object, key), key, decode);
+}
+
 // A number to write. NaN and infinities are refused (Qt would write them as null).
 [[nodiscard]] QJsonValue finiteNumber(double value, const QString &key);
 [[nodiscard]] QJsonValue instant(Instant value, const QString &key);

@@ -27,22 +27,6 @@ const QString endBeforeStart = QStringLiteral("任务结束时间早于开始时
 const QString subtaskBroken = QStringLiteral("子任务关联无效");
 } // namespace Messages
 
-template<typename T, typename Decode>
-QList<T> decodeElements(const QJsonArray &array, QLatin1StringView key, Decode decode)
-{
-    QList<T> result;
-    result.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        result.append(decode(Json::objectElement(element, key)));
-    }
-    return result;
-}
-
-template<typename T, typename Decode>
-QList<T> decodeArray(const QJsonObject &object, QLatin1StringView key, Decode decode)
-{
-    return decodeElements<T>(Json::requiredArray(object, key), key, decode);
-}
 } // namespace
 
 Workspace::LegacyList Workspace::LegacyList::decode(const QJsonObject &object)
@@ -64,9 +48,9 @@ Workspace Workspace::decode(const QJsonObject &object, Instant now)
     Workspace workspace;
     workspace.tasks = decodeTasks(Json::requiredArray(object, QLatin1StringView("tasks")), now);
     if (version == 2) {
-        workspace.folders = decodeArray<TaskFolder>(object, QLatin1StringView("folders"), &TaskFolder::decode);
+        workspace.folders = Json::decodeObjects<TaskFolder>(object, QLatin1StringView("folders"), &TaskFolder::decode);
     } else {
-        const auto lists = decodeArray<LegacyList>(object, QLatin1StringView("lists"), &LegacyList::decode);
+        const auto lists = Json::decodeObjects<LegacyList>(object, QLatin1StringView("lists"), &LegacyList::decode);
         QSet<QString> ids;
         for (const LegacyList &list : lists) {
             const QString key = Text::key(list.id);
@@ -90,7 +74,7 @@ Workspace Workspace::decode(const QJsonObject &object, Instant now)
 
 QList<TaskItem> Workspace::decodeTasks(const QJsonArray &array, Instant now)
 {
-    return decodeElements<TaskItem>(array, QLatin1StringView("tasks"), [now](const QJsonObject &o) { return TaskItem::decode(o, now); });
+    return Json::decodeObjects<TaskItem>(array, QLatin1StringView("tasks"), [now](const QJsonObject &o) { return TaskItem::decode(o, now); });
 }
 
 QList<Json::KeyPath> Workspace::integerPaths()
@@ -368,8 +352,8 @@ QList<qsizetype> positionsToCheck(const QList<TaskItem> &before, qsizetype count
 const Workspace &Workspace::validateChanges(const Workspace &valid, const QList<qsizetype> &changed) const
 {
     const qsizetype kept = valid.tasks.size();
-    bool sameShape = version == kCurrentVersion && tasks.size() >= kept && folders.constData() == valid.folders.constData()
-        && folders.size() == valid.folders.size();
+    bool sameShape
+        = version == kCurrentVersion && tasks.size() >= kept && folders.constData() == valid.folders.constData() && folders.size() == valid.folders.size();
     for (qsizetype i = 0; sameShape && i < changed.size(); ++i) {
         const qsizetype index = changed.at(i);
         sameShape = index >= 0 && index < kept && (i == 0 || changed.at(i - 1) < index) && Text::equivalent(tasks.at(index).id, valid.tasks.at(index).id);

@@ -91,7 +91,7 @@ RawAction decodeAction(const QJsonObject &object)
 
 QList<RawAction> decodeActions(const QJsonObject &root)
 {
-    return decodeObjects<RawAction>(root, QLatin1StringView("actions"), decodeAction);
+    return Json::decodeObjects<RawAction>(root, QLatin1StringView("actions"), decodeAction);
 }
 
 // A throw-away task the changes of an update are tried on before the user reviews anything.

@@ -108,7 +108,7 @@ Draft decodeDraft(const QJsonObject &object)
 
 QList<Draft> decodeOlderFormat(const QJsonObject &root)
 {
-    return decodeObjects<Draft>(root, QLatin1StringView("tasks"), decodeDraft);
+    return Json::decodeObjects<Draft>(root, QLatin1StringView("tasks"), decodeDraft);
 }
 
 QList<TaskItem> makeTasks(const QList<Draft> &drafts, const QList<TaskFolder> &folders, const std::optional<QString> &defaultFolderID, const QTimeZone &zone,

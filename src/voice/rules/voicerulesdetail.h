@@ -70,20 +70,6 @@ inline QString conflict()
 
 // Strict decoders of the answer's objects; they throw DecodingError on a missing required key or
 // a wrong JSON type.
-
-// The required array `key` of `root`, every element an object given to `decode`.
-template<typename T, typename Decode>
-[[nodiscard]] QList<T> decodeObjects(const QJsonObject &root, QLatin1StringView key, Decode decode)
-{
-    const QJsonArray array = Json::requiredArray(root, key);
-    QList<T> result;
-    result.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        result.append(decode(Json::objectElement(element, key)));
-    }
-    return result;
-}
-
 [[nodiscard]] Draft decodeDraft(const QJsonObject &object);
 [[nodiscard]] QList<Draft> decodeOlderFormat(const QJsonObject &root);
 
