@@ -1,7 +1,8 @@
 // Whole sync cycles of a running app, with sync on over a folder holding three device files
 // (ours and two peers that know the same tasks): a cycle in which nothing changed against one
 // in which a peer file changed, one edit with sync on against the same edit with sync off, and
-// the memory after 100 edits against the memory at launch. Cycles count the CPU time of every
+// the memory after 100 edits against the memory at launch, and tasks typed while changed cycles
+// run against the same typing with no cycle. Cycles count the CPU time of every
 // thread (the folder worker's included); a quiet cycle's share of a core is its CPU time over
 // the 12-second pause between cycles; the window's share is the CPU time of the main thread,
 // during which the window cannot answer.
@@ -13,17 +14,21 @@
 
 #include "data/core/systemclock.h"
 #include "data/core/uuidtext.h"
+#include "data/model/tasktiming.h"
 #include "data/store/store.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMetaObject>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -237,6 +242,56 @@ void BM_Edit(benchmark::State &state)
     }
 }
 
+// Tasks typed while changed cycles run, as a person types them: every 100 ms another thread
+// posts one to the window's thread with the time it was typed, and each counts from then until
+// addTask returned with its save written. Each iteration runs two cycles after both peers
+// changed a task, or (cycles = 0) the same typing for as long with no cycle at all.
+void BM_TypingWhileCyclesRun(benchmark::State &state)
+{
+    App app(int(state.range(0)));
+    const bool cycles = state.range(1) != 0;
+    QList<double> latencies;
+    int typed = 0;
+    for (auto _ : state) {
+        std::atomic<bool> typing = true;
+        QElapsedTimer span;
+        span.start();
+        std::thread typist([&app, &typing, &latencies, &typed] {
+            while (typing) {
+                const auto at = std::chrono::steady_clock::now();
+                QMetaObject::invokeMethod(
+                    app.store.get(),
+                    [&app, &latencies, &typed, at] {
+                        app.store->addTask(QStringLiteral("打字 %1").arg(++typed), TaskTiming::unscheduled());
+                        latencies.append(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - at).count());
+                    },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        if (cycles) {
+            for (int peer = 0; peer < kPeers; ++peer) {
+                app.changePeer(peer);
+                app.cycle();
+            }
+        } else {
+            while (span.elapsed() < 3000) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            }
+        }
+        typing = false;
+        typist.join();
+        QCoreApplication::sendPostedEvents();
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["typed"] = double(latencies.size());
+    state.counters["median_ms"] = latencies.isEmpty() ? 0 : latencies.at(latencies.size() / 2);
+    state.counters["max_ms"] = latencies.isEmpty() ? 0 : latencies.last();
+    if (cycles && app.sync->status() != QStringLiteral("已同步")) {
+        state.SkipWithError("cycle failed");
+    }
+}
+
 // Run on its own (--benchmark_filter=Memory), so no earlier benchmark's heap counts: resident
 // memory once launched with sync on and settled, then after 100 edits with a cycle after every
 // ten, as the app runs them.
@@ -263,6 +318,12 @@ void BM_MemoryAfterEdits(benchmark::State &state)
 BENCHMARK(BM_QuietCycle)->Arg(10000)->Arg(100000)->ArgName("tasks")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_CycleOnePeerChanged)->Arg(10000)->Arg(100000)->ArgName("tasks")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Edit)->ArgsProduct({ { 10000, 100000 }, { 0, 1 } })->ArgNames({ "tasks", "sync" })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingWhileCyclesRun)
+    ->ArgsProduct({ { 20000 }, { 1, 0 } })
+    ->ArgNames({ "tasks", "cycles" })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_MemoryAfterEdits)->Arg(10000)->Arg(100000)->ArgName("tasks")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)

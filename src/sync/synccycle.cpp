@@ -209,30 +209,64 @@ void SyncCycle::merge(const SyncSnapshot &remote)
         conclude();
         return;
     }
-    if (m_pull.published) {
-        // Our own file carries changes of our device that our replica never made: this data
-        // directory was copied to another machine, and both would overwrite one file.
-        const std::optional<LocalSyncReplica> &local = m_sync.store().syncReplica();
-        const qint64 clock = local ? local->snapshot.clock : 0;
-        if (std::max(highestTickOf(m_pull.published->folders, m_device), highestTickOf(m_pull.published->tasks, m_device)) > clock) {
-            throw CloudConnectionIssue(CloudConnectionIssue::Case::copiedDevice);
-        }
+    m_remote = remote;
+    startMerge();
+}
+
+void SyncCycle::startMerge()
+{
+    auto merge = std::make_shared<RemoteMerge>(m_sync.store().beginRemoteMerge());
+    onWorker<MergeResult>(
+        [merge, remote = m_remote, published = m_pull.published, pendingOwnFile = m_pull.pendingOwnFile, device = m_device] {
+            if (published) {
+                // Our own file carries changes of our device that our replica never made: this
+                // data directory was copied to another machine, and both would overwrite one file.
+                if (std::max(highestTickOf(published->folders, device), highestTickOf(published->tasks, device)) > merge->clock) {
+                    throw CloudConnectionIssue(CloudConnectionIssue::Case::copiedDevice);
+                }
+            }
+            Store::computeRemoteMerge(*merge, remote);
+            // Publish only a real difference, judged by snapshot equality: an idle machine must
+            // not rewrite its file every cycle. Never over our own file while it is not downloaded.
+            MergeResult result { merge, std::nullopt };
+            if (!pendingOwnFile && (!published || *published != merge->replica.snapshot)) {
+                result.publish = merge->replica.snapshot.toJson();
+            }
+            return result;
+        },
+        &SyncCycle::onMerged);
+}
+
+void SyncCycle::onMerged(const MergeResult &result)
+{
+    checkPoint();
+    checkAccount();
+    RemoteMerge &merge = *result.merge;
+    const bool applied = m_sync.store().finishRemoteMerge(merge);
+    dispose(merge);
+    if (!applied) {
+        // Edited meanwhile: merged again against what the store holds now, so the edit is kept.
+        startMerge();
+        return;
     }
-    const LocalSyncReplica replica = m_sync.store().applyRemoteSnapshot(remote);
     m_settled = settledNow();
-    // Publish only a real difference, judged by snapshot equality: an idle machine must not
-    // rewrite its file every cycle. Never over our own file while it is not downloaded.
-    const bool publish = !m_pull.pendingOwnFile && (!m_pull.published || *m_pull.published != replica.snapshot);
-    if (!publish) {
+    if (!result.publish) {
         conclude();
         return;
     }
     onWorker<bool>(
-        [replica, folder = m_folder, cancel = m_cancel] {
-            SyncFolderFiles::publish(replica, folder, cancel);
+        [bytes = *result.publish, device = m_device, folder = m_folder, cancel = m_cancel] {
+            SyncFolderFiles::publishEncoded(device, bytes, folder, cancel);
             return true;
         },
         &SyncCycle::onPublished);
+}
+
+void SyncCycle::dispose(RemoteMerge &merge)
+{
+    // At 100,000 tasks a replica and a workspace take tens of milliseconds to free.
+    m_sync.folder().run<bool>(
+        this, [leftover = std::make_shared<RemoteMerge>(std::move(merge))] { return leftover != nullptr; }, [](const CloudSyncFolder::Result<bool> &) {});
 }
 
 void SyncCycle::onPublished(bool)

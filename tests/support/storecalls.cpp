@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <thread>
+
 namespace StoreCalls {
 
 namespace {
@@ -27,7 +29,7 @@ Instant daysFromNow(const Store &store, int days)
 
 // Another device replaced every task: what a pull brings after that device's user cleared the
 // list and wrote new tasks.
-void pullReplacedList(Store &store, Instant when)
+SyncSnapshot replacedList(Store &store, Instant when)
 {
     store.ensureSyncReplica();
     SyncSnapshot remote = store.syncReplica()->snapshot;
@@ -36,7 +38,29 @@ void pullReplacedList(Store &store, Instant when)
                       TaskBuilder(QStringLiteral("R2")).titled(QStringLiteral("远端子任务")).subtaskOf(QStringLiteral("R1")).createdAt(when),
                       TaskBuilder(QStringLiteral("R3")).titled(QStringLiteral("远端垃圾")).trashed(when).createdAt(when) };
     remote.recordLocalEdits(store.data(), changed, SyncBuilders::deviceY(), when);
-    store.applyRemoteSnapshot(remote);
+    return remote;
+}
+
+void mergeOnAnotherThread(RemoteMerge &merge, const SyncSnapshot &remote)
+{
+    std::thread([&merge, &remote] { Store::computeRemoteMerge(merge, remote); }).join();
+}
+
+// The pull merged as the sync cycle merges it, on another thread, with `moved` moved to another
+// folder while the merge runs: the first result is refused, the merge is made again over the
+// move.
+void pullReplacedListWhileMoving(Store &store, Instant when, const QString &moved)
+{
+    const SyncSnapshot remote = replacedList(store, when);
+    RemoteMerge stale = store.beginRemoteMerge();
+    mergeOnAnotherThread(stale, remote);
+    store.moveTaskToFolder(moved, QStringLiteral("F2"));
+    if (store.finishRemoteMerge(stale)) {
+        QFAIL("a merge begun before an edit must not be swapped in over it");
+    }
+    RemoteMerge again = store.beginRemoteMerge();
+    mergeOnAnotherThread(again, remote);
+    QVERIFY(store.finishRemoteMerge(again));
 }
 
 // A plan as the voice capture builds it: one task renamed, one added.
@@ -149,7 +173,9 @@ QList<Call> all()
         { QStringLiteral("restore a backup"), [](Store &store, StoreFixture &fixture) { restoreBackup(store, fixture, SampleWorkspace::make()); } },
         { QStringLiteral("restore a backup of the same data"), [](Store &store, StoreFixture &fixture) { restoreBackup(store, fixture, store.data()); } },
         { QStringLiteral("remote pull replacing the list"),
-          [](Store &store, StoreFixture &fixture) { pullReplacedList(store, fixture.clock.now().addingSeconds(60)); } },
+          [](Store &store, StoreFixture &fixture) { store.applyRemoteSnapshot(replacedList(store, fixture.clock.now().addingSeconds(60))); } },
+        { QStringLiteral("remote pull merged on another thread while a task moves"),
+          [n](Store &store, StoreFixture &fixture) { pullReplacedListWhileMoving(store, fixture.clock.now().addingSeconds(60), n); } },
         { QStringLiteral("remote pull that changes nothing"),
           [](Store &store, StoreFixture &) {
               store.ensureSyncReplica();
@@ -297,7 +323,7 @@ Call random(QRandomGenerator &random, const Store &store)
                 } };
     case 19:
         return { named(QStringLiteral("remote pull replacing the list"), {}),
-                 [](Store &s, StoreFixture &fixture) { pullReplacedList(s, fixture.clock.now().addingSeconds(60)); } };
+                 [](Store &s, StoreFixture &fixture) { s.applyRemoteSnapshot(replacedList(s, fixture.clock.now().addingSeconds(60))); } };
     case 20:
         return { named(QStringLiteral("restore a backup"), {}), [](Store &s, StoreFixture &fixture) { restoreBackup(s, fixture, workspace()); } };
     default:

@@ -1,12 +1,17 @@
 #include "sync/synccycle.h"
 
+#include "heldwrite.h"
 #include "syncharness.h"
+#include "workerwrites.h"
+
+#include "sync/systemerror.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,6 +75,8 @@ private Q_SLOTS:
     void quietCycleStillSeesEachChange_data();
     void quietCycleStillSeesEachChange();
     void halfWrittenPeerFileFailsThenIsReadWhole();
+    void editWhileTheMergeRunsIsKeptAndTheMergeIsMadeAgain();
+    void folderRemovedWhileTheMergeRunsFailsThePublishOnly();
 };
 
 void SyncCycleTest::quietCycleReadsMergesAndWritesNothing()
@@ -204,6 +211,71 @@ void SyncCycleTest::halfWrittenPeerFileFailsThenIsReadWhole()
     QVERIFY(pair.a.cycle());
     QCOMPARE(pair.a.sync().status(), kSynced);
     QVERIFY(titlesOf(pair.a.store()).contains(QStringLiteral("乙的新任务")));
+}
+
+void SyncCycleTest::editWhileTheMergeRunsIsKeptAndTheMergeIsMadeAgain()
+{
+    Pair pair;
+    QVERIFY(pair.connect());
+    const QString id = pair.a.store().data().tasks.first().id;
+    pair.b.fixture.clock.advance(60);
+    pair.b.store().updateTask(true, id, [](TaskItem &task) { task.priority = 3; });
+    QVERIFY(pair.b.cycle());
+    HeldWrite held;
+    WorkerWrites merges(QStringLiteral("workspace.json"), [&held](int count) {
+        if (count == 1) {
+            held.hold();
+        }
+    });
+    QCOMPARE(pair.a.sleeper.fire(), 1);
+    QTRY_COMPARE(merges.count(), 1);
+
+    // WHEN the user edits while the worker writes the merged file
+    pair.a.fixture.clock.advance(30);
+    pair.a.store().updateTask(true, id, [](TaskItem &task) { task.title = QStringLiteral("合并时改的"); });
+    // THEN the edit is in memory and on disk while the cycle still runs
+    QCOMPARE(pair.a.store().data().task(id)->title, QStringLiteral("合并时改的"));
+    QVERIFY(pair.a.fixture.readFile(QStringLiteral("workspace.json")).contains(QStringLiteral("合并时改的").toUtf8()));
+    QVERIFY(pair.a.sync().isSyncing());
+    held.release();
+    QVERIFY(pair.a.finishCycle());
+
+    // THEN the merge was made again over the edit, which is kept and published
+    QCOMPARE(merges.count(), 2);
+    const TaskItem *task = pair.a.store().data().task(id);
+    QCOMPARE(task->title, QStringLiteral("合并时改的"));
+    QCOMPARE(task->priority, 3);
+    QCOMPARE(pair.a.sync().status(), kSynced);
+    QVERIFY(pair.b.cycle());
+    QCOMPARE(contentOf(pair.b.store()), contentOf(pair.a.store()));
+}
+
+void SyncCycleTest::folderRemovedWhileTheMergeRunsFailsThePublishOnly()
+{
+    Pair pair;
+    QVERIFY(pair.connect());
+    pair.b.addTask(QStringLiteral("乙的新任务"));
+    QVERIFY(pair.b.cycle());
+    pair.a.addTask(QStringLiteral("待发布"));
+    const QString folder = pair.root.path() + QStringLiteral("/TaskSync-v1");
+    const WorkerWrites merges(QStringLiteral("workspace.json"), [folder](int) { QDir(folder).removeRecursively(); });
+
+    QVERIFY(pair.a.cycle());
+
+    // The merge itself touches no file of the folder: it is kept, in memory and on disk, and
+    // only the publish that follows it fails.
+    QCOMPARE(merges.count(), 1);
+    QCOMPARE(pair.a.sync().status(), kFailurePrefix + SystemError::describe(ENOENT));
+    const QStringList titles = titlesOf(pair.a.store());
+    QVERIFY(titles.contains(QStringLiteral("待发布")) && titles.contains(QStringLiteral("乙的新任务")));
+    const QByteArray saved = pair.a.fixture.readFile(QStringLiteral("workspace.json"));
+    QVERIFY(saved.contains(QStringLiteral("待发布").toUtf8()) && saved.contains(QStringLiteral("乙的新任务").toUtf8()));
+    QVERIFY(!pair.a.store().hasUnsavedChanges());
+
+    // WHEN the next cycle finds the folder gone: it makes it again and publishes
+    QVERIFY(pair.a.cycle());
+    QCOMPARE(pair.a.sync().status(), kSynced);
+    QVERIFY(QFileInfo::exists(pair.a.deviceFile()));
 }
 
 QTEST_MAIN(SyncCycleTest)

@@ -85,6 +85,12 @@ void TaskJsonCache::release(const QList<TaskItem> &tasks, qsizetype index)
         return; // not shared: the change leaves m_basis as it is, and adopt() compares
     }
     m_basis = QList<TaskItem>();
+    if (!tasks.isDetached()) {
+        // Shared elsewhere too (a merge running on another thread): the change copies the list
+        // whatever this does, and a copy is a list that a released cache cannot use.
+        m_basis = tasks;
+        return;
+    }
     m_released = true;
     m_releasedData = tasks.constData();
     m_releasedSize = tasks.size();
@@ -99,6 +105,11 @@ void TaskJsonCache::forgetReleased()
         m_releasedData = nullptr;
         m_releasedChanges.clear();
     }
+}
+
+void TaskJsonCache::settle(const QList<TaskItem> &tasks)
+{
+    adopt(tasks);
 }
 
 qsizetype TaskJsonCache::heldBytes() const

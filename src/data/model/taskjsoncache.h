@@ -33,6 +33,10 @@ public:
     void release(const QList<TaskItem> &tasks, qsizetype index);
     // Since release(), the list may have been replaced: nothing held is trusted any more.
     void forgetReleased();
+    // Describes `tasks` from now on, as a write of them would, without encoding any: taken back
+    // after release(), `tasks` being that list, so that a copy of the cache can serve a write of
+    // a list made from them on another thread.
+    void settle(const QList<TaskItem> &tasks);
 
     // The encoded bytes held, for measuring the cache against them.
     [[nodiscard]] qsizetype heldBytes() const;

@@ -131,11 +131,16 @@ PendingWrite::~PendingWrite()
     }
 }
 
-void PendingWrite::commit()
+void PendingWrite::awaitBytes()
 {
     if (m_writer.joinable()) {
         m_writer.join();
     }
+}
+
+void PendingWrite::commit()
+{
+    awaitBytes();
     if (m_failure) {
         std::rethrow_exception(m_failure);
     }

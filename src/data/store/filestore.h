@@ -37,6 +37,9 @@ public:
     PendingWrite &operator=(const PendingWrite &) = delete;
     ~PendingWrite();
 
+    // Waits until the bytes are on disk or their write failed, without naming the file: the
+    // thread that wrote them can so leave only the naming to another.
+    void awaitBytes();
     // Waits for the bytes to be on disk. Throws what writing them threw: FileError as
     // writeAtomically() does.
     void commit();

@@ -16,13 +16,14 @@ LeasedWorkspace::~LeasedWorkspace()
     m_registry->workspace = nullptr;
 }
 
-void LeasedWorkspace::assign(Workspace workspace)
+Workspace LeasedWorkspace::assign(Workspace workspace)
 {
     if (workspace.tasks.constData() != m_value.tasks.constData() || workspace.tasks.size() != m_value.tasks.size()) {
         letGoOfTasks();
     }
-    m_value = std::move(workspace);
+    std::swap(m_value, workspace);
     ++m_version;
+    return workspace;
 }
 
 TaskItem LeasedWorkspace::replaceTask(qsizetype index, TaskItem task)

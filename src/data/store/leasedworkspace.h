@@ -33,7 +33,8 @@ public:
     [[nodiscard]] quint64 version() const { return m_version; }
     [[nodiscard]] const std::shared_ptr<TaskLeaseRegistry> &registry() const { return m_registry; }
 
-    void assign(Workspace workspace);
+    // Returns the workspace it replaced, for a caller that would rather free it elsewhere.
+    Workspace assign(Workspace workspace);
     // Puts `task` at `index` in place and returns the task that was there. The list is copied
     // only when something else shares it.
     TaskItem replaceTask(qsizetype index, TaskItem task);

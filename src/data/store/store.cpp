@@ -997,31 +997,91 @@ LocalSyncReplica Store::ensureSyncReplica()
 
 LocalSyncReplica Store::applyRemoteSnapshot(const SyncSnapshot &snapshot)
 {
-    LocalSyncReplica replica = ensureSyncReplica();
-    replica.snapshot = replica.snapshot.merging(snapshot);
-    Workspace next = replica.snapshot.materialize(m_data);
-    if (next == m_data && replica == *m_syncReplica) {
-        return replica;
+    RemoteMerge merge = beginRemoteMerge();
+    computeRemoteMerge(merge, snapshot);
+    // Nothing ran in between, so the store is still what the merge began from.
+    const bool applied = finishRemoteMerge(merge);
+    Q_ASSERT(applied);
+    return *m_syncReplica;
+}
+
+RemoteMerge Store::beginRemoteMerge()
+{
+    RemoteMerge merge;
+    merge.base = ensureSyncReplica();
+    merge.device = merge.base->device;
+    merge.clock = merge.base->snapshot.clock;
+    merge.baseWorkspace = m_data;
+    merge.dataVersion = dataVersion();
+    merge.path = filePath(kWorkspaceFile);
+    // After an edit in place the cache holds the tasks only by their storage, which an edit
+    // made while the merge shares the list replaces.
+    m_taskJsonCache.settle(m_data.tasks);
+    merge.taskCache = m_taskJsonCache;
+    merge.recordCache = m_recordJsonCache;
+    return merge;
+}
+
+void Store::computeRemoteMerge(RemoteMerge &merge, const SyncSnapshot &snapshot)
+{
+    Q_ASSERT(merge.base && merge.baseWorkspace);
+    merge.replica = LocalSyncReplica { merge.base->device, merge.base->snapshot.merging(snapshot) };
+    merge.replicaChanged = !(merge.replica == *merge.base);
+    merge.base.reset();
+    Workspace next = merge.replica.snapshot.materialize(*merge.baseWorkspace);
+    merge.workspaceChanged = !(next == *merge.baseWorkspace);
+    merge.onlyUpdatedAt = merge.workspaceChanged && differOnlyInUpdatedAt(*merge.baseWorkspace, next);
+    // Unchanged, the store's own tasks are written: the cache holds their encodings.
+    merge.workspace = merge.workspaceChanged ? std::move(next) : *std::exchange(merge.baseWorkspace, std::nullopt);
+    merge.taskCache.settle(merge.workspace.tasks);
+    merge.baseWorkspace.reset();
+    if (merge.replicaChanged || merge.workspaceChanged) {
+        merge.file = std::make_unique<FileStore::PendingWrite>(
+            merge.path, encodeStored(merge.workspace, merge.replica, QByteArray(), &merge.taskCache, &merge.recordCache));
+        merge.file->awaitBytes();
     }
-    writeWorkspace(next, replica);
-    m_syncReplica = replica;
-    if (next == m_data) {
-        return replica;
+    if (!merge.workspaceChanged) {
+        merge.workspace = Workspace();
     }
-    if (differOnlyInUpdatedAt(m_data, next)) {
+}
+
+bool Store::finishRemoteMerge(RemoteMerge &merge)
+{
+    if (!m_syncReplica || merge.dataVersion != dataVersion() || merge.device != m_syncReplica->device || merge.clock != m_syncReplica->snapshot.clock) {
+        return false;
+    }
+    if (!merge.replicaChanged && !merge.workspaceChanged) {
+        return true;
+    }
+    // The launch copy must be on disk before anything replaces the file it copies.
+    awaitLaunchCopy();
+    merge.file->commit();
+    merge.file.reset();
+    std::swap(*m_syncReplica, merge.replica);
+    m_taskJsonCache = std::move(merge.taskCache);
+    m_recordJsonCache = std::move(merge.recordCache);
+    if (!merge.workspaceChanged) {
+        return true;
+    }
+    if (merge.onlyUpdatedAt) {
         // Our own later updatedAt coming back (after an undo or restore), not a remote change:
         // keep the undo history.
-        m_history.follow(m_data, next);
-        setData(next);
-        return replica;
+        m_history.follow(m_data, merge.workspace);
+    } else {
+        clearHistory();
     }
-    clearHistory();
-    setData(next);
-    if (!m_selection.isEmpty() && next.taskIndex(m_selection) < 0) {
+    // Known to differ: swapped in without comparing the whole workspace again.
+    merge.workspace = m_workspace.assign(std::move(merge.workspace));
+    m_lastReplacement.reset();
+    Q_EMIT dataChanged();
+    if (merge.onlyUpdatedAt) {
+        return true;
+    }
+    if (!m_selection.isEmpty() && m_data.taskIndex(m_selection) < 0) {
         setSelection(QString());
     }
-    if (m_view.startsWith(QStringLiteral("folder:")) && next.folderIndex(m_view.mid(7)) < 0) {
+    if (m_view.startsWith(QStringLiteral("folder:")) && m_data.folderIndex(m_view.mid(7)) < 0) {
         setView(QStringLiteral("all"));
     }
-    return replica;
+    return true;
 }

@@ -7,6 +7,7 @@
 #include "data/model/workspace.h"
 #include "data/store/leasedworkspace.h"
 #include "data/store/listcounts.h"
+#include "data/store/remotemerge.h"
 #include "data/store/trashdeletionrequest.h"
 #include "data/store/undohistory.h"
 #include "data/sync/localsyncreplica.h"
@@ -165,6 +166,18 @@ public:
     LocalSyncReplica ensureSyncReplica();
     // Merges a snapshot received from another device. Throws; memory unchanged on failure.
     LocalSyncReplica applyRemoteSnapshot(const SyncSnapshot &snapshot);
+    // applyRemoteSnapshot in three steps, so that the merge, the materialisation and the
+    // writing of the file run on another thread while the window goes on. Begin: the replica
+    // (made if needed, throwing as ensureSyncReplica does) and the workspace to merge into.
+    [[nodiscard]] RemoteMerge beginRemoteMerge();
+    // On any thread: the merge, the materialised workspace and, when either changed, the new
+    // "workspace.json" written beside the old one. Throws the merge's, materialisation's or
+    // encoding's error; finishRemoteMerge throws the write's.
+    static void computeRemoteMerge(RemoteMerge &merge, const SyncSnapshot &snapshot);
+    // Swaps the result in, the file first. False, with nothing done, when the workspace or the
+    // replica changed since the merge began: begin again. Throws the file's error, memory and
+    // file unchanged.
+    bool finishRemoteMerge(RemoteMerge &merge);
     [[nodiscard]] bool isSyncActive() const { return m_syncReplica.has_value(); }
 
     // --- Task operations ---
