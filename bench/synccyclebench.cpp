@@ -242,22 +242,21 @@ void BM_Edit(benchmark::State &state)
     }
 }
 
-// Tasks typed while changed cycles run, as a person types them: every 100 ms another thread
-// posts one to the window's thread with the time it was typed, and each counts from then until
-// addTask returned with its save written. Each iteration runs two cycles after both peers
-// changed a task, or (cycles = 0) the same typing for as long with no cycle at all.
+// Tasks typed while changed cycles run, as a person types them: ten, one every 100 ms, each
+// posted from another thread to the window's thread with the time it was typed, and counted
+// from then until addTask returned with its save written. Each iteration types while both peers
+// change a task and two cycles run, or (cycles = 0) types with no cycle at all.
 void BM_TypingWhileCyclesRun(benchmark::State &state)
 {
+    static constexpr int kTyped = 10;
     App app(int(state.range(0)));
     const bool cycles = state.range(1) != 0;
     QList<double> latencies;
     int typed = 0;
     for (auto _ : state) {
         std::atomic<bool> typing = true;
-        QElapsedTimer span;
-        span.start();
-        std::thread typist([&app, &typing, &latencies, &typed] {
-            while (typing) {
+        std::thread typist([&app, &latencies, &typed, &typing] {
+            for (int i = 0; i < kTyped; ++i) {
                 const auto at = std::chrono::steady_clock::now();
                 QMetaObject::invokeMethod(
                     app.store.get(),
@@ -268,18 +267,17 @@ void BM_TypingWhileCyclesRun(benchmark::State &state)
                     Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
+            typing = false;
         });
         if (cycles) {
             for (int peer = 0; peer < kPeers; ++peer) {
                 app.changePeer(peer);
                 app.cycle();
             }
-        } else {
-            while (span.elapsed() < 3000) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-            }
         }
-        typing = false;
+        while (typing) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
         typist.join();
         QCoreApplication::sendPostedEvents();
     }

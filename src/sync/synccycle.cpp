@@ -229,7 +229,7 @@ void SyncCycle::startMerge()
             // Publish only a real difference, judged by snapshot equality: an idle machine must
             // not rewrite its file every cycle. Never over our own file while it is not downloaded.
             MergeResult result { merge, std::nullopt };
-            if (!pendingOwnFile && (!published || *published != merge->replica.snapshot)) {
+            if (!merge->overtaken && !pendingOwnFile && (!published || *published != merge->replica.snapshot)) {
                 result.publish = merge->replica.snapshot.toJson();
             }
             return result;

@@ -22,7 +22,7 @@ Workspace LeasedWorkspace::assign(Workspace workspace)
         letGoOfTasks();
     }
     std::swap(m_value, workspace);
-    ++m_version;
+    m_version->fetch_add(1, std::memory_order_relaxed);
     return workspace;
 }
 
@@ -33,7 +33,7 @@ TaskItem LeasedWorkspace::replaceTask(qsizetype index, TaskItem task)
         letGoOfTasks();
     }
     TaskItem old = std::exchange(m_value.tasks[index], std::move(task));
-    ++m_version;
+    m_version->fetch_add(1, std::memory_order_relaxed);
     return old;
 }
 

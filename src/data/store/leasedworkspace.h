@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <atomic>
 #include <memory>
 
 class TaskListLease;
@@ -30,7 +31,10 @@ public:
 
     [[nodiscard]] const Workspace &value() const { return m_value; }
     // Moves on with every change of value().
-    [[nodiscard]] quint64 version() const { return m_version; }
+    [[nodiscard]] quint64 version() const { return m_version->load(std::memory_order_relaxed); }
+    // version() for another thread, which tells by it that a result it computes from value() is
+    // already out of date.
+    [[nodiscard]] std::shared_ptr<const std::atomic<quint64>> sharedVersion() const { return m_version; }
     [[nodiscard]] const std::shared_ptr<TaskLeaseRegistry> &registry() const { return m_registry; }
 
     // Returns the workspace it replaced, for a caller that would rather free it elsewhere.
@@ -43,6 +47,6 @@ private:
     void letGoOfTasks();
 
     Workspace m_value;
-    quint64 m_version = 0;
+    std::shared_ptr<std::atomic<quint64>> m_version = std::make_shared<std::atomic<quint64>>(0);
     std::shared_ptr<TaskLeaseRegistry> m_registry;
 };

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -26,12 +27,16 @@ struct RemoteMerge
     quint64 dataVersion = 0;
     QUuid device;
     qint64 clock = 0;
+    // The store's data version as it moves on: a merge that an edit overtook gives up early.
+    std::shared_ptr<const std::atomic<quint64>> liveVersion;
     std::optional<LocalSyncReplica> base;
     std::optional<Workspace> baseWorkspace;
     // The store's encodings of its last save, brought up to the result by its encoding.
     TaskJsonCache taskCache;
     SyncRecordJsonCache recordCache;
 
+    // Given up because the store changed meanwhile: nothing below was made.
+    bool overtaken = false;
     // The result. Once swapped in, the store's previous replica and workspace take their place,
     // so whoever drops this object frees them.
     LocalSyncReplica replica;

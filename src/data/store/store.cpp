@@ -1013,6 +1013,7 @@ RemoteMerge Store::beginRemoteMerge()
     merge.clock = merge.base->snapshot.clock;
     merge.baseWorkspace = m_data;
     merge.dataVersion = dataVersion();
+    merge.liveVersion = m_workspace.sharedVersion();
     merge.path = filePath(kWorkspaceFile);
     // After an edit in place the cache holds the tasks only by their storage, which an edit
     // made while the merge shares the list replaces.
@@ -1025,10 +1026,26 @@ RemoteMerge Store::beginRemoteMerge()
 void Store::computeRemoteMerge(RemoteMerge &merge, const SyncSnapshot &snapshot)
 {
     Q_ASSERT(merge.base && merge.baseWorkspace);
+    // While the user types faster than a merge runs, every merge is overtaken: each gives up as
+    // soon as it knows, and the one after the pause completes.
+    const auto overtaken = [&merge] {
+        merge.overtaken = merge.liveVersion && merge.liveVersion->load(std::memory_order_relaxed) != merge.dataVersion;
+        if (merge.overtaken) {
+            merge.base.reset();
+            merge.baseWorkspace.reset();
+        }
+        return merge.overtaken;
+    };
     merge.replica = LocalSyncReplica { merge.base->device, merge.base->snapshot.merging(snapshot) };
     merge.replicaChanged = !(merge.replica == *merge.base);
     merge.base.reset();
+    if (overtaken()) {
+        return;
+    }
     Workspace next = merge.replica.snapshot.materialize(*merge.baseWorkspace);
+    if (overtaken()) {
+        return;
+    }
     merge.workspaceChanged = !(next == *merge.baseWorkspace);
     merge.onlyUpdatedAt = merge.workspaceChanged && differOnlyInUpdatedAt(*merge.baseWorkspace, next);
     // Unchanged, the store's own tasks are written: the cache holds their encodings.

@@ -171,8 +171,9 @@ public:
     // (made if needed, throwing as ensureSyncReplica does) and the workspace to merge into.
     [[nodiscard]] RemoteMerge beginRemoteMerge();
     // On any thread: the merge, the materialised workspace and, when either changed, the new
-    // "workspace.json" written beside the old one. Throws the merge's, materialisation's or
-    // encoding's error; finishRemoteMerge throws the write's.
+    // "workspace.json" written beside the old one. Gives up early, setting `overtaken`, once
+    // the store's workspace changed. Throws the merge's, materialisation's or encoding's error;
+    // finishRemoteMerge throws the write's.
     static void computeRemoteMerge(RemoteMerge &merge, const SyncSnapshot &snapshot);
     // Swaps the result in, the file first. False, with nothing done, when the workspace or the
     // replica changed since the merge began: begin again. Throws the file's error, memory and
