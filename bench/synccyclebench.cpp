@@ -5,7 +5,8 @@
 // run against the same typing with no cycle. Cycles count the CPU time of every
 // thread (the folder worker's included); a quiet cycle's share of a core is its CPU time over
 // the 12-second pause between cycles; the window's share is the CPU time of the main thread,
-// during which the window cannot answer.
+// during which the window cannot answer, and its longest turn of the event loop the longest it
+// could not answer at once.
 #include "benchdata.h"
 
 #include "sync/cloudsync.h"
@@ -24,6 +25,7 @@
 #include <QMetaObject>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -85,6 +87,7 @@ struct App
     std::function<void()> wake;
     QList<SyncSnapshot> peers;
     int edits = 0;
+    double longestTurn = 0;
 
     explicit App(int tasks)
     {
@@ -141,12 +144,24 @@ struct App
         writePeer(i);
     }
 
+    // One turn of the window's event loop, waiting for an event without spinning (the timed
+    // processEvents never waits): the main thread's processor time is then what the events
+    // asked of it, and the longest turn is the longest the window could not answer.
+    void turn()
+    {
+        const double before = mainThreadCpuSeconds();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longestTurn = std::max(longestTurn, mainThreadCpuSeconds() - before);
+    }
+
     void finishCycle()
     {
+        QTimer tick; // wakes the wait for the check below
+        tick.start(50);
         QElapsedTimer waited;
         waited.start();
         while (sync->isSyncing()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            turn();
             if (waited.elapsed() > 600000) {
                 qFatal("cycle did not end");
             }
@@ -191,6 +206,7 @@ void BM_QuietCycle(benchmark::State &state)
 void BM_CycleOnePeerChanged(benchmark::State &state)
 {
     App app(int(state.range(0)));
+    app.longestTurn = 0;
     double cpu = 0;
     double main = 0;
     for (auto _ : state) {
@@ -205,6 +221,7 @@ void BM_CycleOnePeerChanged(benchmark::State &state)
     }
     state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1000;
     state.counters["main_ms"] = main / double(state.iterations()) * 1000;
+    state.counters["longest_turn_ms"] = app.longestTurn * 1000;
     if (app.sync->status() != QStringLiteral("已同步")) {
         state.SkipWithError("cycle failed");
     }
@@ -275,8 +292,10 @@ void BM_TypingWhileCyclesRun(benchmark::State &state)
                 app.cycle();
             }
         }
+        QTimer tick;
+        tick.start(20);
         while (typing) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            app.turn();
         }
         typist.join();
         QCoreApplication::sendPostedEvents();
