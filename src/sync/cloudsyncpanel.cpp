@@ -7,8 +7,8 @@
 
 #include "shell/dateformat.h"
 #include "shell/dialogframe.h"
+#include "shell/formsection.h"
 #include "shell/symbolbutton.h"
-#include "shell/themecolors.h"
 
 #include "data/core/error.h"
 #include "data/store/store.h"
@@ -19,8 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,53 +30,6 @@ const QString kNoFolder = QStringLiteral("未选择");
 const QString kFolderChangeFailedPrefix = QStringLiteral("无法更换同步文件夹。\n");
 // Abbreviated month, day, hour with the day-period marker, minute: "3月5日 上午10:00".
 const QString kLastSyncPattern = QStringLiteral("M月d日 ah:mm");
-
-// A rounded group of rows on the control background, like a grouped form's section.
-class FormSection : public QWidget
-{
-public:
-    explicit FormSection(QWidget *parent)
-        : QWidget(parent)
-        , m_rows(new QVBoxLayout(this))
-    {
-        m_rows->setContentsMargins(14, 4, 14, 4);
-        m_rows->setSpacing(1);
-    }
-
-    void addRow(QWidget *row)
-    {
-        m_rows->addWidget(row);
-        m_rowWidgets.append(row);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ThemeColors &colors = ThemeColors::current();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(path, colors.textBackground);
-        painter.setPen(colors.softSeparator);
-        painter.drawPath(path);
-        // A hairline between rows that are shown; hidden rows leave no line behind.
-        const QWidget *previous = nullptr;
-        for (const QWidget *row : std::as_const(m_rowWidgets)) {
-            if (!row->isVisible()) {
-                continue;
-            }
-            if (previous) {
-                painter.fillRect(QRect(14, row->geometry().top() - 1, width() - 28, 1), colors.softSeparator);
-            }
-            previous = row;
-        }
-    }
-
-private:
-    QVBoxLayout *m_rows;
-    QList<QWidget *> m_rowWidgets;
-};
 
 QLabel *secondaryLabel(QWidget *parent, const QString &objectName)
 {
@@ -96,7 +47,7 @@ QWidget *labelledRow(QWidget *parent, const QString &title, QWidget *value, QWid
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 9, 0, 9);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto *label = new QLabel(title, row);
     label->setTextFormat(Qt::PlainText);
@@ -158,27 +109,20 @@ CloudSyncPanel::CloudSyncPanel(CloudSync &sync, FolderSyncTransport &folder, Dia
     setObjectName(QStringLiteral("cloudSyncPanel"));
     setAccessibleName(title());
 
+    // The sheet shows the pane's title above the panel, and its sections look as the other panes'
+    // do: the same margins, spacing and rounded boxes.
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(10);
-
-    auto *heading = new QLabel(title(), this);
-    heading->setObjectName(QStringLiteral("cloudSyncPanelTitle"));
-    QFont headingFont = heading->font();
-    headingFont.setPixelSize(15);
-    headingFont.setWeight(QFont::DemiBold);
-    heading->setFont(headingFont);
-    layout->addWidget(heading);
+    layout->setContentsMargins(FormPage::kMargins);
+    layout->setSpacing(FormPage::kSpacing);
 
     // First section: status, last sync, the sync folder.
-    auto *first = new FormSection(this);
+    auto *first = new FormSection(QString(), this);
     m_busy->setAccessibleName(QString());
     m_status->setAccessibleDescription(QStringLiteral("状态"));
     // The status keeps its own width so the indicator sits right beside the text.
     first->addRow(labelledRow(first, QStringLiteral("状态"), m_status, m_busy, 0));
     m_lastSync->setAccessibleDescription(QStringLiteral("上次同步"));
-    m_lastSyncRow = labelledRow(first, QStringLiteral("上次同步"), m_lastSync);
-    first->addRow(m_lastSyncRow);
+    m_lastSyncRow = first->addRow(labelledRow(first, QStringLiteral("上次同步"), m_lastSync));
     m_folderPath->setAccessibleDescription(QStringLiteral("同步文件夹"));
     m_folderPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_chooseFolder->setObjectName(QStringLiteral("chooseSyncFolder"));
@@ -199,13 +143,15 @@ CloudSyncPanel::CloudSyncPanel(CloudSync &sync, FolderSyncTransport &folder, Dia
     m_folderError->hide();
     layout->addWidget(m_folderError);
 
-    // Second section: the buttons, then the footer.
-    auto *second = new FormSection(this);
-    for (SymbolButton *button : { m_syncNow, m_pause, m_enable }) {
-        button->setPadding(QMargins(0, 8, 0, 8));
-        second->addRow(button);
-    }
-    layout->addWidget(second);
+    // Then the buttons: one section while sync is on, another while it is off, so no row line is
+    // left above a hidden row.
+    m_actions = new FormSection(QString(), this);
+    m_actions->addRow(m_syncNow);
+    m_actions->addRow(m_pause);
+    layout->addWidget(m_actions);
+    m_enableSection = new FormSection(QString(), this);
+    m_enableSection->addRow(m_enable);
+    layout->addWidget(m_enableSection);
 
     auto *footer = new QWidget(this);
     auto *footerLayout = new QVBoxLayout(footer);
@@ -262,10 +208,9 @@ void CloudSyncPanel::refresh()
     m_chooseFolder->setEnabled(canChooseFolder());
 
     const bool enabled = m_sync.isEnabled();
-    m_syncNow->setVisible(enabled);
+    m_actions->setVisible(enabled);
     m_syncNow->setEnabled(!syncing);
-    m_pause->setVisible(enabled);
-    m_enable->setVisible(!enabled);
+    m_enableSection->setVisible(!enabled);
     m_enable->setEnabled(!syncing);
     m_legacyFooter->setVisible(m_sync.hasLegacySettings());
 }

@@ -6,6 +6,7 @@
 
 class CloudSync;
 class FolderSyncTransport;
+class FormSection;
 class QLabel;
 class QPushButton;
 class SymbolButton;
@@ -54,5 +55,7 @@ private:
     SymbolButton *m_syncNow;
     SymbolButton *m_pause;
     SymbolButton *m_enable;
+    FormSection *m_actions = nullptr;
+    FormSection *m_enableSection = nullptr;
     QLabel *m_legacyFooter;
 };

@@ -3,6 +3,7 @@
 #include "lookcomparison.h"
 #include "syncharness.h"
 
+#include "shell/formsection.h"
 #include "shell/themeprovider.h"
 
 #include <QAbstractButton>
@@ -10,6 +11,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -80,6 +82,8 @@ private Q_SLOTS:
     void choosingAnotherFolderAfterAConnectionAsksFirst();
     void folderCannotBeChangedWhileSyncIsOn();
     void legacyFooterShowsUntilAMigrationCompletes();
+    void looksAsTheOtherPanesDo_data();
+    void looksAsTheOtherPanesDo();
     void everyColourFollowsAThemeSwitchWhileOpen_data();
     void everyColourFollowsAThemeSwitchWhileOpen();
     void screenshots();
@@ -300,6 +304,44 @@ void CloudSyncPanelTest::legacyFooterShowsUntilAMigrationCompletes()
     QCOMPARE(textOf(&panel, QStringLiteral("syncLegacyFooter")), QStringLiteral("开启时会合并此前同步到旧版同步文件夹的Tamsel数据。"));
     QVERIFY(device.connect());
     QVERIFY(!shown(&panel, QStringLiteral("syncLegacyFooter")));
+}
+
+void CloudSyncPanelTest::looksAsTheOtherPanesDo_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("not set up") << false;
+    QTest::newRow("synced") << true;
+}
+
+// The pane repeated the sheet's title and started 4 px further left than the other panes.
+void CloudSyncPanelTest::looksAsTheOtherPanesDo()
+{
+    QFETCH(bool, connected);
+    QTemporaryDir root;
+    SyncDevice device(root.path());
+    if (connected) {
+        QVERIFY(device.connect());
+    }
+    StubDialogs stubs;
+    CloudSyncPanel panel(device.sync(), *device.transport, stubs.dialogs());
+    panel.resize(520, 460);
+    panel.show();
+
+    for (const QLabel *label : panel.findChildren<QLabel *>()) {
+        QVERIFY2(label->text() != CloudSyncPanel::title(), "the sheet already shows the title");
+    }
+    QCOMPARE(panel.layout()->contentsMargins(), FormPage::kMargins);
+    const QList<FormSection *> sections = panel.findChildren<FormSection *>();
+    QCOMPARE(sections.size(), 3);
+    int shownSections = 0;
+    for (const FormSection *section : sections) {
+        if (section->isVisibleTo(&panel)) {
+            ++shownSections;
+            QCOMPARE(section->mapTo(&panel, QPoint(0, 0)).x(), FormPage::kMargins.left());
+        }
+    }
+    // The status section and the buttons for sync on or for sync off.
+    QCOMPARE(shownSections, 2);
 }
 
 void CloudSyncPanelTest::everyColourFollowsAThemeSwitchWhileOpen_data()
