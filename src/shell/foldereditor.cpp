@@ -91,6 +91,9 @@ FolderEditor::FolderEditor(Store &store, const std::optional<TaskFolder> &existi
     // clicks the default button. Wiring both would create two folders per Return.
     connect(m_nameField, &QLineEdit::textChanged, this, &FolderEditor::onNameEdited);
     onNameEdited();
+    // As tall as its content and no taller: openbox offers to maximise any dialog it can resize,
+    // whatever buttons the window asks for.
+    setFixedHeight(sizeHint().height());
 }
 
 QStringList FolderEditor::paletteKeys()

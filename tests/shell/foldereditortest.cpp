@@ -61,6 +61,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&editor));
 
         QCOMPARE(WindowFrame::dialogFrameProblem(&editor), QString());
+        // A window that can be resized can be maximised under openbox.
+        QCOMPARE(editor.minimumSize(), editor.maximumSize());
         QCOMPARE(checkedSwatches(editor), QStringList { QStringLiteral("blue") });
         QTRY_VERIFY(nameField(editor)->hasFocus());
         QCOMPARE(confirmButton(editor)->text(), QStringLiteral("创建"));
