@@ -99,6 +99,8 @@ private Q_SLOTS:
     void pendingWriteTakesTheNameOnlyWhenCommitted();
     void readRefusesWhatIsNotARegularFile_data();
     void readRefusesWhatIsNotARegularFile();
+    void readGivesEveryByteOfALargeFile_data();
+    void readGivesEveryByteOfALargeFile();
 };
 
 void FileStoreTest::writeReplacesTheWholeFile()
@@ -254,6 +256,34 @@ void FileStoreTest::readRefusesWhatIsNotARegularFile()
     } catch (const FileError &error) {
         QCOMPARE(error.message(), message);
     }
+}
+
+void FileStoreTest::readGivesEveryByteOfALargeFile_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    // Large files are read in slices of 8 MB or more on several threads: one slice short of
+    // two, two even slices, two uneven ones, and a workspace of 100,000 tasks.
+    constexpr qsizetype kMB = 1 << 20;
+    QTest::newRow("just under two slices") << 16 * kMB - 1;
+    QTest::newRow("two even slices") << 16 * kMB;
+    QTest::newRow("two uneven slices") << 16 * kMB + 12345;
+    QTest::newRow("a 100,000-task workspace") << 41 * kMB + 7;
+}
+
+void FileStoreTest::readGivesEveryByteOfALargeFile()
+{
+    QFETCH(qsizetype, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("workspace.json"));
+    // Each byte tells where it lies, so a slice read into the wrong place shows.
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = char((quint64(i) * 2654435761u) >> 13);
+    }
+    writePlain(path, bytes);
+    const QByteArray read = FileStore::read(path);
+    QCOMPARE(read.size(), size);
+    QVERIFY(read == bytes);
 }
 
 QTEST_GUILESS_MAIN(FileStoreTest)
