@@ -11,7 +11,8 @@
 // memory after them against the memory right after launch. BM_FirstEditsInWindow times the
 // first and second edit after launch against later ones; BM_LaunchCpu the launch's processor
 // time against one thread reading, parsing and decoding the file; BM_ExecToFirstPaint a whole
-// process, from exec to the list's first paint, against reading and parsing the file.
+// process, from exec to the list's first paint, against reading and parsing the file here and
+// in a process of its own.
 #include "app/appviews.h"
 #include "benchdata.h"
 #include "data/core/json.h"
@@ -46,6 +47,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -365,34 +367,49 @@ void BM_LaunchCpu(benchmark::State &state)
     state.counters["tasks"] = g_tasks;
 }
 
+// Runs this program again with `option` (one of ours, naming the data directory) and waits for
+// the first line it prints, "<word> <processor ms>". Returns the milliseconds from exec to that
+// line and the line's fields; no fields when the child printed nothing of that form.
+std::pair<double, QList<QByteArray>> timeChild(const QString &option)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(), { option + g_path });
+    QByteArray line;
+    while (!line.contains('\n') && child.waitForReadyRead(60000)) {
+        line += child.readAllStandardOutput();
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    child.waitForFinished(60000);
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    return { ms, fields.size() == 2 ? fields : QList<QByteArray>() };
+}
+
 // A whole launch in a process of its own, as the app starts: exec, the application, its fonts
 // and translations, the store, the window, up to the list's first paint (the child reports it
-// on its output). Against reading and parsing the file, in the same repetition.
+// on its output). Against reading and parsing the file, in the same repetition: here, in this
+// process ("floor"), and in a process of its own from exec ("process floor"). A fresh process
+// touches all its memory for the first time, which a virtual machine's host may make several
+// times dearer than reusing what this process freed: the second floor pays as the launch does.
 void BM_ExecToFirstPaint(benchmark::State &state)
 {
     for (auto _ : state) {
         const double floorMs = readParseMs();
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer clock;
-        clock.start();
-        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--launch-once=") + g_path });
-        QByteArray line;
-        while (!line.contains('\n') && child.waitForReadyRead(60000)) {
-            line += child.readAllStandardOutput();
-        }
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        child.waitForFinished(60000);
-        const QList<QByteArray> fields = line.trimmed().split(' ');
-        if (fields.size() != 2 || fields.at(0) != "painted") {
-            state.SkipWithError("the child never painted");
+        const auto [processFloorMs, parsed] = timeChild(QStringLiteral("--read-parse-once="));
+        const auto [ms, painted] = timeChild(QStringLiteral("--launch-once="));
+        if (parsed.value(0) != "parsed" || painted.value(0) != "painted") {
+            state.SkipWithError("a child never parsed or never painted");
             return;
         }
         state.SetIterationTime(ms / 1000.0);
         state.counters["floor_ms"] = floorMs;
+        state.counters["process_floor_ms"] = processFloorMs;
         state.counters["paint_ms"] = ms;
         state.counters["ratio"] = ms / floorMs;
-        state.counters["child_cpu_ms"] = fields.at(1).toDouble();
+        state.counters["process_ratio"] = ms / processFloorMs;
+        state.counters["child_cpu_ms"] = painted.at(1).toDouble();
     }
     state.counters["tasks"] = g_tasks;
 }
@@ -422,20 +439,31 @@ BENCHMARK(BM_ExecToFirstPaint)->Apply(BenchData::fiveLaunches);
 
 int main(int argc, char **argv)
 {
-    // "--tasks=N" and "--launch-once=<directory>" (BM_ExecToFirstPaint's child) are ours;
-    // Google Benchmark sees the rest.
+    // "--tasks=N", "--launch-once=<directory>" and "--read-parse-once=<directory>" (the children
+    // of BM_ExecToFirstPaint) are ours; Google Benchmark sees the rest.
     int kept = 0;
     const char *launchOnce = nullptr;
+    const char *readParseOnce = nullptr;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--tasks=", 8) == 0) {
             g_tasks = std::atoi(argv[i] + 8);
         } else if (std::strncmp(argv[i], "--launch-once=", 14) == 0) {
             launchOnce = argv[i] + 14;
+        } else if (std::strncmp(argv[i], "--read-parse-once=", 18) == 0) {
+            readParseOnce = argv[i] + 18;
         } else {
             argv[kept++] = argv[i];
         }
     }
     argc = kept;
+    if (readParseOnce) {
+        // Nothing but the floor: no application, no window.
+        g_path = QString::fromLocal8Bit(readParseOnce);
+        (void)readParseMs();
+        std::printf("parsed %.1f\n", cpuMs());
+        std::fflush(stdout);
+        return 0;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
