@@ -221,10 +221,9 @@ void Store::startCacheWarmUp()
         ::malloc_trim(0);
         if (size > 0 && size < kBackupSizeLimit) {
             m_warmBuffer.fill('\0', qsizetype(size + size / 16));
-            m_warmBuffer.truncate(0); // keeps the capacity
         }
     }));
-    connect(m_cacheWarmer.get(), &QThread::finished, this, &Store::finishCacheWarmUp);
+    connect(m_cacheWarmer.get(), &QThread::finished, this, &Store::onCacheWarmedUp);
     m_cacheWarmer->start();
     if (!m_cacheWarmer->isRunning() && !m_cacheWarmer->isFinished()) {
         m_cacheWarmer.reset(); // no thread to be had: the first save encodes everything
@@ -246,6 +245,15 @@ void Store::finishCacheWarmUp()
         m_writeBuffer = std::move(m_warmBuffer);
     }
     m_warmBuffer = QByteArray();
+}
+
+void Store::onCacheWarmedUp()
+{
+    if (!m_cacheWarmer) {
+        return; // an edit took it over already, and saved
+    }
+    finishCacheWarmUp();
+    m_writeRehearsal.start(m_writeBuffer);
 }
 
 Store::~Store()
@@ -650,6 +658,7 @@ void Store::reportSaveResult(bool saved, const QString &cause)
 
 void Store::writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica)
 {
+    m_writeRehearsal.stop();
     awaitLaunchCopy();
     finishCacheWarmUp();
     QByteArray bytes = encodeStored(workspace, replica, std::exchange(m_writeBuffer, {}), &m_taskJsonCache, &m_recordJsonCache);
