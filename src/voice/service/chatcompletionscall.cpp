@@ -156,9 +156,18 @@ void ChatCompletionsCall::onReplyFinished()
         return;
     }
     const bool complete = readAvailable();
+    bool known = false;
+    const qlonglong announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const bool identity = reply.rawHeader("Content-Encoding").isEmpty();
     dropReply();
     if (!complete) {
         finish(std::make_exception_ptr(DataIssue(incompleteAnswer())));
+        return;
+    }
+    // Qt ends a reply without an error when it sees the connection closed before it reads the
+    // rest: fewer bytes than announced is the dropped connection it reports at other times.
+    if (known && identity && m_body.size() < announced) {
+        finish(std::make_exception_ptr(ChatCompletionsTransportError(ChatCompletionsTransportError::Kind::Failed)));
         return;
     }
     try {
