@@ -195,6 +195,15 @@ void BM_LaunchToFirstPaint(benchmark::State &state)
     state.counters["peak_rss_MB"] = peakRssMB();
 }
 
+// Sets `savedMs` to the time on `clock` at which the store tells its views of a change: it saves
+// before it tells them.
+void probeSaves(Launch &launch, const QElapsedTimer &clock, double &savedMs)
+{
+    launch.storeReady = [&clock, &savedMs](Store &store) {
+        QObject::connect(&store, &Store::dataChanged, &store, [&clock, &savedMs] { savedMs = double(clock.nsecsElapsed()) / 1e6; });
+    };
+}
+
 // Launches, then idles a moment as a user reads the list, so the store's launch work finishes.
 // False, with the benchmark marked failed, when the list never painted.
 bool launchAndIdle(Launch &launch, benchmark::State &state)
@@ -248,9 +257,7 @@ void BM_AddsAfterLaunch(benchmark::State &state)
         QElapsedTimer clock;
         double savedMs = -1;
         auto launch = std::make_unique<Launch>();
-        launch->storeReady = [&clock, &savedMs](Store &store) {
-            QObject::connect(&store, &Store::dataChanged, &store, [&clock, &savedMs] { savedMs = double(clock.nsecsElapsed()) / 1e6; });
-        };
+        probeSaves(*launch, clock, savedMs);
         if (!launchAndIdle(*launch, state)) {
             return;
         }
@@ -296,9 +303,7 @@ void BM_FirstEditsInWindow(benchmark::State &state)
         QElapsedTimer clock;
         double savedMs = -1;
         auto launch = std::make_unique<Launch>();
-        launch->storeReady = [&clock, &savedMs](Store &store) {
-            QObject::connect(&store, &Store::dataChanged, &store, [&clock, &savedMs] { savedMs = double(clock.nsecsElapsed()) / 1e6; });
-        };
+        probeSaves(*launch, clock, savedMs);
         if (launch->run() < 0) {
             state.SkipWithError("the task list never painted");
             return;

@@ -238,8 +238,8 @@ void Store::finishCacheWarmUp()
     m_cacheWarmer->wait();
     // Lets go of the warm-up's share of the task list.
     m_cacheWarmer.reset();
-    // Nothing used m_taskJsonCache before this: whatever changed since, the cache tells by
-    // comparing its tasks with those it is given.
+    // Whatever m_taskJsonCache holds (nothing, or a remote merge's encodings) is given up for the
+    // warm one: the cache tells what changed since by comparing its tasks with those it is given.
     m_taskJsonCache = std::exchange(m_warmCache, TaskJsonCache());
     if (m_writeBuffer.capacity() < m_warmBuffer.capacity()) {
         m_writeBuffer = std::move(m_warmBuffer);
