@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -257,6 +258,9 @@ void BM_Edit(benchmark::State &state)
     if (store->status() != QStringLiteral("所有更改已保存")) {
         state.SkipWithError("save failed");
     }
+    // With sync on the file also holds the replica, which the save must write and sync too.
+    const QString dir = app ? app->data.path() : plain.path();
+    state.counters["bytes"] = double(QFileInfo(dir + QStringLiteral("/workspace.json")).size());
 }
 
 // Tasks typed while changed cycles run, as a person types them: ten, one every 100 ms, each

@@ -12,6 +12,21 @@ bool encodesIdentically(const SyncRecord<TaskItem> &a, const SyncRecord<TaskItem
 }
 } // namespace
 
+bool SyncRecordJsonCache::sameKeys(const SyncRecordMap<TaskItem> &records) const
+{
+    if (m_entries.size() != records.size()) {
+        return false;
+    }
+    qsizetype i = 0;
+    for (auto it = records.begin(); it != records.end(); ++it, ++i) {
+        const Entry &entry = m_entries.at(i);
+        if (entry.key != it.key() || entry.id != it->id) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void SyncRecordJsonCache::write(JsonWriter &writer, const SyncRecordMap<TaskItem> &records)
 {
     const int depth = writer.depth();
@@ -20,11 +35,26 @@ void SyncRecordJsonCache::write(JsonWriter &writer, const SyncRecordMap<TaskItem
         m_format = writer.format();
         m_depth = depth;
     }
+    JsonWriter fragment = JsonWriter::fragment(m_format, depth);
+    // An edit changes records but seldom the set of them: then the entries are refreshed where
+    // they stand, since building a new list of 100,000 entries costs more than the save's write.
+    if (sameKeys(records)) {
+        Entry *entry = m_entries.data();
+        for (auto it = records.begin(); it != records.end(); ++it, ++entry) {
+            if (!encodesIdentically(entry->record, it->record)) {
+                it->record.write(fragment);
+                entry->record = it->record;
+                entry->bytes = fragment.takeFragment();
+            }
+            writer.key(entry->id);
+            writer.rawValue(entry->bytes);
+        }
+        return;
+    }
     // Both sides are in key order: walk them together, reusing the entries of unchanged records.
     QList<Entry> entries;
     entries.reserve(records.size());
     qsizetype old = 0;
-    JsonWriter fragment = JsonWriter::fragment(m_format, depth);
     for (auto it = records.begin(); it != records.end(); ++it) {
         while (old < m_entries.size() && m_entries.at(old).key < it.key()) {
             ++old;

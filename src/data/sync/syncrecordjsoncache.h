@@ -16,6 +16,9 @@ public:
     void write(JsonWriter &writer, const SyncRecordMap<TaskItem> &records);
 
 private:
+    // Whether the records are those of the entries, in the same order.
+    [[nodiscard]] bool sameKeys(const SyncRecordMap<TaskItem> &records) const;
+
     struct Entry
     {
         QString key;

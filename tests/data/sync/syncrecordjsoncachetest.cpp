@@ -28,6 +28,7 @@ class SyncRecordJsonCacheTest : public QObject
 
 private Q_SLOTS:
     void matchesAFreshEncodingThroughEdits();
+    void copiesRefreshApart();
 };
 
 void SyncRecordJsonCacheTest::matchesAFreshEncodingThroughEdits()
@@ -54,6 +55,32 @@ void SyncRecordJsonCacheTest::matchesAFreshEncodingThroughEdits()
         workspace = next;
         QCOMPARE(written(replica, &cache), written(replica, nullptr));
     }
+}
+
+// A remote merge encodes with a copy of the cache on another thread while edits go on with
+// the original: refreshing entries in place must touch neither the other's bytes nor records.
+void SyncRecordJsonCacheTest::copiesRefreshApart()
+{
+    const QUuid device = *UuidText::parse(QStringLiteral("0A1B2C3D-4E5F-6789-ABCD-EF0123456789"));
+    const Workspace workspace = makeWorkspace({}, { makeTask(QStringLiteral("B")), makeTask(QStringLiteral("D")) });
+    const LocalSyncReplica base { device, SyncSnapshot::seed(workspace, device) };
+    SyncRecordJsonCache cache;
+    written(base, &cache);
+    SyncRecordJsonCache copy = cache;
+
+    const auto edited = [&](const QString &title) {
+        Workspace next = workspace;
+        next.tasks[0].title = title;
+        LocalSyncReplica replica = base;
+        replica.snapshot.recordLocalEdits(workspace, next, device, Instant::fromSecondsSinceReference(100));
+        return replica;
+    };
+    const LocalSyncReplica mine = edited(QStringLiteral("本机"));
+    const LocalSyncReplica theirs = edited(QStringLiteral("合并"));
+    QCOMPARE(written(mine, &cache), written(mine, nullptr));
+    QCOMPARE(written(theirs, &copy), written(theirs, nullptr));
+    QCOMPARE(written(base, &cache), written(base, nullptr));
+    QCOMPARE(written(mine, &copy), written(mine, nullptr));
 }
 
 QTEST_GUILESS_MAIN(SyncRecordJsonCacheTest)
