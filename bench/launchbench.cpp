@@ -92,6 +92,14 @@ double cpuMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Processor time of the calling thread alone.
+double mainThreadCpuMs()
+{
+    timespec spent = {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return double(spent.tv_sec) * 1e3 + double(spent.tv_nsec) / 1e6;
+}
+
 QString workspacePath()
 {
     return QDir(g_path).filePath(QStringLiteral("workspace.json"));
@@ -343,6 +351,8 @@ void BM_FirstEditsInWindow(benchmark::State &state)
     state.counters["tasks"] = g_tasks;
 }
 
+std::pair<double, QList<QByteArray>> timeChild(const QString &option);
+
 // The launch's processor time, every thread, against one thread reading, parsing and decoding
 // the file, in the same repetition: until the list's first paint, and until the work the launch
 // leaves to run after it (a second later) is done too. The time is the launch's to first paint.
@@ -353,11 +363,13 @@ void BM_LaunchCpu(benchmark::State &state)
         BenchData::settle(50);
         auto launch = std::make_unique<Launch>();
         const double before = cpuMs();
+        const double mainBefore = mainThreadCpuMs();
         if (launch->run() < 0) {
             state.SkipWithError("the task list never painted");
             return;
         }
         const double paintedMs = cpuMs() - before;
+        state.counters["painted_main_cpu_ms"] = mainThreadCpuMs() - mainBefore;
         BenchData::settle(1000);
         const double settledMs = cpuMs() - before;
         state.SetIterationTime(paintedMs / 1000.0);
@@ -368,6 +380,17 @@ void BM_LaunchCpu(benchmark::State &state)
         state.counters["settled_ratio"] = settledMs / floorMs;
         launch.reset();
         BenchData::settle(50);
+        // The same pair in fresh processes, as the app starts: both pay for touching their memory
+        // the first time, which this process, reusing what it freed, mostly does not.
+        const auto [decodeMs, decoded] = timeChild(QStringLiteral("--decode-once="));
+        const auto [paintMs, painted] = timeChild(QStringLiteral("--launch-once="));
+        if (decoded.value(0) != "decoded" || painted.value(0) != "painted") {
+            state.SkipWithError("a child never decoded or never painted");
+            return;
+        }
+        state.counters["process_floor_cpu_ms"] = decoded.at(1).toDouble();
+        state.counters["process_painted_cpu_ms"] = painted.at(1).toDouble();
+        state.counters["process_ratio"] = painted.at(1).toDouble() / decoded.at(1).toDouble();
     }
     state.counters["tasks"] = g_tasks;
 }
@@ -444,11 +467,13 @@ BENCHMARK(BM_ExecToFirstPaint)->Apply(BenchData::fiveLaunches);
 
 int main(int argc, char **argv)
 {
-    // "--tasks=N", "--launch-once=<directory>" and "--read-parse-once=<directory>" (the children
-    // of BM_ExecToFirstPaint) are ours; Google Benchmark sees the rest.
+    // "--tasks=N", "--launch-once=<directory>", "--read-parse-once=<directory>" and
+    // "--decode-once=<directory>" (the children of BM_ExecToFirstPaint and BM_LaunchCpu) are
+    // ours; Google Benchmark sees the rest.
     int kept = 0;
     const char *launchOnce = nullptr;
     const char *readParseOnce = nullptr;
+    const char *decodeOnce = nullptr;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--tasks=", 8) == 0) {
             g_tasks = std::atoi(argv[i] + 8);
@@ -456,6 +481,8 @@ int main(int argc, char **argv)
             launchOnce = argv[i] + 14;
         } else if (std::strncmp(argv[i], "--read-parse-once=", 18) == 0) {
             readParseOnce = argv[i] + 18;
+        } else if (std::strncmp(argv[i], "--decode-once=", 14) == 0) {
+            decodeOnce = argv[i] + 14;
         } else {
             argv[kept++] = argv[i];
         }
@@ -466,6 +493,14 @@ int main(int argc, char **argv)
         g_path = QString::fromLocal8Bit(readParseOnce);
         (void)readParseMs();
         std::printf("parsed %.1f\n", cpuMs());
+        std::fflush(stdout);
+        return 0;
+    }
+    if (decodeOnce) {
+        // The launch's floor: the file read, parsed and decoded on one thread, from exec.
+        g_path = QString::fromLocal8Bit(decodeOnce);
+        (void)readParseDecodeCpuMs();
+        std::printf("decoded %.1f\n", cpuMs());
         std::fflush(stdout);
         return 0;
     }

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -35,6 +36,8 @@ const QString kWorkspaceFile = QStringLiteral("workspace.json");
 const QString kListPreferencesFile = QStringLiteral("list-preferences.json");
 const QString kLastLaunchBackupFile = QStringLiteral("last-launch-backup.json");
 constexpr QLatin1StringView kReplicaKey("_velmoSync");
+// After the encoding warm-up, long enough for the window to be up.
+constexpr int kLaunchMemoryTrimDelayMs = 1500;
 
 const QString kSaved = QStringLiteral("所有更改已保存");
 const QString kSaveFailedStatus = QStringLiteral("保存失败，请导出备份");
@@ -214,11 +217,6 @@ void Store::startCacheWarmUp()
     m_cacheWarmer.reset(QThread::create([this, tasks = m_data.tasks, size] {
         // The tasks array sits inside the document's root object: two containers deep.
         m_warmCache.prepareAll(tasks, JsonWriter::Format::Indented, 2, Parallel::threadsFor(tasks.size(), 5000));
-        // The launch's parsed documents are gone, but their memory lies between the tasks in
-        // the heaps of the threads that parsed them, where glibc keeps it from the system unless
-        // asked. Asked here, once the encodings took what they could of it, and off the launch
-        // path: each page range given back flushes every CPU's view of the process's memory.
-        ::malloc_trim(0);
         if (size > 0 && size < kBackupSizeLimit) {
             m_warmBuffer.fill('\0', qsizetype(size + size / 16));
         }
@@ -254,6 +252,20 @@ void Store::onCacheWarmedUp()
     }
     finishCacheWarmUp();
     m_writeRehearsal.start(m_writeBuffer);
+    QTimer::singleShot(kLaunchMemoryTrimDelayMs, this, &Store::giveBackLaunchMemory);
+}
+
+void Store::giveBackLaunchMemory()
+{
+    if (m_memoryTrimmer) {
+        return;
+    }
+    // The launch's parsed documents are gone, but their memory lies between the tasks in the
+    // heaps of the threads that parsed them, where glibc keeps it from the system unless asked.
+    // Asked once the window is up, on a thread of its own: each page range given back flushes
+    // every CPU's view of the process's memory, which slowed the launch's other threads.
+    m_memoryTrimmer.reset(QThread::create([] { ::malloc_trim(0); }));
+    m_memoryTrimmer->start();
 }
 
 Store::~Store()
@@ -263,6 +275,9 @@ Store::~Store()
     }
     if (m_cacheWarmer) {
         m_cacheWarmer->wait();
+    }
+    if (m_memoryTrimmer) {
+        m_memoryTrimmer->wait();
     }
 }
 

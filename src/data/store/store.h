@@ -275,6 +275,7 @@ private:
     // The warm-up is done while nothing waits for it: takes it over, and unless a save came
     // first, rehearses the first save's write from its buffer.
     void onCacheWarmedUp();
+    void giveBackLaunchMemory();
     void failLoad(const QString &cause);
     // The copy of the file as launch read it takes its name beside it, on a thread of its own:
     // the window need not wait for the disk.
@@ -356,6 +357,7 @@ private:
     QByteArray m_warmBuffer;
     // Shares m_writeBuffer until the first save, which stops it before writing into the buffer.
     WriteRehearsal m_writeRehearsal;
+    std::unique_ptr<QThread> m_memoryTrimmer;
 
     std::function<Instant()> m_dayNow;
     ContinuousTimer *m_dayTimer = nullptr;
