@@ -4,7 +4,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -79,8 +82,25 @@ AtomicFile::~AtomicFile()
 
 void AtomicFile::write(const QByteArray &bytes)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
+    // A large buffer goes to the kernel through a small one. On a virtual machine the kernel's
+    // first read of user memory costs several times a copy in user space: at 100,000 tasks the
+    // first save after launch, or after a pause, spent 60-130 ms more in write(2) than the
+    // next one, which the same save through a megabyte it had read before does not.
+    constexpr qsizetype kChunk = qsizetype(1) << 20;
+    if (bytes.size() <= kChunk) {
+        writeAll(bytes.constData(), bytes.size());
+        return;
+    }
+    const std::unique_ptr<char[]> chunk(new char[size_t(kChunk)]);
+    for (qsizetype done = 0; done < bytes.size(); done += kChunk) {
+        const qsizetype count = std::min(kChunk, bytes.size() - done);
+        std::memcpy(chunk.get(), bytes.constData() + done, size_t(count));
+        writeAll(chunk.get(), count);
+    }
+}
+
+void AtomicFile::writeAll(const char *data, qsizetype left)
+{
     while (left > 0) {
         const ssize_t written = ::write(m_fd, data, size_t(left));
         if (written < 0) {

@@ -42,6 +42,7 @@ public:
     [[nodiscard]] static bool isLeftover(const QString &fileName);
 
 private:
+    void writeAll(const char *data, qsizetype size);
     void linkUnnamed();
     void removeNamed();
 

@@ -251,7 +251,6 @@ void Store::onCacheWarmedUp()
         return; // an edit took it over already, and saved
     }
     finishCacheWarmUp();
-    m_writeRehearsal.start(m_writeBuffer);
     QTimer::singleShot(kLaunchMemoryTrimDelayMs, this, &Store::giveBackLaunchMemory);
 }
 
@@ -673,7 +672,6 @@ void Store::reportSaveResult(bool saved, const QString &cause)
 
 void Store::writeWorkspace(const Workspace &workspace, const std::optional<LocalSyncReplica> &replica)
 {
-    m_writeRehearsal.stop();
     awaitLaunchCopy();
     finishCacheWarmUp();
     QByteArray bytes = encodeStored(workspace, replica, std::exchange(m_writeBuffer, {}), &m_taskJsonCache, &m_recordJsonCache);

@@ -10,7 +10,6 @@
 #include "data/store/remotemerge.h"
 #include "data/store/trashdeletionrequest.h"
 #include "data/store/undohistory.h"
-#include "data/store/writerehearsal.h"
 #include "data/sync/localsyncreplica.h"
 #include "data/sync/syncrecordjsoncache.h"
 
@@ -272,9 +271,9 @@ private:
     // Takes over what the warm-up prepared, waiting for it first. Before the task list is
     // changed in place (the warm-up shares it) and before the encoding cache is used.
     void finishCacheWarmUp();
-    // The warm-up is done while nothing waits for it: takes it over, and unless a save came
-    // first, rehearses the first save's write from its buffer.
+    // The warm-up is done while nothing waits for it: takes it over, unless a save came first.
     void onCacheWarmedUp();
+    // Returns what the launch freed to the system, once the window is up.
     void giveBackLaunchMemory();
     void failLoad(const QString &cause);
     // The copy of the file as launch read it takes its name beside it, on a thread of its own:
@@ -355,8 +354,6 @@ private:
     std::unique_ptr<QThread> m_cacheWarmer;
     TaskJsonCache m_warmCache;
     QByteArray m_warmBuffer;
-    // Shares m_writeBuffer until the first save, which stops it before writing into the buffer.
-    WriteRehearsal m_writeRehearsal;
     std::unique_ptr<QThread> m_memoryTrimmer;
 
     std::function<Instant()> m_dayNow;

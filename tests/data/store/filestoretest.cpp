@@ -101,6 +101,8 @@ private Q_SLOTS:
     void readRefusesWhatIsNotARegularFile();
     void readGivesEveryByteOfALargeFile_data();
     void readGivesEveryByteOfALargeFile();
+    void writeKeepsEveryByteInPlace_data();
+    void writeKeepsEveryByteInPlace();
 };
 
 void FileStoreTest::writeReplacesTheWholeFile()
@@ -119,7 +121,8 @@ void FileStoreTest::fullDiskKeepsTheOldFileAndSaysWhy_data()
     QTest::addColumn<bool>("pending");
     // Around the sizes where a buffer would hold the bytes back: Qt's 16 KB device buffer and
     // the 64 KB of the larger workspaces that said "未知错误".
-    const QList<int> sizes = { 100, 7000, 16385, 63000, 1 << 20 };
+    // Above a megabyte the bytes go through a buffer of that size.
+    const QList<int> sizes = { 100, 7000, 16385, 63000, 1 << 20, (1 << 20) + 1, 3 * (1 << 20) + 12345 };
     for (const int size : sizes) {
         QTest::addRow("%d bytes", size) << size << false;
         QTest::addRow("%d bytes, written aside", size) << size << true;
@@ -155,6 +158,8 @@ void FileStoreTest::fullSmallFileSystemKeepsTheOldFileAndSaysWhy_data()
     QTest::newRow("63 KB, four pages of room") << 63000 << 4 << false;
     QTest::newRow("63 KB, four pages of room, written aside") << 63000 << 4 << true;
     QTest::newRow("1 MB, four pages of room") << (1 << 20) << 4 << false;
+    QTest::newRow("3 MB, four pages of room") << 3 * (1 << 20) + 12345 << 4 << false;
+    QTest::newRow("3 MB, four pages of room, written aside") << 3 * (1 << 20) + 12345 << 4 << true;
 }
 
 void FileStoreTest::fullSmallFileSystemKeepsTheOldFileAndSaysWhy()
@@ -284,6 +289,31 @@ void FileStoreTest::readGivesEveryByteOfALargeFile()
     const QByteArray read = FileStore::read(path);
     QCOMPARE(read.size(), size);
     QVERIFY(read == bytes);
+}
+
+void FileStoreTest::writeKeepsEveryByteInPlace_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    // Above a megabyte the bytes go to the kernel through a buffer of that size.
+    constexpr qsizetype kMB = 1 << 20;
+    QTest::newRow("one buffer") << kMB;
+    QTest::newRow("one byte more") << kMB + 1;
+    QTest::newRow("three buffers and a part") << 3 * kMB + 12345;
+}
+
+void FileStoreTest::writeKeepsEveryByteInPlace()
+{
+    QFETCH(qsizetype, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("workspace.json"));
+    writePlain(path, kOld);
+    // Each byte tells where it lies, so a part written twice or out of order shows.
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = char((quint64(i) * 2654435761u) >> 13);
+    }
+    FileStore::writeAtomically(path, bytes);
+    QVERIFY(readPlain(path) == bytes);
 }
 
 QTEST_GUILESS_MAIN(FileStoreTest)
