@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <cstring>
 #include <malloc.h>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,8 @@ const QString kLastLaunchBackupFile = QStringLiteral("last-launch-backup.json");
 constexpr QLatin1StringView kReplicaKey("_velmoSync");
 // After the encoding warm-up, long enough for the window to be up.
 constexpr int kLaunchMemoryTrimDelayMs = 1500;
+// The save buffer is touched in slices of at least this size, each on a thread of its own.
+constexpr qsizetype kTouchSliceBytes = qsizetype(8) << 20;
 
 const QString kSaved = QStringLiteral("所有更改已保存");
 const QString kSaveFailedStatus = QStringLiteral("保存失败，请导出备份");
@@ -218,7 +221,16 @@ void Store::startCacheWarmUp()
         // The tasks array sits inside the document's root object: two containers deep.
         m_warmCache.prepareAll(tasks, JsonWriter::Format::Indented, 2, Parallel::threadsFor(tasks.size(), 5000));
         if (size > 0 && size < kBackupSizeLimit) {
-            m_warmBuffer.fill('\0', qsizetype(size + size / 16));
+            // Touching fresh memory is the slow part (some 3 ms a megabyte on a virtual
+            // machine), and it goes faster on several threads.
+            m_warmBuffer.resize(qsizetype(size + size / 16));
+            char *data = m_warmBuffer.data();
+            const qsizetype length = m_warmBuffer.size();
+            const qsizetype slices = Parallel::threadsFor(length, kTouchSliceBytes);
+            Parallel::forEach(slices, slices, [data, length, slices](qsizetype slice) {
+                const qsizetype from = length * slice / slices;
+                std::memset(data + from, 0, size_t(length * (slice + 1) / slices - from));
+            });
         }
     }));
     connect(m_cacheWarmer.get(), &QThread::finished, this, &Store::onCacheWarmedUp);
