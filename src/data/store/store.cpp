@@ -24,9 +24,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
-#include <cstring>
 #include <malloc.h>
 #include <string_view>
 #include <utility>
@@ -259,11 +259,11 @@ void Store::finishCacheWarmUp()
 
 void Store::onCacheWarmedUp()
 {
+    QTimer::singleShot(kLaunchMemoryTrimDelayMs, this, &Store::giveBackLaunchMemory);
     if (!m_cacheWarmer) {
         return; // an edit took it over already, and saved
     }
     finishCacheWarmUp();
-    QTimer::singleShot(kLaunchMemoryTrimDelayMs, this, &Store::giveBackLaunchMemory);
 }
 
 void Store::giveBackLaunchMemory()
