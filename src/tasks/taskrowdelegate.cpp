@@ -77,7 +77,8 @@ const TaskRowDelegate::Fonts &TaskRowDelegate::fonts() const
     const QFont base = m_view->font();
     if (!m_fonts || !(m_fonts->base == base)) {
         const QFont title = pixelFont(base, kTitleSize);
-        m_fonts.emplace(Fonts { base, title, QFontMetrics(title), QFontMetrics(pixelFont(base, kNotesSize)).height(),
+        const QFontMetrics titleMetrics(title);
+        m_fonts.emplace(Fonts { base, title, titleMetrics, TitleBound(title), QFontMetrics(pixelFont(base, kNotesSize)).height(),
                                 QFontMetrics(pixelFont(base, kSectionTitleSize, QFont::DemiBold)).height(), TaskTimeColumn::heightFor(1, base),
                                 TaskTimeColumn::heightFor(2, base) });
         m_titleWidths.clear();
@@ -86,13 +87,64 @@ const TaskRowDelegate::Fonts &TaskRowDelegate::fonts() const
     return *m_fonts;
 }
 
+TaskRowDelegate::TitleBound::TitleBound(const QFont &font)
+{
+    // Spacing and capitals change advances that single characters do not show.
+    m_usable = qFuzzyIsNull(font.letterSpacing()) && qFuzzyIsNull(font.wordSpacing()) && font.capitalization() == QFont::MixedCase
+        && (font.stretch() == QFont::AnyStretch || font.stretch() == QFont::Unstretched);
+    if (!m_usable) {
+        return;
+    }
+    const QFontMetrics metrics(font);
+    for (char16_t c = 0x20; c < 0x7f; ++c) {
+        m_ascii = qMax(m_ascii, metrics.horizontalAdvance(QChar(c)));
+    }
+    // Ideographs, kana, CJK punctuation and full-width forms are drawn on the em square.
+    for (const char16_t c : { u'中', u'國', u'龘', u'一', u'　', u'、', u'。', u'〜', u'あ', u'ア', u'ー', u'Ｗ', u'＠', u'％' }) {
+        m_wide = qMax(m_wide, metrics.horizontalAdvance(QChar(c)));
+    }
+}
+
+int TaskRowDelegate::TitleBound::operator()(const QString &title) const
+{
+    if (!m_usable) {
+        return -1;
+    }
+    // Each character gets its class's widest advance and 2 px more for kerning and rounding.
+    int bound = 0;
+    for (const QChar ch : title) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x20 && c < 0x7f) {
+            bound += m_ascii + 2;
+        } else if ((c >= 0x4e00 && c <= 0x9fff) || (c >= 0x3000 && c <= 0x30ff) || (c >= 0xff01 && c <= 0xff60)) {
+            bound += m_wide + 2;
+        } else {
+            return -1;
+        }
+    }
+    return bound;
+}
+
+int TaskRowDelegate::linesFor(int stored, int width)
+{
+    if (stored >= 0) {
+        return stored > width ? 2 : 1;
+    }
+    return -stored - 1 <= width ? 1 : 0;
+}
+
 int TaskRowDelegate::titleLineCount(const QString &title, int width) const
 {
-    auto found = m_titleWidths.constFind(title);
-    if (found == m_titleWidths.constEnd()) {
+    auto found = m_titleWidths.find(title);
+    if (found == m_titleWidths.end()) {
         makeRoomForTitles(1);
-        found = m_titleWidths.insert(title, fonts().titleMetrics.horizontalAdvance(title));
+        const int bound = fonts().titleBound(title);
+        found = m_titleWidths.insert(title, bound >= 0 ? -bound - 1 : fonts().titleMetrics.horizontalAdvance(title));
     }
+    if (const int lines = linesFor(*found, width)) {
+        return lines;
+    }
+    *found = fonts().titleMetrics.horizontalAdvance(title);
     return *found > width ? 2 : 1;
 }
 
@@ -130,7 +182,7 @@ void TaskRowDelegate::measureTitles(const QStringList &titles)
     if (missing.isEmpty()) {
         return;
     }
-    const QList<int> widths = titleAdvances(title, missing, workerCount(missing.size(), 3) + 1);
+    const QList<int> widths = titleWidths(title, missing, workerCount(missing.size(), 3) + 1, true);
     makeRoomForTitles(missing.size());
     for (qsizetype i = 0; i < missing.size(); ++i) {
         m_titleWidths.insert(missing.at(i), widths.at(i));
@@ -144,8 +196,11 @@ class TaskRowDelegate::TitleJob
 public:
     using Title = std::function<const QString &(qsizetype)>;
 
-    TitleJob(const QFont &font, qsizetype count, Title title, int workers)
+    // `bounded`: a title the bound settles gets the bound (see linesFor()), not its advance.
+    TitleJob(const QFont &font, qsizetype count, Title title, int workers, bool bounded)
         : m_font(font)
+        , m_bound(font)
+        , m_bounded(bounded)
         , m_title(std::move(title))
         , m_widths(count)
         , m_out(m_widths.data())
@@ -204,12 +259,16 @@ private:
         for (qsizetype from = m_next.fetch_add(kSlice); from < count; from = m_next.fetch_add(kSlice)) {
             const qsizetype to = qMin(from + kSlice, count);
             for (qsizetype i = from; i < to; ++i) {
-                m_out[i] = metrics.horizontalAdvance(m_title(i));
+                const QString &title = m_title(i);
+                const int bound = m_bounded ? m_bound(title) : -1;
+                m_out[i] = bound >= 0 ? -bound - 1 : metrics.horizontalAdvance(title);
             }
         }
     }
 
     QFont m_font;
+    TitleBound m_bound;
+    bool m_bounded;
     Title m_title;
     QList<int> m_widths;
     // Where the threads write: taken once, as the list must not detach meanwhile.
@@ -232,11 +291,16 @@ TaskRowDelegate::~TaskRowDelegate() = default;
 
 QList<int> TaskRowDelegate::titleAdvances(const QFont &font, const QStringList &titles, int threads)
 {
+    return titleWidths(font, titles, threads, false);
+}
+
+QList<int> TaskRowDelegate::titleWidths(const QFont &font, const QStringList &titles, int threads, bool bounded)
+{
     if (titles.isEmpty()) {
         return {};
     }
     const int workers = int(qBound(qsizetype(1), qsizetype(threads), titles.size())) - 1;
-    TitleJob job(font, titles.size(), [&titles](qsizetype i) -> const QString & { return titles.at(i); }, workers);
+    TitleJob job(font, titles.size(), [&titles](qsizetype i) -> const QString & { return titles.at(i); }, workers, bounded);
     return job.finish();
 }
 
@@ -262,7 +326,7 @@ std::shared_ptr<TaskRowDelegate::TitlePrefetch> TaskRowDelegate::prefetchTitles(
     const int workers = workerCount(tasks.size(), 6);
     const QList<TaskItem> &held = prefetch->tasks;
     prefetch->job = std::make_unique<TitleJob>(pixelFont(viewFont, kTitleSize), held.size(),
-                                               [&held](qsizetype i) -> const QString & { return held.at(i).title; }, workers);
+                                               [&held](qsizetype i) -> const QString & { return held.at(i).title; }, workers, true);
     return prefetch;
 }
 
@@ -313,7 +377,9 @@ int TaskRowDelegate::titleLineCount(const TaskListModel::RowShape &shape, int wi
         const QList<TaskItem> &tasks = m_taken->tasks;
         const std::less<const TaskItem *> before;
         if (!before(shape.task, tasks.constData()) && before(shape.task, tasks.constData() + tasks.size())) {
-            return m_taken->job->finish().at(shape.task - tasks.constData()) > width ? 2 : 1;
+            if (const int lines = linesFor(m_taken->job->finish().at(shape.task - tasks.constData()), width)) {
+                return lines;
+            }
         }
     }
     return titleLineCount(shape.text(), width);

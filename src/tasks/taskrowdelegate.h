@@ -59,6 +59,24 @@ public:
     // From this many titles on, measureTitles uses more than one thread.
     static constexpr qsizetype kParallelTitles = 4000;
 
+    // An upper bound of a title's advance found without shaping it (most titles are plain
+    // Chinese or ASCII and far narrower than the row), or -1 where only measuring will do.
+    class TitleBound
+    {
+    public:
+        explicit TitleBound(const QFont &font);
+        [[nodiscard]] int operator()(const QString &title) const;
+
+    private:
+        bool m_usable = false;
+        int m_ascii = 0;
+        int m_wide = 0;
+    };
+    // A stored title width is its advance, or -(bound + 1) when only a bound is known. The
+    // lines it takes at `width`: 1 or 2, or 0 when a bound does not settle it.
+    [[nodiscard]] static int linesFor(int stored, int width);
+
+
     // Titles measured on other threads while the window around the list is still being built.
     struct TitlePrefetch;
     // Starts measuring the tasks' titles as rows in a view of `viewFont` show them; nothing for
@@ -80,6 +98,7 @@ private:
         QFont base;
         QFont title;
         QFontMetrics titleMetrics;
+        TitleBound titleBound;
         int notesHeight;
         int sectionTitleHeight;
         int oneTimeLine;
@@ -101,6 +120,8 @@ private:
     void fileTakenTitles();
 
     class TitleJob;
+    // titleAdvances(), or with `bounded` the stored form of linesFor(): bounds where they do.
+    [[nodiscard]] static QList<int> titleWidths(const QFont &font, const QStringList &titles, int threads, bool bounded);
     // The threads besides the asking one that measure this many titles, at most `most`.
     [[nodiscard]] static int workerCount(qsizetype titles, int most);
 

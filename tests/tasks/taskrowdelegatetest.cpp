@@ -13,6 +13,8 @@
 #include <QIdentityProxyModel>
 #include <QTest>
 
+#include <algorithm>
+
 #include <memory>
 
 using Builders::makeTask;
@@ -157,6 +159,65 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < titles.size(); ++i) {
             QCOMPARE(widths.at(i), metrics.horizontalAdvance(titles.at(i)));
         }
+    }
+
+    // Most rows take their line count from a bound found without shaping the title: it must
+    // never be below the shaped advance, or a title that wraps would get a one-line row.
+    void titleBoundsAreNeverBelowTheAdvance_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("letterSpacing");
+        QTest::addColumn<bool>("bounded");
+        const QStringList extra {
+            QStringLiteral("@@@@%%%%MMMM____"),
+            QStringLiteral("ＡＢＣ　１２３！＠"),
+            QStringLiteral("「会议」、《计划》。〜ー"),
+            QStringLiteral("ひらがなカタカナ"),
+            QStringLiteral("AV To Wa Ty LT"), // kerning pairs
+        };
+        for (const QString &title : kTitles + extra) {
+            // Emoji, Arabic, combining marks and tabs are left to measuring.
+            const bool plain = std::all_of(title.begin(), title.end(), [](QChar c) {
+                const char16_t u = c.unicode();
+                return (u >= 0x20 && u < 0x7f) || (u >= 0x4e00 && u <= 0x9fff) || (u >= 0x3000 && u <= 0x30ff) || (u >= 0xff01 && u <= 0xff60);
+            });
+            QTest::addRow("%s", qPrintable(title.left(12))) << title << 0 << plain;
+            QTest::addRow("%s, spaced", qPrintable(title.left(12))) << title << 2 << false;
+        }
+    }
+
+    void titleBoundsAreNeverBelowTheAdvance()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, letterSpacing);
+        QFETCH(bool, bounded);
+        QFont font = titleFont();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+        const int bound = TaskRowDelegate::TitleBound(font)(title);
+        QCOMPARE(bound >= 0, bounded);
+        if (bounded) {
+            QVERIFY2(bound >= QFontMetrics(font).horizontalAdvance(title), qPrintable(QString::number(bound)));
+        }
+    }
+
+    void storedWidthsTellTheLines_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("advance fits") << 100 << 100 << 1;
+        QTest::newRow("advance wraps") << 100 << 99 << 2;
+        QTest::newRow("bound fits") << -(100 + 1) << 100 << 1;
+        QTest::newRow("bound unsettled") << -(100 + 1) << 99 << 0;
+        QTest::newRow("empty bound") << -1 << 0 << 1;
+    }
+
+    void storedWidthsTellTheLines()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, width);
+        QFETCH(int, lines);
+        QCOMPARE(TaskRowDelegate::linesFor(stored, width), lines);
     }
 
     void rowSizesEqualThoseReadThroughRoles()
