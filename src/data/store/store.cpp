@@ -532,10 +532,16 @@ void Store::setData(const Workspace &data)
 {
     if (!(m_data == data)) {
         m_taskJsonCache.forgetReleased();
-        m_workspace.assign(data);
-        m_lastReplacement.reset();
-        Q_EMIT dataChanged();
+        (void)replaceData(data);
     }
+}
+
+Workspace Store::replaceData(Workspace data)
+{
+    Workspace previous = m_workspace.assign(std::move(data));
+    m_lastReplacement.reset();
+    Q_EMIT dataChanged();
+    return previous;
 }
 
 void Store::historyChanged(bool couldUndo)
@@ -1121,10 +1127,9 @@ bool Store::finishRemoteMerge(RemoteMerge &merge)
     } else {
         clearHistory();
     }
-    // Known to differ: swapped in without comparing the whole workspace again.
-    merge.workspace = m_workspace.assign(std::move(merge.workspace));
-    m_lastReplacement.reset();
-    Q_EMIT dataChanged();
+    // Known to differ: swapped in without comparing the whole workspace again, and the one it
+    // replaces goes back to the merge, freed where the merge is dropped.
+    merge.workspace = replaceData(std::move(merge.workspace));
     if (merge.onlyUpdatedAt) {
         return true;
     }

@@ -285,6 +285,8 @@ private:
     void readListPreferences();
     void setStatus(const QString &status);
     void setData(const Workspace &data);
+    // Makes `data` the workspace, known to differ, and tells the views; returns the one replaced.
+    Workspace replaceData(Workspace data);
     // After the history changed: drops unrecorded edits no step can replay, tells canUndo.
     void historyChanged(bool couldUndo);
     void clearHistory();
