@@ -36,22 +36,26 @@ void SyncRecordJsonCache::write(JsonWriter &writer, const SyncRecordMap<TaskItem
         m_depth = depth;
     }
     JsonWriter fragment = JsonWriter::fragment(m_format, depth);
+    // Writes the record through its entry, encoding it again unless the entry holds its encoding.
+    const auto writeEntry = [&fragment, &writer](Entry &entry, const SyncRecord<TaskItem> &record) {
+        if (entry.bytes.isEmpty() || !encodesIdentically(entry.record, record)) {
+            record.write(fragment);
+            entry.record = record;
+            entry.bytes = fragment.takeFragment();
+        }
+        writer.key(entry.id);
+        writer.rawValue(entry.bytes);
+    };
     // An edit changes records but seldom the set of them: then the entries are refreshed where
     // they stand, since building a new list of 100,000 entries costs more than the save's write.
     if (sameKeys(records)) {
         Entry *entry = m_entries.data();
         for (auto it = records.begin(); it != records.end(); ++it, ++entry) {
-            if (!encodesIdentically(entry->record, it->record)) {
-                it->record.write(fragment);
-                entry->record = it->record;
-                entry->bytes = fragment.takeFragment();
-            }
-            writer.key(entry->id);
-            writer.rawValue(entry->bytes);
+            writeEntry(*entry, it->record);
         }
         return;
     }
-    // Both sides are in key order: walk them together, reusing the entries of unchanged records.
+    // Both sides are in key order: walk them together, taking over the entries of the same ids.
     QList<Entry> entries;
     entries.reserve(records.size());
     qsizetype old = 0;
@@ -59,16 +63,9 @@ void SyncRecordJsonCache::write(JsonWriter &writer, const SyncRecordMap<TaskItem
         while (old < m_entries.size() && m_entries.at(old).key < it.key()) {
             ++old;
         }
-        const bool reusable = old < m_entries.size() && m_entries.at(old).key == it.key() && m_entries.at(old).id == it->id
-            && encodesIdentically(m_entries.at(old).record, it->record);
-        if (reusable) {
-            entries.append(std::move(m_entries[old]));
-        } else {
-            it->record.write(fragment);
-            entries.append(Entry { it.key(), it->id, it->record, fragment.takeFragment() });
-        }
-        writer.key(entries.last().id);
-        writer.rawValue(entries.last().bytes);
+        const bool same = old < m_entries.size() && m_entries.at(old).key == it.key() && m_entries.at(old).id == it->id;
+        entries.append(same ? std::move(m_entries[old]) : Entry { it.key(), it->id, {}, {} });
+        writeEntry(entries.last(), it->record);
     }
     m_entries = std::move(entries);
 }
