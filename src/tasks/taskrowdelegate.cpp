@@ -125,6 +125,12 @@ int TaskRowDelegate::TitleBound::operator()(const QString &title) const
     return bound;
 }
 
+int TaskRowDelegate::TitleBound::stored(const QString &title, const QFontMetrics &metrics) const
+{
+    const int bound = (*this)(title);
+    return bound >= 0 ? -bound - 1 : metrics.horizontalAdvance(title);
+}
+
 int TaskRowDelegate::linesFor(int stored, int width)
 {
     if (stored >= 0) {
@@ -138,8 +144,7 @@ int TaskRowDelegate::titleLineCount(const QString &title, int width) const
     auto found = m_titleWidths.find(title);
     if (found == m_titleWidths.end()) {
         makeRoomForTitles(1);
-        const int bound = fonts().titleBound(title);
-        found = m_titleWidths.insert(title, bound >= 0 ? -bound - 1 : fonts().titleMetrics.horizontalAdvance(title));
+        found = m_titleWidths.insert(title, fonts().titleBound.stored(title, fonts().titleMetrics));
     }
     if (const int lines = linesFor(*found, width)) {
         return lines;
@@ -259,9 +264,7 @@ private:
         for (qsizetype from = m_next.fetch_add(kSlice); from < count; from = m_next.fetch_add(kSlice)) {
             const qsizetype to = qMin(from + kSlice, count);
             for (qsizetype i = from; i < to; ++i) {
-                const QString &title = m_title(i);
-                const int bound = m_bounded ? m_bound(title) : -1;
-                m_out[i] = bound >= 0 ? -bound - 1 : metrics.horizontalAdvance(title);
+                m_out[i] = m_bounded ? m_bound.stored(m_title(i), metrics) : metrics.horizontalAdvance(m_title(i));
             }
         }
     }

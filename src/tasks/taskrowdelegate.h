@@ -66,6 +66,9 @@ public:
     public:
         explicit TitleBound(const QFont &font);
         [[nodiscard]] int operator()(const QString &title) const;
+        // The width to keep for `title` (see linesFor()): the bound where there is one, else
+        // the advance measured with `metrics`, of the same font.
+        [[nodiscard]] int stored(const QString &title, const QFontMetrics &metrics) const;
 
     private:
         bool m_usable = false;
@@ -75,7 +78,6 @@ public:
     // A stored title width is its advance, or -(bound + 1) when only a bound is known. The
     // lines it takes at `width`: 1 or 2, or 0 when a bound does not settle it.
     [[nodiscard]] static int linesFor(int stored, int width);
-
 
     // Titles measured on other threads while the window around the list is still being built.
     struct TitlePrefetch;
