@@ -488,21 +488,20 @@ int main(int argc, char **argv)
         }
     }
     argc = kept;
-    if (readParseOnce) {
-        // Nothing but the floor: no application, no window.
-        g_path = QString::fromLocal8Bit(readParseOnce);
-        (void)readParseMs();
-        std::printf("parsed %.1f\n", cpuMs());
+    // The floors, from exec, with no application and no window: the file read and parsed, or
+    // read, parsed and decoded on one thread. The child reports its processor time.
+    const auto floorChild = [](const char *directory, double (*work)(), const char *word) {
+        g_path = QString::fromLocal8Bit(directory);
+        (void)work();
+        std::printf("%s %.1f\n", word, cpuMs());
         std::fflush(stdout);
         return 0;
+    };
+    if (readParseOnce) {
+        return floorChild(readParseOnce, &readParseMs, "parsed");
     }
     if (decodeOnce) {
-        // The launch's floor: the file read, parsed and decoded on one thread, from exec.
-        g_path = QString::fromLocal8Bit(decodeOnce);
-        (void)readParseDecodeCpuMs();
-        std::printf("decoded %.1f\n", cpuMs());
-        std::fflush(stdout);
-        return 0;
+        return floorChild(decodeOnce, &readParseDecodeCpuMs, "decoded");
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
