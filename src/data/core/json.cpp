@@ -372,7 +372,7 @@ QJsonObject parseObject(const QByteArray &json, const QList<KeyPath> &integerPat
 }
 
 std::optional<QJsonObject> parseObjectInRuns(const QByteArray &json, QLatin1StringView key, const QList<KeyPath> &integerPaths,
-                                             qsizetype maxRuns, qsizetype runBytes, const RunHandler &take)
+                                             qsizetype maxRuns, qsizetype runBytes, const RunHandler &take, const RunTextHandler &takeText)
 {
     const QByteArrayView text(json);
     const std::optional<qsizetype> open = findRootMember(text, 0, 0, key);
@@ -415,6 +415,11 @@ std::optional<QJsonObject> parseObjectInRuns(const QByteArray &json, QLatin1Stri
     const auto runOne = [&](qsizetype run) {
         try {
             const QByteArrayView elements = text.sliced(cuts.at(run) + 1, cuts.at(run + 1) - cuts.at(run) - 1);
+            // Taken whole elements from a true separator end at one: each cut after it is real.
+            if (takeText && takeText(run, elements)) {
+                taken[size_t(run)] = 1;
+                return;
+            }
             QByteArray wrapped;
             wrapped.reserve(elements.size() + 4);
             wrapped.append("[[").append(elements).append("]]");

@@ -29,6 +29,10 @@ using KeyPath = QList<QLatin1StringView>;
 // One run of the array parseObjectInRuns() splits off: its number (from 0, in the document's
 // order), its elements and their text. False gives the split up.
 using RunHandler = std::function<bool(qsizetype run, const QJsonArray &elements, QByteArrayView text)>;
+// A run's text, before any parse: true takes the run as it stands. It must take only text
+// that is whole elements, the last not closing the array, refusing what Qt's parser or
+// `integerPaths` would refuse; false leaves the run to the parser and the RunHandler.
+using RunTextHandler = std::function<bool(qsizetype run, QByteArrayView text)>;
 
 // parseObject() for a document whose bulk is one array, the member `key` of its top-level
 // object: that array's elements are parsed in runs of about `runBytes` (at most `maxRuns`) on as
@@ -36,9 +40,11 @@ using RunHandler = std::function<bool(qsizetype run, const QJsonArray &elements,
 // and the object returned holds an empty array under `key`. Qt's parser reads every byte; only where to cut is found by a quick scan, and a
 // wrong cut fails to parse. Nothing when the split does not pay or cannot be made, or when any
 // part fails to parse, to pass `integerPaths` or to be taken (some runs may have been taken):
-// parseObject() of the whole text then gives the object or names the fault.
+// parseObject() of the whole text then gives the object or names the fault. `takeText`, when
+// given, is offered each run first.
 [[nodiscard]] std::optional<QJsonObject> parseObjectInRuns(const QByteArray &json, QLatin1StringView key, const QList<KeyPath> &integerPaths,
-                                                           qsizetype maxRuns, qsizetype runBytes, const RunHandler &take);
+                                                           qsizetype maxRuns, qsizetype runBytes, const RunHandler &take,
+                                                           const RunTextHandler &takeText = {});
 // `paths` below `prefix`.
 [[nodiscard]] QList<KeyPath> prefixed(const KeyPath &prefix, const QList<KeyPath> &paths);
 

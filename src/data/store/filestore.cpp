@@ -186,7 +186,7 @@ void PendingWrite::commit()
     finish(*m_file, m_path);
 }
 
-QByteArray read(const QString &path)
+QByteArray read(const QString &path, Room room)
 {
     // Non-blocking: opening a FIFO for reading would wait for a writer forever.
     const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -204,7 +204,11 @@ QByteArray read(const QString &path)
         fail(path, QStringLiteral("not a regular file"), QStringLiteral("不是普通文件"));
     }
     // One byte more than the size, so a file that did not grow is read without a regrowth.
-    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    // Room asked for beyond that stays untouched, so it costs no memory until used.
+    const qsizetype extra = room == Room::ForRewrite ? qsizetype(status.st_size) / 16 + 4096 : 0;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(status.st_size) + 1 + extra);
+    bytes.resize(qsizetype(status.st_size) + 1);
     qsizetype size = 0;
     if (const qsizetype slices = Parallel::threadsFor(qsizetype(status.st_size), kReadSliceBytes); slices > 1) {
         size = readSlices(path, file.get(), bytes.data(), qsizetype(status.st_size), slices);

@@ -51,9 +51,13 @@ private:
     std::thread m_writer;
 };
 
+// Capacity of the text read beyond its size: for a file the caller will rewrite a little
+// longer, its save can reuse the text's memory.
+enum class Room { None, ForRewrite };
+
 // A regular file only: a FIFO or device under the name is refused instead of blocking the
 // caller. Throws FileError.
-[[nodiscard]] QByteArray read(const QString &path);
+[[nodiscard]] QByteArray read(const QString &path, Room room = Room::None);
 
 // Test seam: runs on every file opened for an atomic write, with the target path and the
 // temporary file's descriptor, before any byte is written, on the thread that writes them.

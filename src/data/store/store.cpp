@@ -8,6 +8,7 @@
 #include "data/core/text.h"
 #include "data/core/uuidtext.h"
 #include "data/model/dataissue.h"
+#include "data/model/tasktextreader.h"
 #include "data/store/backupdialogs.h"
 #include "data/store/continuoustimer.h"
 #include "data/store/datadirectory.h"
@@ -39,8 +40,6 @@ const QString kLastLaunchBackupFile = QStringLiteral("last-launch-backup.json");
 constexpr QLatin1StringView kReplicaKey("_velmoSync");
 // After the encoding warm-up, long enough for the window to be up.
 constexpr int kLaunchMemoryTrimDelayMs = 1500;
-// The save buffer is touched in slices of at least this size, each on a thread of its own.
-constexpr qsizetype kTouchSliceBytes = qsizetype(8) << 20;
 
 const QString kSaved = QStringLiteral("所有更改已保存");
 const QString kSaveFailedStatus = QStringLiteral("保存失败，请导出备份");
@@ -152,6 +151,14 @@ std::optional<StoredWorkspace> decodeStoredInRuns(const QByteArray &bytes, Insta
             }
             runs[size_t(run)] = Workspace::decodeTasks(elements, now);
             return true;
+        },
+        // It takes no task with a key of the first format.
+        [&runs, now](qsizetype run, QByteArrayView text) {
+            std::optional<QList<TaskItem>> tasks = TaskTextReader::read(text, now);
+            if (tasks) {
+                runs[size_t(run)] = std::move(*tasks);
+            }
+            return tasks.has_value();
         });
     // The runs held no first-format task key, so only the version can make the file legacy.
     if (!rest || isLegacy(*rest, {})) {
@@ -216,22 +223,9 @@ Store::Store(const QString &directory, const Clock &clock, CalendarProvider cale
 
 void Store::startCacheWarmUp()
 {
-    const qint64 size = QFileInfo(filePath(kWorkspaceFile)).size();
-    m_cacheWarmer.reset(QThread::create([this, tasks = m_data.tasks, size] {
+    m_cacheWarmer.reset(QThread::create([this, tasks = m_data.tasks] {
         // The tasks array sits inside the document's root object: two containers deep.
         m_warmCache.prepareAll(tasks, JsonWriter::Format::Indented, 2, Parallel::threadsFor(tasks.size(), 5000));
-        if (size > 0 && size < kBackupSizeLimit) {
-            // Touching fresh memory is the slow part (some 3 ms a megabyte on a virtual
-            // machine), and it goes faster on several threads.
-            m_warmBuffer.resize(qsizetype(size + size / 16));
-            char *data = m_warmBuffer.data();
-            const qsizetype length = m_warmBuffer.size();
-            const qsizetype slices = Parallel::threadsFor(length, kTouchSliceBytes);
-            Parallel::forEach(slices, slices, [data, length, slices](qsizetype slice) {
-                const qsizetype from = length * slice / slices;
-                std::memset(data + from, 0, size_t(length * (slice + 1) / slices - from));
-            });
-        }
     }));
     connect(m_cacheWarmer.get(), &QThread::finished, this, &Store::onCacheWarmedUp);
     m_cacheWarmer->start();
@@ -251,10 +245,6 @@ void Store::finishCacheWarmUp()
     // Whatever m_taskJsonCache holds (nothing, or a remote merge's encodings) is given up for the
     // warm one: the cache tells what changed since by comparing its tasks with those it is given.
     m_taskJsonCache = std::exchange(m_warmCache, TaskJsonCache());
-    if (m_writeBuffer.capacity() < m_warmBuffer.capacity()) {
-        m_writeBuffer = std::move(m_warmBuffer);
-    }
-    m_warmBuffer = QByteArray();
 }
 
 void Store::onCacheWarmedUp()
@@ -319,7 +309,7 @@ void Store::load()
         return;
     }
     try {
-        const QByteArray bytes = FileStore::read(workspacePath);
+        const QByteArray bytes = FileStore::read(workspacePath, FileStore::Room::ForRewrite);
         // Copied to disk while the text is decoded; the copy takes its name only once the text
         // proved good, so a bad file never replaces the last good copy.
         auto launchCopy = std::make_unique<FileStore::PendingWrite>(filePath(kLastLaunchBackupFile), bytes);
@@ -338,6 +328,7 @@ void Store::load()
             const Workspace described = m_syncReplica->snapshot.materialize(stored.workspace);
             m_syncReplica = stampReplica(described, stored.workspace);
         }
+        m_launchText = bytes;
         commitLaunchCopy(std::move(launchCopy));
         if (legacy) {
             FileStore::writeAtomically(filePath(QStringLiteral("升级前备份-") + backupTimestamp() + QStringLiteral(".json")), bytes);
@@ -386,6 +377,12 @@ void Store::awaitLaunchCopy()
     }
     m_launchCopyThread.reset();
     m_launchCopy.reset();
+    // Ours alone now: a save writes into it without a copy. A fresh buffer would cost the first
+    // save a page fault every 4 KB, which on a virtual machine is most of its time.
+    if (m_writeBuffer.capacity() < m_launchText.capacity()) {
+        m_writeBuffer = std::exchange(m_launchText, {});
+    }
+    m_launchText = QByteArray();
     if (const std::exception_ptr failure = std::exchange(m_launchCopyFailure, nullptr)) {
         try {
             std::rethrow_exception(failure);

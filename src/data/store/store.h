@@ -352,17 +352,18 @@ private:
     };
     mutable std::optional<CountsCache> m_countsCache;
     std::optional<TaskReplacement> m_lastReplacement;
-    // The warm-up's thread and what it prepares: m_taskJsonCache and m_writeBuffer to be.
+    // The warm-up's thread and what it prepares: m_taskJsonCache to be.
     std::unique_ptr<QThread> m_cacheWarmer;
     TaskJsonCache m_warmCache;
-    QByteArray m_warmBuffer;
     std::unique_ptr<QThread> m_memoryTrimmer;
 
     std::function<Instant()> m_dayNow;
     ContinuousTimer *m_dayTimer = nullptr;
 
     // The launch copy being written, the thread that names it and what that thread threw.
+    // The text it copies becomes the first save's buffer: its memory is in use already.
     std::unique_ptr<FileStore::PendingWrite> m_launchCopy;
+    QByteArray m_launchText;
     std::unique_ptr<QThread> m_launchCopyThread;
     std::exception_ptr m_launchCopyFailure;
 };

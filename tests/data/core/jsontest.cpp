@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void splitParseGivesTheWholeParseOrNothing();
     void aRunRefusedGivesNothing_data();
     void aRunRefusedGivesNothing();
+    void runsTakenFromTheirTextAreNotParsed();
 };
 
 namespace {
@@ -153,6 +155,36 @@ void JsonTest::aRunRefusedGivesNothing()
                                                     return run != 2;
                                                 });
     QVERIFY(!result.has_value());
+}
+
+// Runs the text handler takes skip the parser; those it leaves are parsed and handled as before.
+void JsonTest::runsTakenFromTheirTextAreNotParsed()
+{
+    const QByteArray json = document(tasks(12));
+    QList<qsizetype> fromText;
+    QList<qsizetype> parsed;
+    QByteArray texts;
+    const auto result = Json::parseObjectInRuns(
+        json, QLatin1StringView("tasks"), splitPaths(), 4, 1,
+        [&parsed](qsizetype run, const QJsonArray &, QByteArrayView) {
+            parsed.append(run);
+            return true;
+        },
+        [&fromText, &texts](qsizetype run, QByteArrayView text) {
+            if (run % 2 == 1) {
+                return false;
+            }
+            fromText.append(run);
+            texts += text.toByteArray();
+            return true;
+        });
+    QVERIFY(result.has_value());
+    std::sort(fromText.begin(), fromText.end());
+    std::sort(parsed.begin(), parsed.end());
+    QCOMPARE(fromText, (QList<qsizetype> { 0, 2 }));
+    QCOMPARE(parsed, (QList<qsizetype> { 1, 3 }));
+    QVERIFY(texts.contains(R"("id": "T0")"));
+    QVERIFY(!texts.contains(R"("id": "T11")"));
 }
 
 void JsonTest::integerFieldsTakeIntegerLiteralsOnly_data()

@@ -287,6 +287,12 @@ void StoreTest::largeFilesReadAsSmallOnesDo()
         return;
     }
     QVERIFY(store.data() == whole);
+
+    // An edit at once is written into the text the launch read, once its copy is on disk.
+    rename(store, QStringLiteral("T7"), QStringLiteral("改过的标题，比原来的长一些"));
+    QCOMPARE(store.error(), QString());
+    QCOMPARE(fixture.readFile(QStringLiteral("last-launch-backup.json")), bytes);
+    QVERIFY(Workspace::decode(readObject(fixture, QStringLiteral("workspace.json")), fixture.clock.now()) == store.data());
 }
 
 void StoreTest::firstLaunchWritesNothing()
