@@ -92,6 +92,14 @@ double cpuMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Minor page faults of the whole process so far: on a virtual machine each is dear.
+double minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
 // Processor time of the calling thread alone.
 double mainThreadCpuMs()
 {
@@ -359,9 +367,12 @@ std::pair<double, QList<QByteArray>> timeChild(const QString &option);
 void BM_LaunchCpu(benchmark::State &state)
 {
     for (auto _ : state) {
+        const double floorFaultsBefore = minorFaults();
         const double floorMs = readParseDecodeCpuMs();
+        state.counters["floor_faults"] = minorFaults() - floorFaultsBefore;
         BenchData::settle(50);
         auto launch = std::make_unique<Launch>();
+        const double faultsBefore = minorFaults();
         const double before = cpuMs();
         const double mainBefore = mainThreadCpuMs();
         if (launch->run() < 0) {
@@ -369,6 +380,7 @@ void BM_LaunchCpu(benchmark::State &state)
             return;
         }
         const double paintedMs = cpuMs() - before;
+        state.counters["painted_faults"] = minorFaults() - faultsBefore;
         state.counters["painted_main_cpu_ms"] = mainThreadCpuMs() - mainBefore;
         BenchData::settle(1000);
         const double settledMs = cpuMs() - before;
