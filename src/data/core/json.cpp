@@ -116,30 +116,13 @@ QByteArray unescapeKey(QByteArrayView raw)
             continue;
         }
         const char escaped = raw[++i];
-        switch (escaped) {
-        case 'b':
-            text += '\b';
-            break;
-        case 'f':
-            text += '\f';
-            break;
-        case 'n':
-            text += '\n';
-            break;
-        case 'r':
-            text += '\r';
-            break;
-        case 't':
-            text += '\t';
-            break;
-        case 'u':
-            if (i + 4 < raw.size()) {
-                text += QString(QChar(char16_t(raw.sliced(i + 1, 4).toUShort(nullptr, 16)))).toUtf8();
-                i += 4;
-            }
-            break;
-        default: // '"', '\\' and '/'
-            text += escaped;
+        if (const std::optional<char> plain = Json::shortEscape(escaped)) {
+            text += *plain;
+        } else if (escaped == 'u' && i + 4 < raw.size()) {
+            text += QString(QChar(char16_t(raw.sliced(i + 1, 4).toUShort(nullptr, 16)))).toUtf8();
+            i += 4;
+        } else if (escaped != 'u') {
+            text += escaped; // not JSON: the parse names it
         }
     }
     return text;
@@ -464,6 +447,28 @@ std::optional<QJsonObject> parseObjectInRuns(const QByteArray &json, QLatin1Stri
         return std::nullopt;
     }
     return rest;
+}
+
+std::optional<char> shortEscape(char letter)
+{
+    switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+        return letter;
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    default:
+        return std::nullopt;
+    }
 }
 
 QList<KeyPath> prefixed(const KeyPath &prefix, const QList<KeyPath> &paths)

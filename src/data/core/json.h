@@ -45,6 +45,10 @@ using RunTextHandler = std::function<bool(qsizetype run, QByteArrayView text)>;
 [[nodiscard]] std::optional<QJsonObject> parseObjectInRuns(const QByteArray &json, QLatin1StringView key, const QList<KeyPath> &integerPaths,
                                                            qsizetype maxRuns, qsizetype runBytes, const RunHandler &take,
                                                            const RunTextHandler &takeText = {});
+// The character the escape "\<letter>" stands for, for the escapes of one letter; nothing for
+// any other letter ("u" among them).
+[[nodiscard]] std::optional<char> shortEscape(char letter);
+
 // `paths` below `prefix`.
 [[nodiscard]] QList<KeyPath> prefixed(const KeyPath &prefix, const QList<KeyPath> &paths);
 

@@ -1,5 +1,6 @@
 #include "data/model/tasktextreader.h"
 
+#include "data/core/json.h"
 #include "data/core/uuidtext.h"
 
 #include <QString>
@@ -245,30 +246,11 @@ private:
             if (++m_at == m_end) {
                 return false;
             }
-            switch (*m_at) {
-            case '"':
-            case '\\':
-            case '/':
-                text += *m_at;
-                break;
-            case 'b':
-                text += '\b';
-                break;
-            case 'f':
-                text += '\f';
-                break;
-            case 'n':
-                text += '\n';
-                break;
-            case 'r':
-                text += '\r';
-                break;
-            case 't':
-                text += '\t';
-                break;
-            default:
+            const std::optional<char> plain = Json::shortEscape(*m_at);
+            if (!plain) {
                 return false;
             }
+            text += *plain;
             ++m_at;
         }
         if (m_at == m_end) {
