@@ -325,11 +325,18 @@ std::shared_ptr<TaskRowDelegate::TitlePrefetch> TaskRowDelegate::prefetchTitles(
     auto prefetch = std::make_shared<TitlePrefetch>();
     prefetch->viewFont = viewFont;
     prefetch->tasks = tasks;
-    // The thread that builds the window is busy until the first layout, when it joins in.
-    const int workers = workerCount(tasks.size(), 6);
+    // The thread that builds the window is busy until the first layout, when it joins in. Only
+    // titles without a bound are shaped: threads of their own, each loading its fonts, pay off
+    // for a few thousand of those, not for the bounds alone.
+    const QFont font = pixelFont(viewFont, kTitleSize);
+    const TitleBound bound(font);
+    qsizetype unbounded = 0;
+    for (qsizetype i = 0; i < tasks.size() && unbounded < kParallelTitles; ++i) {
+        unbounded += bound(tasks.at(i).title) < 0 ? 1 : 0;
+    }
+    const int workers = unbounded < kParallelTitles ? 0 : workerCount(tasks.size(), 6);
     const QList<TaskItem> &held = prefetch->tasks;
-    prefetch->job = std::make_unique<TitleJob>(pixelFont(viewFont, kTitleSize), held.size(),
-                                               [&held](qsizetype i) -> const QString & { return held.at(i).title; }, workers, true);
+    prefetch->job = std::make_unique<TitleJob>(font, held.size(), [&held](qsizetype i) -> const QString & { return held.at(i).title; }, workers, true);
     return prefetch;
 }
 

@@ -232,16 +232,21 @@ private Q_SLOTS:
     void aLongListMeasuredUpFrontLaysOutTheSameRows_data()
     {
         QTest::addColumn<int>("letterSpacing");
-        QTest::addRow("the application's font") << 0;
+        QTest::addColumn<int>("copies");
+        // Enough rows that their titles are measured ahead of the layout, the bounds alone on
+        // the thread that lays out; five titles of each copy have no bound.
+        const int some = int(TaskRowDelegate::kParallelTitles / kTitles.size()) + 1;
+        QTest::addRow("the application's font") << 0 << some;
         // Not the font the titles were measured in ahead of the layout: measured again.
-        QTest::addRow("a wider font") << 3;
+        QTest::addRow("a wider font") << 3 << some;
+        // So many titles to shape that threads of their own shape them.
+        QTest::addRow("titles to shape on several threads") << 0 << int(TaskRowDelegate::kParallelTitles / 5) + 1;
     }
 
     void aLongListMeasuredUpFrontLaysOutTheSameRows()
     {
         QFETCH(int, letterSpacing);
-        // Enough rows that their titles are measured on several threads, ahead of the layout.
-        const int copies = int(TaskRowDelegate::kParallelTitles / kTitles.size()) + 1;
+        QFETCH(int, copies);
         Window window(variedWorkspace(copies), letterSpacing);
         QVERIFY(QTest::qWaitForWindowExposed(&window.window));
         QVERIFY(window.pane->listView()->rowDelegate()->measuredTitleCount() >= kTitles.size() - 1);
