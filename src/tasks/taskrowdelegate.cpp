@@ -187,68 +187,101 @@ void TaskRowDelegate::measureTitles(const QStringList &titles)
     if (missing.isEmpty()) {
         return;
     }
-    const QList<int> widths = titleWidths(title, missing, workerCount(missing.size(), 3) + 1, true);
+    // This thread and at most three more, as many as the titles left to shape need.
+    const QList<int> widths = titleWidths(title, missing, 4, true);
     makeRoomForTitles(missing.size());
     for (qsizetype i = 0; i < missing.size(); ++i) {
         m_titleWidths.insert(missing.at(i), widths.at(i));
     }
 }
 
-// Measures titles in slices that the threads take in turn until none is left: the workers it
-// starts, and at finish() the thread that asks.
+namespace {
+// A copy of `font` that loads font engines of its own in the thread that uses it: a QFont's
+// copies share the engines it has loaded, and those are for one thread at a time.
+QFont fontForAnotherThread(const QFont &font)
+{
+    QFont copy(font);
+    if (copy.pixelSize() > 0) {
+        copy.setPixelSize(copy.pixelSize() + 1);
+        copy.setPixelSize(font.pixelSize());
+    } else {
+        copy.setPointSizeF(copy.pointSizeF() + 1);
+        copy.setPointSizeF(font.pointSizeF());
+    }
+    return copy;
+}
+} // namespace
+
+// Measures titles in slices that the threads take in turn until none is left.
 class TaskRowDelegate::TitleJob
 {
 public:
     using Title = std::function<const QString &(qsizetype)>;
+    enum class Where {
+        // Every title is shaped by `workers` threads besides the asking one, which joins in at
+        // finish().
+        Shaped,
+        // A title the bound settles gets the bound (see linesFor()), worked out at once on the
+        // calling thread; only the others are shaped, by as many of `workers` as they need.
+        Bounded,
+        // As Bounded, all of it on a thread of its own that starts the workers it needs: the
+        // calling thread goes on at once and only waits at finish().
+        BoundedInBackground,
+    };
 
-    // `bounded`: a title the bound settles gets the bound (see linesFor()), not its advance.
-    TitleJob(const QFont &font, qsizetype count, Title title, int workers, bool bounded)
+    TitleJob(const QFont &font, qsizetype count, Title title, int workers, Where where)
         : m_font(font)
-        , m_bound(font)
-        , m_bounded(bounded)
         , m_title(std::move(title))
         , m_widths(count)
         , m_out(m_widths.data())
+        , m_toShape(where == Where::Shaped ? count : 0)
     {
-        // A QFont's copies share the font engines it has loaded, and those are for one thread at
-        // a time; a copy whose size is changed and set back loads its own in the thread using it.
-        m_fonts.reserve(size_t(qMax(0, workers)));
-        for (int i = 0; i < workers; ++i) {
-            QFont copy(font);
-            if (copy.pixelSize() > 0) {
-                copy.setPixelSize(copy.pixelSize() + 1);
-                copy.setPixelSize(font.pixelSize());
-            } else {
-                copy.setPointSizeF(copy.pointSizeF() + 1);
-                copy.setPointSizeF(font.pointSizeF());
+        if (where == Where::Shaped) {
+            startWorkers(workers);
+            return;
+        }
+        // Worked out here, with the fonts this thread has loaded; only shaping needs more.
+        const TitleBound titleBound(font);
+        if (where == Where::BoundedInBackground) {
+            m_leadFont = fontForAnotherThread(font);
+            m_lead.reset(QThread::create([this, titleBound, workers] {
+                bound(titleBound);
+                startWorkers(workerCount(m_toShape, workers));
+                measure(m_leadFont);
+                joinWorkers();
+            }));
+            m_lead->start();
+            if (m_lead->isRunning() || m_lead->isFinished()) {
+                return;
             }
-            m_fonts.push_back(copy);
+            m_lead.reset(); // no thread to be had: here, then
         }
-        for (const QFont &own : m_fonts) {
-            m_workers.emplace_back(QThread::create([this, &own] { measure(own); }));
-            m_workers.back()->start();
-        }
+        bound(titleBound);
+        startWorkers(workerCount(m_toShape, workers));
     }
 
     TitleJob(const TitleJob &) = delete;
     TitleJob &operator=(const TitleJob &) = delete;
 
-    // Dropped unfinished: the workers take no more slices.
+    // Dropped unfinished: the threads take no more titles.
     ~TitleJob()
     {
-        m_next.store(m_widths.size());
-        for (const std::unique_ptr<QThread> &worker : m_workers) {
-            worker->wait();
+        m_stopped.store(true);
+        if (m_lead) {
+            m_lead->wait();
         }
+        joinWorkers();
     }
 
     // Every width, once measured.
     const QList<int> &finish()
     {
         if (!m_finished) {
-            measure(m_font);
-            for (const std::unique_ptr<QThread> &worker : m_workers) {
-                worker->wait();
+            if (m_lead) {
+                m_lead->wait();
+            } else {
+                measure(m_font);
+                joinWorkers();
             }
             m_finished = true;
         }
@@ -256,29 +289,71 @@ public:
     }
 
 private:
+    // Bounds where they settle a title; the others are left for shaping.
+    void bound(const TitleBound &bound)
+    {
+        for (qsizetype i = 0; i < m_widths.size() && !m_stopped.load(std::memory_order_relaxed); ++i) {
+            const int width = bound(m_title(i));
+            if (width >= 0) {
+                m_out[i] = -width - 1;
+            } else {
+                m_unbounded.append(i);
+            }
+        }
+        m_toShape = m_unbounded.size();
+    }
+
+    // Run by the thread that starts them, once m_toShape and m_unbounded are final.
+    void startWorkers(int workers)
+    {
+        m_fonts.reserve(size_t(qMax(0, workers)));
+        for (int i = 0; i < workers; ++i) {
+            m_fonts.push_back(fontForAnotherThread(m_font));
+        }
+        for (const QFont &own : m_fonts) {
+            m_workers.emplace_back(QThread::create([this, &own] { measure(own); }));
+            m_workers.back()->start();
+        }
+    }
+
+    void joinWorkers()
+    {
+        for (const std::unique_ptr<QThread> &worker : m_workers) {
+            worker->wait();
+        }
+    }
+
     void measure(const QFont &font)
     {
         constexpr qsizetype kSlice = 256;
         const QFontMetrics metrics(font);
-        const qsizetype count = m_widths.size();
-        for (qsizetype from = m_next.fetch_add(kSlice); from < count; from = m_next.fetch_add(kSlice)) {
-            const qsizetype to = qMin(from + kSlice, count);
-            for (qsizetype i = from; i < to; ++i) {
-                m_out[i] = m_bounded ? m_bound.stored(m_title(i), metrics) : metrics.horizontalAdvance(m_title(i));
+        const bool all = m_unbounded.isEmpty();
+        for (qsizetype from = m_next.fetch_add(kSlice); from < m_toShape && !m_stopped.load(std::memory_order_relaxed);
+             from = m_next.fetch_add(kSlice)) {
+            const qsizetype to = qMin(from + kSlice, m_toShape);
+            for (qsizetype k = from; k < to; ++k) {
+                const qsizetype i = all ? k : m_unbounded.at(k);
+                m_out[i] = metrics.horizontalAdvance(m_title(i));
             }
         }
     }
 
     QFont m_font;
-    TitleBound m_bound;
-    bool m_bounded;
     Title m_title;
     QList<int> m_widths;
     // Where the threads write: taken once, as the list must not detach meanwhile.
     int *m_out;
+    // The titles to shape: the first m_toShape, or those m_unbounded names. Set before any
+    // thread that shapes is started.
+    qsizetype m_toShape;
+    QList<qsizetype> m_unbounded;
     std::atomic<qsizetype> m_next { 0 };
+    std::atomic<bool> m_stopped { false };
     std::vector<QFont> m_fonts;
     std::vector<std::unique_ptr<QThread>> m_workers;
+    // In the background: the thread that bounds, starts the workers and joins them.
+    QFont m_leadFont;
+    std::unique_ptr<QThread> m_lead;
     bool m_finished = false;
 };
 
@@ -303,7 +378,8 @@ QList<int> TaskRowDelegate::titleWidths(const QFont &font, const QStringList &ti
         return {};
     }
     const int workers = int(qBound(qsizetype(1), qsizetype(threads), titles.size())) - 1;
-    TitleJob job(font, titles.size(), [&titles](qsizetype i) -> const QString & { return titles.at(i); }, workers, bounded);
+    TitleJob job(font, titles.size(), [&titles](qsizetype i) -> const QString & { return titles.at(i); }, workers,
+                 bounded ? TitleJob::Where::Bounded : TitleJob::Where::Shaped);
     return job.finish();
 }
 
@@ -325,18 +401,11 @@ std::shared_ptr<TaskRowDelegate::TitlePrefetch> TaskRowDelegate::prefetchTitles(
     auto prefetch = std::make_shared<TitlePrefetch>();
     prefetch->viewFont = viewFont;
     prefetch->tasks = tasks;
-    // The thread that builds the window is busy until the first layout, when it joins in. Only
-    // titles without a bound are shaped: threads of their own, each loading its fonts, pay off
-    // for a few thousand of those, not for the bounds alone.
-    const QFont font = pixelFont(viewFont, kTitleSize);
-    const TitleBound bound(font);
-    qsizetype unbounded = 0;
-    for (qsizetype i = 0; i < tasks.size() && unbounded < kParallelTitles; ++i) {
-        unbounded += bound(tasks.at(i).title) < 0 ? 1 : 0;
-    }
-    const int workers = unbounded < kParallelTitles ? 0 : workerCount(tasks.size(), 6);
+    // The thread that builds the window is busy until the first layout, when it waits for them.
     const QList<TaskItem> &held = prefetch->tasks;
-    prefetch->job = std::make_unique<TitleJob>(font, held.size(), [&held](qsizetype i) -> const QString & { return held.at(i).title; }, workers, true);
+    prefetch->job = std::make_unique<TitleJob>(pixelFont(viewFont, kTitleSize), held.size(),
+                                               [&held](qsizetype i) -> const QString & { return held.at(i).title; }, 6,
+                                               TitleJob::Where::BoundedInBackground);
     return prefetch;
 }
 

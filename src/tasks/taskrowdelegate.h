@@ -56,7 +56,7 @@ public:
     [[nodiscard]] qsizetype measuredTitleCount() const;
     // QFontMetrics(font).horizontalAdvance of each title, worked out on up to `threads` threads.
     [[nodiscard]] static QList<int> titleAdvances(const QFont &font, const QStringList &titles, int threads);
-    // From this many titles on, measureTitles uses more than one thread.
+    // From this many titles to shape on, measuring them uses more than one thread.
     static constexpr qsizetype kParallelTitles = 4000;
 
     // An upper bound of a title's advance found without shaping it (most titles are plain
