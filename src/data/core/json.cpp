@@ -116,13 +116,11 @@ QByteArray unescapeKey(QByteArrayView raw)
             continue;
         }
         const char escaped = raw[++i];
-        if (const std::optional<char> plain = Json::shortEscape(escaped)) {
-            text += *plain;
-        } else if (escaped == 'u' && i + 4 < raw.size()) {
+        if (escaped != 'u') {
+            text += Json::shortEscape(escaped).value_or(escaped); // another letter: the parse names it
+        } else if (i + 4 < raw.size()) {
             text += QString(QChar(char16_t(raw.sliced(i + 1, 4).toUShort(nullptr, 16)))).toUtf8();
             i += 4;
-        } else if (escaped != 'u') {
-            text += escaped; // not JSON: the parse names it
         }
     }
     return text;

@@ -37,11 +37,12 @@ using RunTextHandler = std::function<bool(qsizetype run, QByteArrayView text)>;
 // parseObject() for a document whose bulk is one array, the member `key` of its top-level
 // object: that array's elements are parsed in runs of about `runBytes` (at most `maxRuns`) on as
 // many threads as the machine runs at once (the caller's among them) and handed to `take` there,
-// and the object returned holds an empty array under `key`. Qt's parser reads every byte; only where to cut is found by a quick scan, and a
-// wrong cut fails to parse. Nothing when the split does not pay or cannot be made, or when any
-// part fails to parse, to pass `integerPaths` or to be taken (some runs may have been taken):
-// parseObject() of the whole text then gives the object or names the fault. `takeText`, when
-// given, is offered each run first.
+// and the object returned holds an empty array under `key`. Every byte is read by Qt's parser
+// or, for the runs it takes, by `takeText` (offered each run first, when given); only where to
+// cut is found by a quick scan, and a wrong cut fails to parse. Nothing when the split does not
+// pay or cannot be made, or when any part fails to parse, to pass `integerPaths` or to be taken
+// (some runs may have been taken): parseObject() of the whole text then gives the object or
+// names the fault.
 [[nodiscard]] std::optional<QJsonObject> parseObjectInRuns(const QByteArray &json, QLatin1StringView key, const QList<KeyPath> &integerPaths,
                                                            qsizetype maxRuns, qsizetype runBytes, const RunHandler &take,
                                                            const RunTextHandler &takeText = {});

@@ -95,10 +95,6 @@ private:
         }
         unsigned seen = 0;
         std::optional<double> created, updated, order;
-        skipSpace();
-        if (m_at != m_end && *m_at == '}') {
-            return false; // no title: the decoder names it
-        }
         for (;;) {
             int key = -1;
             if (!readKey(key) || (seen & (1u << key)) != 0 || !take(':')) {
@@ -336,7 +332,7 @@ private:
 
     // Qt keeps an integer literal that fits as an integer and reads it as a double exactly so;
     // anything else it converts correctly rounded, as std::from_chars does. Values it would
-    // refuse or might treat differently (overflow, underflow, subnormals) are left to it.
+    // refuse or might treat differently (out of range, subnormal) are left to it.
     bool readDouble(std::optional<double> &out)
     {
         std::string_view text;
@@ -352,13 +348,11 @@ private:
                 return true;
             }
         }
+        // Out of range either way (overflow, or underflow to zero) is an error here as in Qt.
         double value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || (value != 0 && std::fabs(value) < DBL_MIN)) {
+        if (error != std::errc() || end != text.data() + text.size() || (value != 0 && std::fabs(value) < DBL_MIN)) {
             return false;
-        }
-        if (value == 0 && text.find_first_of("123456789") < text.find_first_of("eE")) {
-            return false; // a nonzero literal that rounds to zero
         }
         // Qt keeps an integral double as an integer: -0.0 reads as 0.
         out = value == 0 ? 0.0 : value;

@@ -25,7 +25,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <malloc.h>
