@@ -13,8 +13,6 @@
 #include <QIdentityProxyModel>
 #include <QTest>
 
-#include <algorithm>
-
 #include <memory>
 
 using Builders::makeTask;
@@ -175,13 +173,10 @@ private Q_SLOTS:
             QStringLiteral("ひらがなカタカナ"),
             QStringLiteral("AV To Wa Ty LT"), // kerning pairs
         };
+        // Emoji, Arabic, combining marks and tabs are left to measuring.
+        const QStringList measured = kTitles.mid(6, 5);
         for (const QString &title : kTitles + extra) {
-            // Emoji, Arabic, combining marks and tabs are left to measuring.
-            const bool plain = std::all_of(title.begin(), title.end(), [](QChar c) {
-                const char16_t u = c.unicode();
-                return (u >= 0x20 && u < 0x7f) || (u >= 0x4e00 && u <= 0x9fff) || (u >= 0x3000 && u <= 0x30ff) || (u >= 0xff01 && u <= 0xff60);
-            });
-            QTest::addRow("%s", qPrintable(title.left(12))) << title << 0 << plain;
+            QTest::addRow("%s", qPrintable(title.left(12))) << title << 0 << !measured.contains(title);
             QTest::addRow("%s, spaced", qPrintable(title.left(12))) << title << 2 << false;
         }
     }

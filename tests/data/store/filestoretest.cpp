@@ -83,6 +83,15 @@ private:
     bool m_finished = false;
     std::thread m_thread;
 };
+// Bytes that each depend on their position, with no short period.
+QByteArray positionalBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = char((quint64(i) * 2654435761u) >> 13);
+    }
+    return bytes;
+}
 } // namespace
 
 class FileStoreTest : public QObject
@@ -281,10 +290,7 @@ void FileStoreTest::readGivesEveryByteOfALargeFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("workspace.json"));
     // Each byte tells where it lies, so a slice read into the wrong place shows.
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i) {
-        bytes[i] = char((quint64(i) * 2654435761u) >> 13);
-    }
+    const QByteArray bytes = positionalBytes(size);
     writePlain(path, bytes);
     const QByteArray read = FileStore::read(path);
     QCOMPARE(read.size(), size);
@@ -308,10 +314,7 @@ void FileStoreTest::writeKeepsEveryByteInPlace()
     const QString path = dir.filePath(QStringLiteral("workspace.json"));
     writePlain(path, kOld);
     // Each byte tells where it lies, so a part written twice or out of order shows.
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i) {
-        bytes[i] = char((quint64(i) * 2654435761u) >> 13);
-    }
+    const QByteArray bytes = positionalBytes(size);
     FileStore::writeAtomically(path, bytes);
     QVERIFY(readPlain(path) == bytes);
 }
